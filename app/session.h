@@ -1,0 +1,35 @@
+#pragma once
+// The program's whole state, owned by the main loop.
+#include <string>
+
+#include "barcode/code39_table.h"
+#include "barcode/print_run_state.h"
+#include "entry/label_request.h"
+#include "options/label_options.h"
+#include "platform/devices.h"
+#include "posdb/product_database_state.h"
+#include "ui/screen_kit.h"
+
+namespace tav {
+
+class Session {
+public:
+    explicit Session(Platform& platform) : platform(platform), kit(platform) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Platform& platform;
+    ScreenKit kit;
+    LabelOptions options;
+    LabelRequest request;
+    int menuChoice = 1;            // 1 keyboard flow, 2 database flow, 3 quit
+    Code39Table code39;
+    PrintRunState run;
+    ProductDatabaseState database;
+    int runningStep = 0;           // number of the step the loop is running
+
+    // Closes the product file, the only data file the program opens, and the printer.
+    void closeAllFiles();
+};
+
+}  // namespace tav

@@ -1,0 +1,144 @@
+#pragma once
+// The interfaces through which the core reaches the machine. Implementations:
+// platform/headless (tests) and platform/terminal + platform/linux (the program).
+// Every failure is raised as ProgramError with the number of the error table.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_event.h"
+
+namespace tav {
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    virtual KeyEvent pollKey() = 0;         // never waits
+    virtual bool keyWaiting() = 0;          // reads nothing
+    // Blocks until a key may be waiting (presents the screen first). Used by
+    // key loops so that an idle program uses no CPU.
+    virtual void waitForInput() = 0;
+};
+
+// The system timer, in milliseconds since an arbitrary start.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double nowMs() = 0;
+    virtual void sleepUntilMs(double whenMs) = 0;   // presents the screen first
+};
+
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    // A tone (frequency 0: silence) queued to start at startMs on the Clock.
+    virtual void tone(double frequencyHz, double startMs, double durationMs) = 0;
+};
+
+// The printer channel (LPT1:). Bytes reach the printer unchanged and in order.
+// An implementation may buffer until finishLabel(), which delivers everything
+// and raises any fault (27, 57, 24, 61) before it returns.
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    virtual void send(std::span<const uint8_t> bytes) = 0;
+    virtual void finishLabel() = 0;
+    virtual void close() = 0;   // with everything delivered; faults raised as by finishLabel
+
+    void send(std::string_view text) {
+        send(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    }
+    void send(std::initializer_list<uint8_t> bytes) { send(std::span<const uint8_t>(bytes.begin(), bytes.size())); }
+};
+
+// A fixed-record file opened for reading and writing.
+class RecordFile {
+public:
+    virtual ~RecordFile() = default;
+    // Up to `count` bytes from `offset`; fewer (or none) where the file ends.
+    virtual std::vector<uint8_t> readAt(uint64_t offset, size_t count) = 0;
+};
+
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // Up to `count` bytes; 0 at the end of the file.
+    virtual size_t read(uint8_t* buffer, size_t count) = 0;
+};
+
+// Files in the current directory, by plain name.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Opens for reading and writing, creating an empty file when none exists.
+    virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name) = 0;
+    virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
+};
+
+// The 1 MiB real-mode memory image in which the companion files are loaded.
+class RealModeMemory {
+public:
+    static constexpr uint32_t size = 1u << 20;
+    static constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
+        return (static_cast<uint32_t>(segment) << 4) + offset;
+    }
+    RealModeMemory() : bytes_(size, 0) {}
+    uint8_t read(uint32_t address) const { return address < size ? bytes_[address] : 0; }
+    void write(uint32_t address, uint8_t value) {
+        if (address < size) bytes_[address] = value;
+    }
+    uint8_t* data() { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_.data(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Calls machine code in the memory image as a far procedure, in a sandbox.
+// Any call that does not come back with a far return raises error 5.
+class FarCaller {
+public:
+    virtual ~FarCaller() = default;
+    virtual void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) = 0;
+};
+
+struct DisplayAnswers {
+    bool monochrome = false;      // the display controller's base port is 3B4h
+    uint16_t videoMode = 0x5003;  // BIOS video function 0Fh: AH columns, AL mode
+};
+
+class Process {
+public:
+    virtual ~Process() = default;
+    // Ends the program with the given status. `report` lines are written to
+    // standard error once the terminal is restored (after a fatal error).
+    [[noreturn]] virtual void endProgram(int status, const std::vector<std::string>& report) = 0;
+    // Runs the program's own executable afresh in place of this one. Returns
+    // only by raising error 53 when that cannot be done.
+    [[noreturn]] virtual void restartProgram() = 0;
+    // The last byte of the conventional memory the program may use.
+    virtual uint32_t availableMemoryTop() = 0;
+};
+
+class TextScreen;
+
+// Everything the core needs from the machine.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual TextScreen& screen() = 0;
+    virtual Keyboard& keyboard() = 0;
+    virtual Clock& clock() = 0;
+    virtual Speaker& speaker() = 0;
+    virtual PrinterPort& printer() = 0;
+    virtual FileSystem& files() = 0;
+    virtual FarCaller& farCaller() = 0;
+    virtual Process& process() = 0;
+    virtual DisplayAnswers display() = 0;
+};
+
+}  // namespace tav
