@@ -1,0 +1,7 @@
+#include "app/session.h"
+
+namespace tav {
+
+void Session::closeAllFiles() { database.productFile.reset(); }
+
+}  // namespace tav

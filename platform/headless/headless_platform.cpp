@@ -1,0 +1,128 @@
+#include "platform/headless/headless_platform.h"
+
+#include <algorithm>
+
+#include "errors/program_error.h"
+
+namespace tav {
+
+KeyEvent HeadlessKeyboard::pollKey() {
+    std::lock_guard lock(mutex);
+    if (keys_.empty()) return KeyEvent::none();
+    KeyEvent key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool HeadlessKeyboard::keyWaiting() {
+    std::lock_guard lock(mutex);
+    return !keys_.empty();
+}
+
+void HeadlessKeyboard::waitForInput() {
+    std::unique_lock lock(mutex);
+    if (!keys_.empty()) return;
+    if (!idleHandler) throw HeadlessKeysExhausted{};
+    idleHandler(lock);
+}
+
+void HeadlessKeyboard::push(KeyEvent key) {
+    {
+        std::lock_guard lock(mutex);
+        keys_.push_back(key);
+    }
+    changed.notify_all();
+}
+
+void HeadlessKeyboard::type(std::string_view characters) {
+    {
+        std::lock_guard lock(mutex);
+        for (char c : characters) keys_.push_back(KeyEvent::character(static_cast<uint8_t>(c)));
+    }
+    changed.notify_all();
+}
+
+size_t HeadlessKeyboard::pending() {
+    std::lock_guard lock(mutex);
+    return keys_.size();
+}
+
+void HeadlessPrinter::send(std::span<const uint8_t> bytes) {
+    pending.insert(pending.end(), bytes.begin(), bytes.end());
+}
+
+void HeadlessPrinter::finishLabel() {
+    if (fault_ && delivered.size() + pending.size() >= fault_->first) {
+        size_t take = fault_->first > delivered.size() ? fault_->first - delivered.size() : 0;
+        take = std::min(take, pending.size());
+        delivered.insert(delivered.end(), pending.begin(), pending.begin() + static_cast<long>(take));
+        pending.clear();
+        int number = fault_->second;
+        fault_.reset();
+        raiseError(number, 9001, "printer fault");
+    }
+    delivered.insert(delivered.end(), pending.begin(), pending.end());
+    pending.clear();
+    ++labelsFinished;
+}
+
+void HeadlessPrinter::armFault(size_t atByte, int errorNumber) { fault_ = std::make_pair(atByte, errorNumber); }
+
+namespace {
+
+class MemoryRecordFile : public RecordFile {
+public:
+    explicit MemoryRecordFile(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    std::vector<uint8_t> readAt(uint64_t offset, size_t count) override {
+        if (offset >= bytes_.size()) return {};
+        size_t n = std::min<uint64_t>(count, bytes_.size() - offset);
+        return {bytes_.begin() + static_cast<long>(offset), bytes_.begin() + static_cast<long>(offset + n)};
+    }
+
+private:
+    std::vector<uint8_t>& bytes_;
+};
+
+class MemoryInputFile : public InputFile {
+public:
+    explicit MemoryInputFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    size_t read(uint8_t* buffer, size_t count) override {
+        size_t n = std::min(count, bytes_.size() - position_);
+        std::copy_n(bytes_.begin() + static_cast<long>(position_), n, buffer);
+        position_ += n;
+        return n;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFile(const std::string& name) {
+    opened.push_back(name);
+    if (auto e = openErrors.find(name); e != openErrors.end()) raiseError(e->second, 9101, "cannot open " + name);
+    return std::make_unique<MemoryRecordFile>(files[name]);
+}
+
+std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
+    opened.push_back(name);
+    if (auto e = openErrors.find(name); e != openErrors.end()) raiseError(e->second, 9102, "cannot open " + name);
+    auto f = files.find(name);
+    if (f == files.end()) raiseError(err::fileNotFound, 9103, name + " not found");
+    return std::make_unique<MemoryInputFile>(f->second);
+}
+
+void HeadlessProcess::restartProgram() {
+    if (restartFails) raiseError(err::fileNotFound, 9201, "cannot restart");
+    throw HeadlessRestart{};
+}
+
+void HeadlessPlatform::NoRoutine::callFar(RealModeMemory&, uint16_t, uint16_t) {
+    raiseError(err::illegalFunctionCall, 9301, "no routine engine");
+}
+
+HeadlessPlatform::HeadlessPlatform() : farCallerDevice(&noRoutine_) {}
+
+}  // namespace tav

@@ -1,0 +1,148 @@
+#pragma once
+// The headless backend for tests: a script of keys in; the cells, attributes,
+// cursor, printer bytes, sounds and files out; a fake clock so that no test sleeps.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/text_screen.h"
+
+namespace tav {
+
+// Thrown by the headless process instead of ending or replacing the process.
+struct HeadlessExit {
+    int status;
+    std::vector<std::string> report;
+};
+struct HeadlessRestart {};
+// Thrown by the headless keyboard when the program waits for a key and the
+// script has none left (and no idle handler is set).
+struct HeadlessKeysExhausted {};
+
+class HeadlessKeyboard : public Keyboard {
+public:
+    KeyEvent pollKey() override;
+    bool keyWaiting() override;
+    void waitForInput() override;
+
+    void push(KeyEvent key);
+    void type(std::string_view characters);   // each byte a Character key
+    size_t pending();
+    // For callers that already hold `mutex`.
+    bool keyWaitingUnlocked() const { return !keys_.empty(); }
+    void pushUnlocked(KeyEvent key) { keys_.push_back(key); }
+    // Called by waitForInput when no key is queued. It may block until keys
+    // arrive; the default throws HeadlessKeysExhausted.
+    std::function<void(std::unique_lock<std::mutex>&)> idleHandler;
+    std::mutex mutex;
+    std::condition_variable changed;
+
+private:
+    std::deque<KeyEvent> keys_;
+};
+
+class HeadlessClock : public Clock {
+public:
+    double nowMs() override { return now_; }
+    void sleepUntilMs(double whenMs) override {
+        if (whenMs > now_) now_ = whenMs;
+    }
+    void advance(double ms) { now_ += ms; }
+
+private:
+    double now_ = 1000.0;
+};
+
+struct RecordedTone {
+    double frequencyHz, startMs, durationMs;
+};
+
+class HeadlessSpeaker : public Speaker {
+public:
+    void tone(double frequencyHz, double startMs, double durationMs) override {
+        tones.push_back({frequencyHz, startMs, durationMs});
+    }
+    std::vector<RecordedTone> tones;
+};
+
+// Printer bytes are collected; a fault can be armed to strike when the
+// delivered stream reaches a given length.
+class HeadlessPrinter : public PrinterPort {
+public:
+    void send(std::span<const uint8_t> bytes) override;
+    void finishLabel() override;
+    void close() override { finishLabel(); }
+
+    // Delivers bytes until `delivered.size()` reaches `atByte`, then raises
+    // `errorNumber` (once).
+    void armFault(size_t atByte, int errorNumber);
+    std::string deliveredText() const { return std::string(delivered.begin(), delivered.end()); }
+
+    std::vector<uint8_t> delivered;
+    std::vector<uint8_t> pending;
+    int labelsFinished = 0;
+
+private:
+    std::optional<std::pair<size_t, int>> fault_;
+};
+
+class HeadlessFileSystem : public FileSystem {
+public:
+    std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
+    std::unique_ptr<InputFile> openForReading(const std::string& name) override;
+
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::map<std::string, int> openErrors;   // name -> error number raised on open
+    std::vector<std::string> opened;         // every open, in order
+};
+
+class HeadlessProcess : public Process {
+public:
+    [[noreturn]] void endProgram(int status, const std::vector<std::string>& report) override {
+        throw HeadlessExit{status, report};
+    }
+    [[noreturn]] void restartProgram() override;
+    uint32_t availableMemoryTop() override { return memoryTop; }
+
+    uint32_t memoryTop = 655359;
+    bool restartFails = false;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform();
+    TextScreen& screen() override { return screen_; }
+    Keyboard& keyboard() override { return keys; }
+    Clock& clock() override { return clockDevice; }
+    Speaker& speaker() override { return sound; }
+    PrinterPort& printer() override { return printerDevice; }
+    FileSystem& files() override { return fileSystem; }
+    FarCaller& farCaller() override { return *farCallerDevice; }
+    Process& process() override { return processDevice; }
+    DisplayAnswers display() override { return displayAnswers; }
+
+    void setFarCaller(FarCaller* caller) { farCallerDevice = caller ? caller : &noRoutine_; }
+
+    TextScreen screen_;
+    HeadlessKeyboard keys;
+    HeadlessClock clockDevice;
+    HeadlessSpeaker sound;
+    HeadlessPrinter printerDevice;
+    HeadlessFileSystem fileSystem;
+    HeadlessProcess processDevice;
+    DisplayAnswers displayAnswers;
+
+private:
+    struct NoRoutine : FarCaller {
+        void callFar(RealModeMemory&, uint16_t, uint16_t) override;
+    } noRoutine_;
+    FarCaller* farCallerDevice;
+};
+
+}  // namespace tav

@@ -1,0 +1,110 @@
+#include "tests/support/program_harness.h"
+
+#include <stdexcept>
+
+#include "app/program_loop.h"
+
+namespace tav::test {
+
+namespace {
+struct Shutdown {};
+}  // namespace
+
+ProgramHarness::ProgramHarness() {
+    platform.keys.idleHandler = [this](std::unique_lock<std::mutex>& lock) {
+        idle_ = true;
+        platform.keys.changed.notify_all();
+        platform.keys.changed.wait(lock, [this] { return shutdown_ || platform.keys.keyWaitingUnlocked(); });
+        idle_ = false;
+        if (shutdown_) throw Shutdown{};
+    };
+}
+
+ProgramHarness::~ProgramHarness() {
+    {
+        std::lock_guard lock(platform.keys.mutex);
+        shutdown_ = true;
+    }
+    platform.keys.changed.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ProgramHarness::start() {
+    thread_ = std::thread([this] { run(); });
+    settle();
+}
+
+void ProgramHarness::startAtMainMenu() {
+    start();
+    type(" ");
+    settle();
+}
+
+void ProgramHarness::run() {
+    for (;;) {
+        try {
+            runProgram(platform);
+            break;
+        } catch (const HeadlessRestart&) {
+            std::lock_guard lock(platform.keys.mutex);
+            ++restarts_;
+            if (!followRestarts) break;
+        } catch (const HeadlessExit& e) {
+            std::lock_guard lock(platform.keys.mutex);
+            status_ = e.status;
+            report_ = e.report;
+            break;
+        } catch (const Shutdown&) {
+            break;
+        } catch (const HeadlessKeysExhausted&) {
+            break;
+        }
+    }
+    std::lock_guard lock(platform.keys.mutex);
+    finished_ = true;
+    platform.keys.changed.notify_all();
+}
+
+void ProgramHarness::type(std::string_view chars) {
+    std::lock_guard lock(platform.keys.mutex);
+    idle_ = false;
+    for (char c : chars) platform.keys.pushUnlocked(KeyEvent::character(static_cast<uint8_t>(c)));
+    platform.keys.changed.notify_all();
+}
+
+void ProgramHarness::press(KeyEvent key) {
+    std::lock_guard lock(platform.keys.mutex);
+    idle_ = false;
+    platform.keys.pushUnlocked(key);
+    platform.keys.changed.notify_all();
+}
+
+void ProgramHarness::settle() {
+    std::unique_lock lock(platform.keys.mutex);
+    bool ok = platform.keys.changed.wait_for(lock, std::chrono::seconds(20), [this] {
+        return finished_ || (idle_ && !platform.keys.keyWaitingUnlocked());
+    });
+    if (!ok) throw std::runtime_error("the program did not come back to a key wait within 20 s");
+}
+
+bool ProgramHarness::ended() {
+    std::lock_guard lock(platform.keys.mutex);
+    return finished_;
+}
+
+int ProgramHarness::exitStatus() {
+    std::lock_guard lock(platform.keys.mutex);
+    return status_;
+}
+
+std::vector<std::string> ProgramHarness::exitReport() {
+    std::lock_guard lock(platform.keys.mutex);
+    return report_;
+}
+
+int ProgramHarness::restarts() {
+    std::lock_guard lock(platform.keys.mutex);
+    return restarts_;
+}
+
+}  // namespace tav::test
