@@ -8,32 +8,6 @@
 
 namespace tav {
 
-std::string errorMessageFor(int errorNumber) {
-    switch (errorNumber) {
-        case err::deviceTimeout: return "DEVICE TIME OUT";
-        case err::diskFull: return "  DISK FULL!  ";
-        case err::deviceUnavailable: return "DEVICE UNAVAILABLE";
-        case 70: return "DISK WRITE PROTECTED";
-        case 71: return "DISK NOT READY";
-        case 72: return "DISK MEDIA ERROR";
-        default: return "PROGRAM TERMINATING";
-    }
-}
-
-std::string number(long n) {
-    if (n < 0) return "-" + std::to_string(-n) + " ";
-    return " " + std::to_string(n) + " ";
-}
-
-std::vector<std::string> errorScreenLines(int errorNumber, int stepNumber, long codePosition) {
-    return {
-        "->   ->   ->   ->  " + errorMessageFor(errorNumber) + "  <-   <-   <-   <-",
-        "->   ->   ->   ->   Error #:" + number(errorNumber) + "- L" + "  <-   <-   <-   <-",
-        "->   ->   ->   ->   -> " + number(stepNumber) + " <-   <-   <-   <-   <-",
-        "->   ->   ->   ->   -> " + number(codePosition) + " <-   <-   <-   <-   <-",
-    };
-}
-
 Step errorTrap(Session& s, const ProgramError& failure) {
     switch (failure.errorNumber) {
         case err::deviceIoError:

@@ -1,0 +1,36 @@
+# The two set-up commands: `make run` and `make test` (see README.md).
+JOBS ?= $(shell nproc)
+
+.PHONY: run test test-plain test-sanitize bench build clean
+
+run:
+	@scripts/bootstrap.sh build
+	@cmake --build build --target tavomire -j $(JOBS)
+	@./build/tavomire
+
+build:
+	@scripts/bootstrap.sh build
+	@cmake --build build -j $(JOBS)
+
+# Every test, in a plain build and again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test: test-plain test-sanitize
+
+test-plain:
+	@scripts/bootstrap.sh build
+	@cmake --build build -j $(JOBS)
+	@cd build && ctest -j $(JOBS) --output-on-failure
+
+test-sanitize:
+	@scripts/bootstrap.sh build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF
+	@cmake --build build-sanitize -j $(JOBS)
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest -j $(JOBS) --output-on-failure
+
+bench:
+	@scripts/bootstrap.sh build
+	@cmake --build build -j $(JOBS)
+	@scripts/run_benchmarks.sh build
+
+clean:
+	rm -rf build build-sanitize
