@@ -1,0 +1,63 @@
+// The error trap's fatal path: the four-line screen in the current colours,
+// three seconds, the end of the program with the lines reported.
+#include <gtest/gtest.h>
+
+#include "app/session.h"
+#include "app/steps.h"
+#include "errors/error_trap.h"
+#include "platform/headless/headless_platform.h"
+
+namespace tav {
+namespace {
+
+struct TrapCase {
+    int errorNumber;
+    std::string message;
+};
+
+class ErrorScreen : public ::testing::TestWithParam<TrapCase> {};
+
+TEST_P(ErrorScreen, ShowsFourLinesForThreeSecondsAndEnds) {
+    HeadlessPlatform platform;
+    Session session(platform);
+    session.kit.setPen(15, 4);   // whatever colours are current stay
+    session.kit.printAt(20, 20, "old text");
+    ProgramError failure(GetParam().errorNumber, 4321);
+    failure.stepNumber = 120;
+    const double before = platform.clockDevice.nowMs();
+    try {
+        errorTrap(session, failure);
+        FAIL() << "the trap returned";
+    } catch (const HeadlessExit& exit) {
+        EXPECT_NE(exit.status, 0);
+        ASSERT_GE(exit.report.size(), 4u);
+        EXPECT_EQ(exit.report[0], platform.screen_.text(6, 12, static_cast<int>(exit.report[0].size())));
+    }
+    const TextScreen& s = platform.screen_;
+    EXPECT_EQ(s.text(6, 12, 19 + static_cast<int>(GetParam().message.size()) + 19),
+              "->   ->   ->   ->  " + GetParam().message + "  <-   <-   <-   <-");
+    const std::string n = std::to_string(GetParam().errorNumber);
+    EXPECT_EQ(s.text(8, 1, 80), std::string(11, ' ') + "->   ->   ->   ->   Error #: " + n + " - L  <-   <-   <-   <-" +
+                                    std::string(80 - 11 - 28 - n.size() - 2 - 3 - 19, ' '));
+    EXPECT_EQ(s.text(10, 12, 51), "->   ->   ->   ->   ->  120  <-   <-   <-   <-   <-");
+    EXPECT_EQ(s.text(12, 12, 52), "->   ->   ->   ->   ->  4321  <-   <-   <-   <-   <-");
+    EXPECT_EQ(s.text(20, 20, 8), "        ");   // cleared first
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.cell(6, c).attribute, 0x4F);
+    EXPECT_NEAR(platform.clockDevice.nowMs() - before, 55 * 1000.0 / 18.2065, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ErrorScreen,
+                         ::testing::Values(TrapCase{24, "DEVICE TIME OUT"}, TrapCase{61, "  DISK FULL!  "},
+                                           TrapCase{62, "PROGRAM TERMINATING"}, TrapCase{5, "PROGRAM TERMINATING"},
+                                           TrapCase{200, "PROGRAM TERMINATING"}),
+                         [](const auto& info) { return "Error" + std::to_string(info.param.errorNumber); });
+
+TEST(ErrorTrap, RoutesPrinterFailuresAndMissingFiles) {
+    HeadlessPlatform platform;
+    Session session(platform);
+    for (int n : {25, 27, 57}) EXPECT_EQ(errorTrap(session, ProgramError(n, 0)).run, &runPrinterCheck) << n;
+    EXPECT_EQ(errorTrap(session, ProgramError(53, 0)).run, &showFilesNotFound);
+}
+
+}  // namespace
+}  // namespace tav

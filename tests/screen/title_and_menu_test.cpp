@@ -1,0 +1,200 @@
+// The title screen, the main menu and the program's exit, driven through the
+// headless platform.
+#include <gtest/gtest.h>
+
+#include "platform/key_event.h"
+#include "tests/support/program_harness.h"
+
+namespace tav {
+namespace {
+
+using test::ProgramHarness;
+
+constexpr uint8_t yellowOnBlue = 0x1E, yellowOnMagenta = 0x5E;
+
+TEST(TitleScreen, CellByCell) {
+    ProgramHarness h;
+    h.start();
+    const std::string bars =
+        "\xB3 \xB3\xDB \xDB\xB3\xDB\xB3\xB3 \xB3\xDB\xB3\xDB \xDB\xB3 \xB3\xB3\xDB\xB3 \xDB\xB3\xB3 \xB3\xB3\xDB \xDB \xDB"
+        " \xDB\xB3 \xB3\xB3\xDB \xDB \xB3\xB3\xB3\xB3\xDB \xB3\xDB\xB3\xB3 \xB3\xDB \xDB\xB3";
+    for (int r = 10; r <= 20; ++r) EXPECT_EQ(h.text(r, 9, 61), bars) << r;
+    EXPECT_EQ(h.text(21, 9, 13), "D A V - U 3 9");
+    EXPECT_EQ(h.text(9, 9, 37), "C o d e  39  L a b e l  P r o g r a m");
+    EXPECT_EQ(h.text(2, 11, 57), "\xC9" + std::string(55, '\xCD') + "\xBB");
+    EXPECT_EQ(h.text(3, 11, 57), "\xBA         * * *   D I Z O V I Z E  1.0   * * *          \xBA");
+    EXPECT_EQ(h.text(4, 11, 57), "\xBA" + std::string(55, ' ') + "\xBA");
+    EXPECT_EQ(h.text(5, 11, 57), "\xBA              Press Any Key To Continue                \xBA");
+    EXPECT_EQ(h.text(6, 11, 57), "\xC8" + std::string(55, '\xCD') + "\xBC");
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            bool box = r >= 2 && r <= 6 && c >= 11 && c <= 67;
+            ASSERT_EQ(h.cell(r, c).attribute, box ? yellowOnMagenta : yellowOnBlue) << r << "," << c;
+        }
+    }
+}
+
+TEST(TitleScreen, AnExtendedKeyEndsTheWaitAndTheMenuFollows) {
+    ProgramHarness h;
+    h.start();
+    h.pressExtended(scan::f1);
+    h.settle();
+    EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
+    EXPECT_EQ(h.text(1, 1, 1), "\xC9");
+}
+
+TEST(TitleScreen, MonochromeShowsTheNameBoxInReverseVideo) {
+    ProgramHarness h;
+    h.platform.displayAnswers.monochrome = true;
+    h.start();
+    EXPECT_EQ(h.cell(3, 20).attribute, 0x70);
+    EXPECT_EQ(h.cell(12, 9).attribute, 0x10);
+}
+
+TEST(MainMenu, DrawnWithItemOneHighlighted) {
+    ProgramHarness h;
+    h.startAtMainMenu();
+    EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
+    EXPECT_EQ(h.text(10, 26, 35), "Use QARNO Database to Create Labels");
+    EXPECT_EQ(h.text(10, 69, 8), "Quit/DOS");
+    EXPECT_EQ(h.text(9, 3, 1), "\xC9");
+    EXPECT_EQ(h.text(11, 78, 1), "\xBC");
+    EXPECT_EQ(h.cell(10, 5).attribute, yellowOnMagenta);
+    EXPECT_EQ(h.cell(10, 17).attribute, yellowOnMagenta);
+    EXPECT_EQ(h.cell(10, 4).attribute, yellowOnBlue);
+    EXPECT_EQ(h.cell(10, 26).attribute, yellowOnBlue);
+    EXPECT_FALSE(h.screen().cursorVisible());
+}
+
+// Which item is highlighted, read from the screen.
+int highlighted(ProgramHarness& h) {
+    int found = 0;
+    const int columns[] = {5, 26, 69};
+    for (int i = 0; i < 3; ++i) {
+        if (h.cell(10, columns[i]).attribute == yellowOnMagenta) {
+            EXPECT_EQ(found, 0) << "two items highlighted";
+            found = i + 1;
+        }
+    }
+    return found;
+}
+
+struct MoveCase {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    int expected;
+};
+
+class MainMenuMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MainMenuMoves, HighlightFollowsTheKeys) {
+    ProgramHarness h;
+    h.startAtMainMenu();
+    for (KeyEvent k : GetParam().keys) h.press(k);
+    h.settle();
+    EXPECT_FALSE(h.ended());
+    EXPECT_EQ(highlighted(h), GetParam().expected);
+}
+
+const KeyEvent right = KeyEvent::extended(scan::right), left = KeyEvent::extended(scan::left),
+               altD = KeyEvent::extended(scan::altD), space = KeyEvent::character(' '),
+               escape = KeyEvent::character(27);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainMenuMoves,
+    ::testing::Values(MoveCase{"Right", {right}, 2}, MoveCase{"RightWraps", {right, right, right}, 1},
+                      MoveCase{"AltD", {altD, altD}, 3}, MoveCase{"SpaceWraps", {space, space, space}, 1},
+                      MoveCase{"LeftWraps", {left}, 3}, MoveCase{"LeftTwice", {left, left}, 2},
+                      MoveCase{"UpDownHomeEndIgnored",
+                               {KeyEvent::extended(scan::up), KeyEvent::extended(scan::down),
+                                KeyEvent::extended(scan::home), KeyEvent::extended(scan::end),
+                                KeyEvent::extended(scan::f10)},
+                               1},
+                      MoveCase{"OtherCharactersIgnored", {KeyEvent::character('x'), KeyEvent::character('1')}, 1},
+                      MoveCase{"EscapeMovesToQuit", {escape}, 3},
+                      MoveCase{"EscapeFromDatabaseItem", {right, escape}, 3}),
+    [](const auto& info) { return info.param.name; });
+
+class MainMenuQuits : public ::testing::TestWithParam<std::vector<KeyEvent>> {};
+
+TEST_P(MainMenuQuits, EndsWithAClearedWhiteOnBlackScreen) {
+    ProgramHarness h;
+    h.startAtMainMenu();
+    h.press(right);   // from the database item, as any item
+    for (KeyEvent k : GetParam()) h.press(k);
+    h.settle();
+    ASSERT_TRUE(h.ended());
+    EXPECT_EQ(h.exitStatus(), 0);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), std::string(80, ' '));
+    EXPECT_EQ(h.cell(1, 1).attribute, 0x07);
+    EXPECT_EQ(h.cell(25, 80).attribute, 0x07);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MainMenuQuits,
+                         ::testing::Values(std::vector<KeyEvent>{KeyEvent::character('q')},
+                                           std::vector<KeyEvent>{KeyEvent::character('Q')},
+                                           std::vector<KeyEvent>{KeyEvent::character('d')},
+                                           std::vector<KeyEvent>{KeyEvent::character('D')},
+                                           std::vector<KeyEvent>{escape, escape},
+                                           std::vector<KeyEvent>{right, KeyEvent::character('\r')}));
+
+TEST(MainMenu, MonochromeExitIsNormalText) {
+    ProgramHarness h;
+    h.platform.displayAnswers.monochrome = true;
+    h.startAtMainMenu();
+    EXPECT_EQ(h.cell(10, 5).attribute, 0x70);
+    EXPECT_EQ(h.cell(10, 26).attribute, 0x10);
+    h.type("q");
+    h.settle();
+    ASSERT_TRUE(h.ended());
+    EXPECT_EQ(h.cell(1, 1).attribute, 0x10);
+}
+
+TEST(MainMenu, KeysTypedWhileDrawingAreDiscarded) {
+    ProgramHarness h;
+    h.start();
+    h.type(" q");   // the space ends the title screen; the q comes before the menu is drawn
+    h.settle();
+    EXPECT_FALSE(h.ended());
+    EXPECT_EQ(highlighted(h), 1);
+}
+
+TEST(MainMenu, HotKeyOpensTheOptionMenusAtOnce) {
+    ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("u");
+    h.settle();
+    EXPECT_EQ(highlighted(h), 2);
+    EXPECT_EQ(h.text(14, 5, 28), "Print Descriptions on Labels");
+    // Escape backs out of the description menu: the highlight stays on item 2.
+    h.type("\x1b");
+    h.settle();
+    EXPECT_EQ(h.text(14, 5, 28), std::string(28, ' '));
+    EXPECT_EQ(highlighted(h), 2);
+    h.type("\r");
+    h.settle();
+    EXPECT_EQ(h.text(14, 5, 28), "Print Descriptions on Labels");
+}
+
+TEST(Startup, VideoModeTwoUsesWhiteOnBlackWithRedHighlights) {
+    ProgramHarness h;
+    h.platform.displayAnswers.videoMode = 0x5002;
+    h.startAtMainMenu();
+    // The frame and title bar keep the title screen's yellow on blue.
+    EXPECT_EQ(h.cell(1, 1).attribute, yellowOnBlue);
+    EXPECT_EQ(h.cell(3, 18).attribute, yellowOnBlue);
+    // From the first normal-colour write on the background is black, the foreground still yellow.
+    EXPECT_EQ(h.cell(5, 56).attribute, 0x4E);
+    EXPECT_EQ(h.cell(10, 5).attribute, 0x4E);
+    EXPECT_EQ(h.cell(10, 26).attribute, 0x0E);
+}
+
+TEST(Startup, FortyColumnModeKeepsTheColourScheme) {
+    ProgramHarness h;
+    h.platform.displayAnswers.videoMode = 0x2800;
+    h.startAtMainMenu();
+    EXPECT_EQ(h.cell(10, 5).attribute, yellowOnMagenta);
+}
+
+}  // namespace
+}  // namespace tav
