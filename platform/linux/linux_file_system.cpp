@@ -1,0 +1,133 @@
+#include "platform/linux/linux_file_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "errors/program_error.h"
+
+namespace tav {
+namespace {
+
+constexpr long positionOpen = 9401;
+constexpr long positionRead = 9402;
+constexpr long positionName = 9403;
+constexpr long positionKind = 9404;
+
+std::string describe(const std::string& name, const char* what, int error) {
+    return name + ": " + what + ": " + std::strerror(error);
+}
+
+bool plainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens `name` in the current directory; the descriptor is a regular file.
+int openPlain(const std::string& name, int flags) {
+    if (!plainFileName(name)) raiseError(err::badFileName, positionName, "not a plain file name: \"" + name + "\"");
+    int fd;
+    do {
+        fd = ::openat(AT_FDCWD, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int error = errno;
+        raiseError(LinuxFileSystem::errorNumberFor(error), positionOpen, describe(name, "cannot open", error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        raiseError(err::accessDenied, positionKind, name + ": not a regular file");
+    }
+    return fd;
+}
+
+class LinuxRecordFile : public RecordFile {
+public:
+    LinuxRecordFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    std::vector<uint8_t> readAt(uint64_t offset, size_t count) override {
+        std::vector<uint8_t> bytes(count);
+        size_t got = 0;
+        while (got < count) {
+            ssize_t n = ::pread(fd_.get(), bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                int error = errno;
+                if (error == EINVAL || error == EOVERFLOW) break;   // an offset past anything the file can hold
+                raiseError(LinuxFileSystem::errorNumberFor(error), positionRead, describe(name_, "cannot read", error));
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+private:
+    Descriptor fd_;
+    std::string name_;
+};
+
+class LinuxInputFile : public InputFile {
+public:
+    LinuxInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    size_t read(uint8_t* buffer, size_t count) override {
+        for (;;) {
+            ssize_t n = ::read(fd_.get(), buffer, count);
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno == EINTR) continue;
+            int error = errno;
+            raiseError(LinuxFileSystem::errorNumberFor(error), positionRead, describe(name_, "cannot read", error));
+        }
+    }
+
+private:
+    Descriptor fd_;
+    std::string name_;
+};
+
+}  // namespace
+
+int LinuxFileSystem::errorNumberFor(int error) {
+    switch (error) {
+    case ENOENT: return err::fileNotFound;
+    case ENOTDIR:
+    case ENXIO: return err::pathNotFound;
+    case EMFILE:
+    case ENFILE: return err::tooManyFiles;
+    case ENOMEM: return err::outOfMemory;
+    case EROFS: return 70;
+    case EIO: return 72;
+    case ENOSPC:
+    case EDQUOT: return err::diskFull;
+    case ENAMETOOLONG:
+    case EINVAL: return err::badFileName;
+    default: return err::accessDenied;   // EACCES, EPERM, EISDIR, ELOOP, ETXTBSY, EBUSY and the rest
+    }
+}
+
+std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFile(const std::string& name) {
+    return std::make_unique<LinuxRecordFile>(openPlain(name, O_RDWR | O_CREAT), name);
+}
+
+std::unique_ptr<InputFile> LinuxFileSystem::openForReading(const std::string& name) {
+    return std::make_unique<LinuxInputFile>(openPlain(name, O_RDONLY), name);
+}
+
+}  // namespace tav

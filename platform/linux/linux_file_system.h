@@ -1,0 +1,35 @@
+#pragma once
+// Files in the current directory, by plain name, on Linux.
+//
+// A name must be a plain file name: no "/" and not "." or "..". It is opened
+// relative to the current directory, and a symbolic link in its place is not
+// followed (O_NOFOLLOW), so no file outside the directory is ever reached or
+// created. Only regular files are opened; a FIFO or a device in their place is
+// refused at once instead of blocking.
+//
+// The operating system's failures become the numbers of the error table:
+//   53 not found (ENOENT)            76 path not found (ENOTDIR, ENXIO)
+//   75 access denied (EACCES, EPERM, EISDIR, ELOOP, ETXTBSY, EBUSY, a file
+//      that is not a regular file; and any failure not named here)
+//   67 too many files (EMFILE, ENFILE)   7 out of memory (ENOMEM)
+//   70 write-protected (EROFS)       72 media error (EIO)
+//   61 disk full (ENOSPC, EDQUOT)    64 bad file name (ENAMETOOLONG, EINVAL,
+//      and a name that is not a plain file name)
+#include <memory>
+#include <string>
+
+#include "platform/devices.h"
+
+namespace tav {
+
+class LinuxFileSystem : public FileSystem {
+public:
+    LinuxFileSystem() = default;
+    std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
+    std::unique_ptr<InputFile> openForReading(const std::string& name) override;
+
+    // The error number for an errno value.
+    static int errorNumberFor(int error);
+};
+
+}  // namespace tav
