@@ -1,0 +1,267 @@
+// A printer that fails during a run: the Retry/Abort box, what each key
+// does, and where the run goes on.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/steps.h"
+#include "barcode/printer_check.h"
+#include "platform/headless/headless_platform.h"
+
+namespace tav {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to)); }
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class PrinterCheck : public ::testing::Test {
+protected:
+    PrinterCheck() {
+        session.code39.loadCode39Table();
+        // Keys are handed out only when the program waits for one, so that
+        // they arrive after the box has flushed the keyboard.
+        platform.keys.idleHandler = [this](std::unique_lock<std::mutex>&) {
+            if (answers.empty()) throw HeadlessKeysExhausted{};
+            ++waits;
+            if (onWait) onWait();
+            platform.keys.pushUnlocked(answers.front());
+            answers.pop_front();
+        };
+    }
+
+    void request(std::string code, int count, bool withoutBarCodes = false) {
+        session.request.productCode = std::move(code);
+        session.request.textLine = "";
+        session.request.labelCount = static_cast<int16_t>(count);
+        session.options.barCodeSize = 1;
+        session.options.withoutBarCodes = withoutBarCodes;
+    }
+
+    // Runs the steps as the main loop does, failures through the error trap,
+    // until the entry step follows the run.
+    void print() {
+        Step step{printLabelRun, stepPrintLabelRun};
+        for (;;) {
+            try {
+                while (step.run != &returnToEntry) {
+                    session.runningStep = step.number;
+                    step = step.run(session);
+                }
+                return;
+            } catch (ProgramError& failure) {
+                failure.stepNumber = session.runningStep;
+                step = errorTrap(session, failure);
+            }
+        }
+    }
+
+    // The same run on a printer that never fails.
+    Bytes uninterrupted(const std::string& code, int count, bool withoutBarCodes = false) {
+        HeadlessPlatform other;
+        Session s(other);
+        s.code39.loadCode39Table();
+        s.request = session.request;
+        s.request.productCode = code;
+        s.request.labelCount = static_cast<int16_t>(count);
+        s.options = session.options;
+        s.options.withoutBarCodes = withoutBarCodes;
+        Step step{printLabelRun, stepPrintLabelRun};
+        while (step.run != &returnToEntry) step = step.run(s);
+        return other.printerDevice.delivered;
+    }
+
+    const Bytes& printed() const { return platform.printerDevice.delivered; }
+
+    HeadlessPlatform platform;
+    Session session{platform};
+    std::deque<KeyEvent> answers;
+    std::function<void()> onWait;
+    int waits = 0;
+};
+
+TEST_F(PrinterCheck, FailureInTheThirdOfFiveLabelsThenRetryPrintsThreeToFive) {
+    request("123", 5);
+    const Bytes reference = uninterrupted("123", 5);
+    const size_t label = (reference.size() - 2) / 5;
+    ASSERT_EQ(label, 584u);
+    platform.printerDevice.armFault(2 * label + 100, err::outOfPaper);
+    int labelAtCheck = 0;
+    onWait = [&] { labelAtCheck = session.run.currentLabel; };
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(labelAtCheck, 3);
+    EXPECT_EQ(printed(), (slice(reference, 0, 2 * label + 100) + slice(reference, 2 * label, reference.size())));
+}
+
+TEST_F(PrinterCheck, ThePrinterMayFailAgainAfterRetry) {
+    request("AB", 3);
+    const Bytes reference = uninterrupted("AB", 3);
+    const size_t label = (reference.size() - 2) / 3;
+    platform.printerDevice.armFault(label + 10, err::deviceIoError);
+    onWait = [&] {
+        if (waits == 1) platform.printerDevice.armFault(label + 10 + 20, err::deviceFault);
+    };
+    answers = {KeyEvent::character('R'), KeyEvent::character('\r')};
+    print();
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(printed(), (slice(reference, 0, label + 10) + slice(reference, label, label + 20) +
+                             slice(reference, label, reference.size())));
+}
+
+TEST_F(PrinterCheck, AFailureOnTheClosingSpacingCommandSendsOnlyThatAgain) {
+    request("1", 2);
+    const Bytes reference = uninterrupted("1", 2);
+    platform.printerDevice.armFault(reference.size() - 1, err::outOfPaper);
+    answers = {KeyEvent::extended(scan::up)};
+    print();
+    EXPECT_EQ(printed(), (slice(reference, 0, reference.size() - 1) + Bytes{27, 50}));
+}
+
+TEST_F(PrinterCheck, RetryInARunWithoutBarCodesResumesAtTheInterruptedLabel) {
+    request("X(1)", 4, true);
+    const Bytes reference = uninterrupted("X(1)", 4, true);
+    const size_t label = (reference.size() - 2) / 4;
+    platform.printerDevice.armFault(2 + label * 2 + 5, err::outOfPaper);
+    answers = {KeyEvent::character(' ')};
+    print();
+    EXPECT_EQ(printed(), (slice(reference, 0, 2 + label * 2 + 5) + slice(reference, 2 + label * 2, reference.size())));
+}
+
+TEST_F(PrinterCheck, RetryInTheFirstTextOnlyLabelSetsTheLineSpacingAgain) {
+    request("X", 2, true);
+    const Bytes reference = uninterrupted("X", 2, true);
+    platform.printerDevice.armFault(4, err::deviceIoError);
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_EQ(printed(), (slice(reference, 0, 4) + reference));
+}
+
+TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
+    session.kit.printAt(21, 5, "COUNT PROMPT");
+    session.kit.printAt(15, 3, "left over");
+    request("123", 2);
+    platform.printerDevice.armFault(50, err::outOfPaper);
+    platform.keys.push(KeyEvent::character('a'));   // typed while the printer was failing
+    TextScreen atWait;
+    size_t tonesAtWait = 0;
+    onWait = [&] {
+        atWait = platform.screen_;
+        tonesAtWait = platform.sound.tones.size();
+    };
+    answers = {KeyEvent::character('r')};
+    print();
+    ASSERT_EQ(waits, 1);   // the early "a" did not abort
+
+    EXPECT_EQ(atWait.text(16, 12, 56), "\xB3   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   \xB3");
+    EXPECT_EQ(atWait.text(15, 12, 56), "\xDA" + std::string(54, '\xC4') + "\xBF");
+    EXPECT_EQ(atWait.text(17, 12, 56), "\xC0" + std::string(54, '\xC4') + "\xD9");
+    for (int row = 15; row <= 17; ++row) {
+        for (int col = 12; col <= 67; ++col) EXPECT_EQ(atWait.cell(row, col).attribute, 0x4F) << row << "," << col;
+    }
+    EXPECT_EQ(atWait.text(15, 3, 9), "left over");   // outside the box nothing is touched
+    EXPECT_EQ(atWait.text(21, 2, 78), std::string(78, ' '));
+    const ColorScheme& c = session.kit.colors;
+    EXPECT_EQ(atWait.cell(21, 5).attribute, attributeFor(c.normalForeground, c.normalBackground));
+    EXPECT_GE(tonesAtWait, 4u);
+
+    for (int row = 15; row <= 17; ++row) EXPECT_EQ(platform.screen_.text(row, 2, 78), std::string(78, ' ')) << row;
+    EXPECT_EQ(platform.screen_.cell(16, 30).attribute, attributeFor(c.normalForeground, c.normalBackground));
+}
+
+TEST_F(PrinterCheck, OnAMonochromeDisplayTheBoxIsReverseVideo) {
+    session.kit.colors.monochrome = true;
+    request("1", 1);
+    platform.printerDevice.armFault(10, err::outOfPaper);
+    TextScreen atWait;
+    onWait = [&] { atWait = platform.screen_; };
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_EQ(atWait.cell(16, 20).attribute, 0x70);
+}
+
+struct KeyCase {
+    const char* name;
+    KeyEvent key;
+    PrinterCheckChoice choice;
+};
+
+class Keys : public PrinterCheck, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(Keys, DecideBetweenRetryAndRestart) {
+    EXPECT_EQ(printerCheckChoiceFor(GetParam().key), GetParam().choice);
+
+    request("123", 3);
+    platform.printerDevice.armFault(700, err::deviceIoError);
+    platform.fileSystem.files["DATABASE.QAR"] = {};
+    session.database.productFile = platform.fileSystem.openRecordFile("DATABASE.QAR");
+    answers = {GetParam().key};
+    if (GetParam().choice == PrinterCheckChoice::restart) {
+        EXPECT_THROW(print(), HeadlessRestart);
+        EXPECT_EQ(session.database.productFile, nullptr);   // all files closed first
+    } else {
+        print();
+        EXPECT_EQ(printed().size(), 700 + 3 * 584u - 584 + 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, Keys,
+    ::testing::Values(KeyCase{"R", KeyEvent::character('R'), PrinterCheckChoice::retry},
+                      KeyCase{"r", KeyEvent::character('r'), PrinterCheckChoice::retry},
+                      KeyCase{"Enter", KeyEvent::character('\r'), PrinterCheckChoice::retry},
+                      KeyCase{"Space", KeyEvent::character(' '), PrinterCheckChoice::retry},
+                      KeyCase{"Digit", KeyEvent::character('1'), PrinterCheckChoice::retry},
+                      KeyCase{"UpArrow", KeyEvent::extended(scan::up), PrinterCheckChoice::retry},
+                      KeyCase{"F1", KeyEvent::extended(scan::f1), PrinterCheckChoice::retry},
+                      KeyCase{"Escape", KeyEvent::character(27), PrinterCheckChoice::restart},
+                      KeyCase{"A", KeyEvent::character('A'), PrinterCheckChoice::restart},
+                      KeyCase{"a", KeyEvent::character('a'), PrinterCheckChoice::restart}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
+    request("1", 1);
+    platform.printerDevice.armFault(10, err::outOfPaper);
+    platform.processDevice.restartFails = true;
+    answers = {KeyEvent::character('a')};
+    Step step{printLabelRun, stepPrintLabelRun};
+    Step next;
+    try {
+        for (;;) step = step.run(session);
+    } catch (ProgramError& failure) {
+        next = errorTrap(session, failure);   // the printer fault
+    }
+    try {
+        next.run(session);
+        FAIL() << "the check returned";
+    } catch (const ProgramError& failure) {
+        EXPECT_EQ(failure.errorNumber, err::fileNotFound);
+    }
+}
+
+TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessage) {
+    request("123", 2);
+    platform.printerDevice.armFault(300, err::deviceTimeout);
+    try {
+        print();
+        FAIL() << "the run went on";
+    } catch (const HeadlessExit& exit) {
+        EXPECT_NE(exit.status, 0);
+    }
+    EXPECT_EQ(waits, 0);   // no printer check
+    EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
+    EXPECT_NE(platform.screen_.text(8).find("Error #: 24 "), std::string::npos);
+    EXPECT_EQ(printed().size(), 300u);
+}
+
+}  // namespace
+}  // namespace tav
