@@ -1,0 +1,34 @@
+// The command line of tavomire-preview.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/preview/page_layout.h"
+#include "tools/preview/preview_error.h"
+
+namespace tav::preview {
+
+enum class OutputFormat { png, pdf, none };
+
+struct PreviewOptions {
+  bool help = false;
+  bool check = false;
+  std::string input;   // "-" reads standard input
+  std::string output;  // empty only with --check
+  OutputFormat format = OutputFormat::none;
+  double dpi = 300;
+  SheetSettings sheet;
+};
+
+class UsageError : public PreviewError {
+ public:
+  using PreviewError::PreviewError;
+};
+
+// Raises UsageError for anything it cannot accept.  `args` excludes argv[0].
+PreviewOptions parseOptions(const std::vector<std::string>& args);
+
+const char* helpText();
+
+}  // namespace tav::preview
