@@ -1,0 +1,118 @@
+#include "platform/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace tav {
+
+namespace {
+
+// The value as it can be shown on one line: quoted, control and non-ASCII
+// bytes escaped, long values cut.
+std::string shown(std::string_view value) {
+    constexpr size_t longest = 40;
+    std::string out = "\"";
+    for (size_t i = 0; i < value.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (value.size() > longest) out += "...";
+    return out + "\"";
+}
+
+std::string problem(std::string_view name, std::string_view value, std::string_view accepts) {
+    return std::string(name) + "=" + shown(value) + " is not understood: it accepts " + std::string(accepts) + ".";
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::optional<double> seconds(std::string_view s) {
+    const auto point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    if (!allDigits(whole)) return std::nullopt;
+    if (point != std::string_view::npos && !allDigits(s.substr(point + 1))) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (value > longestPrinterTimeoutSeconds) return std::nullopt;
+    return value;
+}
+
+std::optional<uint32_t> address(std::string_view s) {
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        s.remove_prefix(2);
+        base = 16;
+    }
+    if (s.empty()) return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    if (error != std::errc() || end != s.data() + s.size() || value > highestMemoryTop) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+SettingsResult parseSettings(const std::function<std::optional<std::string>(std::string_view name)>& lookup) {
+    Settings settings;
+    auto value = [&](std::string_view name) -> std::optional<std::string> {
+        auto v = lookup(name);
+        if (v && v->empty()) return std::nullopt;
+        return v;
+    };
+
+    if (auto v = value("TAVOMIRE_PRINTER")) settings.printer = *v;
+
+    if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {
+        auto t = seconds(*v);
+        if (!t) {
+            return {std::nullopt, problem("TAVOMIRE_PRINTER_TIMEOUT", *v,
+                                          "a number of seconds from 0 to 86400, such as 20 or 2.5")};
+        }
+        settings.printerTimeoutSeconds = *t;
+    }
+
+    if (auto v = value("TAVOMIRE_DISPLAY")) {
+        if (*v == "colour") settings.display = DisplayChoice::colour;
+        else if (*v == "mode2") settings.display = DisplayChoice::mode2;
+        else if (*v == "mono") settings.display = DisplayChoice::mono;
+        else return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour, mode2 or mono")};
+    }
+
+    if (auto v = value("TAVOMIRE_MEMORY_TOP")) {
+        auto a = address(*v);
+        if (!a) {
+            return {std::nullopt,
+                    problem("TAVOMIRE_MEMORY_TOP", *v,
+                            "a byte address from 0 to 1048575 (0xFFFFF), in decimal or with 0x in hexadecimal, "
+                            "such as 655359")};
+        }
+        settings.memoryTop = *a;
+    }
+    return {settings, {}};
+}
+
+SettingsResult settingsFromEnvironment() {
+    return parseSettings([](std::string_view name) -> std::optional<std::string> {
+        const char* v = std::getenv(std::string(name).c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+    });
+}
+
+}  // namespace tav

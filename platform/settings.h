@@ -1,0 +1,42 @@
+#pragma once
+// The program's settings, read from the environment before the screen is
+// taken. There is no command line and no configuration file.
+//
+//   TAVOMIRE_PRINTER          where LPT1: goes (device, FIFO or capture file); LPT1.PRN
+//   TAVOMIRE_PRINTER_TIMEOUT  seconds a refused byte waits before error 24; 20
+//   TAVOMIRE_DISPLAY          colour, mode2 or mono; otherwise from the terminal
+//   TAVOMIRE_MEMORY_TOP       availableMemoryTop as a byte address; 655359
+//
+// A variable that is unset or empty takes its default.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+enum class DisplayChoice { colour, mode2, mono };
+
+struct Settings {
+    std::string printer = "LPT1.PRN";
+    double printerTimeoutSeconds = 20;
+    std::optional<DisplayChoice> display;   // nothing: ask the terminal
+    uint32_t memoryTop = 655359;
+};
+
+inline constexpr double longestPrinterTimeoutSeconds = 86400;
+inline constexpr uint32_t highestMemoryTop = 0xFFFFF;
+
+struct SettingsResult {
+    std::optional<Settings> settings;
+    std::string error;   // one line naming the variable and what it accepts
+};
+
+// Looks the variables up through `lookup` (nothing: not set).
+SettingsResult parseSettings(const std::function<std::optional<std::string>(std::string_view name)>& lookup);
+
+// The same from the process environment.
+SettingsResult settingsFromEnvironment();
+
+}  // namespace tav

@@ -1,0 +1,199 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+struct Chunk {
+    std::string bytes;
+    double atMs = 0;
+};
+
+struct Case {
+    const char* what;
+    std::vector<Chunk> input;
+    std::vector<KeyEvent> keys;   // after the last pending sequence has had its time
+};
+
+KeyEvent C(int code) { return KeyEvent::character(static_cast<uint8_t>(code)); }
+KeyEvent E(int scan) { return KeyEvent::extended(static_cast<uint8_t>(scan)); }
+
+std::vector<KeyEvent> decode(const std::vector<Chunk>& input, double settleAtMs) {
+    KeyDecoder decoder;
+    for (const auto& chunk : input) decoder.feed(chunk.bytes, chunk.atMs);
+    decoder.advance(settleAtMs);
+    std::vector<KeyEvent> keys;
+    while (decoder.keyWaiting()) keys.push_back(decoder.take());
+    return keys;
+}
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+    std::string out;
+    for (auto k : keys) {
+        out += k.kind == KeyEvent::Kind::Extended ? "E" : k.kind == KeyEvent::Kind::Character ? "C" : "N";
+        out += std::to_string(k.code) + " ";
+    }
+    return out;
+}
+
+const std::vector<Case> cases = {
+    // Ordinary keys; a scanner's burst of characters ended by Enter.
+    {"letter", {{"a"}}, {C('a')}},
+    {"scanner burst", {{"A1\r"}}, {C('A'), C('1'), C(13)}},
+    {"Enter as LF", {{"\n"}}, {C(13)}},
+    {"Backspace 127", {{"\x7f"}}, {C(8)}},
+    {"Ctrl+H", {{"\x08"}}, {C(8)}},
+    {"Tab", {{"\t"}}, {C(9)}},
+    {"Space", {{" "}}, {C(32)}},
+    {"Ctrl+A", {{"\x01"}}, {C(1)}},
+    {"Ctrl+Space has no character", {{std::string(1, '\0')}}, {}},
+    // Cursor keys in both cursor-key modes.
+    {"Up, keypad transmit", {{"\x1bOA"}}, {E(72)}},
+    {"Down, keypad transmit", {{"\x1bOB"}}, {E(80)}},
+    {"Right, keypad transmit", {{"\x1bOC"}}, {E(77)}},
+    {"Left, keypad transmit", {{"\x1bOD"}}, {E(75)}},
+    {"Up", {{"\x1b[A"}}, {E(72)}},
+    {"Down", {{"\x1b[B"}}, {E(80)}},
+    {"Right", {{"\x1b[C"}}, {E(77)}},
+    {"Left", {{"\x1b[D"}}, {E(75)}},
+    // Home and End as tmux, xterm and rxvt send them.
+    {"Home, tmux", {{"\x1b[1~"}}, {E(71)}},
+    {"End, tmux", {{"\x1b[4~"}}, {E(79)}},
+    {"Home, xterm", {{"\x1bOH"}}, {E(71)}},
+    {"End, xterm", {{"\x1bOF"}}, {E(79)}},
+    {"Home, xterm normal mode", {{"\x1b[H"}}, {E(71)}},
+    {"End, xterm normal mode", {{"\x1b[F"}}, {E(79)}},
+    {"Home, rxvt", {{"\x1b[7~"}}, {E(71)}},
+    {"End, rxvt", {{"\x1b[8~"}}, {E(79)}},
+    {"Ins", {{"\x1b[2~"}}, {E(82)}},
+    {"Del", {{"\x1b[3~"}}, {E(83)}},
+    {"PgUp", {{"\x1b[5~"}}, {E(73)}},
+    {"PgDn", {{"\x1b[6~"}}, {E(81)}},
+    // Function keys.
+    {"F1..F4", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {E(59), E(60), E(61), E(62)}},
+    {"F5..F10", {{"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}}, {E(63), E(64), E(65), E(66), E(67), E(68)}},
+    {"F11, F12", {{"\x1b[23~\x1b[24~"}}, {E(133), E(134)}},
+    {"F1..F4, rxvt", {{"\x1b[11~\x1b[14~"}}, {E(59), E(62)}},
+    {"F1, F5, Linux console", {{"\x1b[[A\x1b[[E"}}, {E(59), E(63)}},
+    // Modifiers.
+    {"Shift+Up is Up", {{"\x1b[1;2A"}}, {E(72)}},
+    {"Ctrl+Left", {{"\x1b[1;5D"}}, {E(115)}},
+    {"Alt+Up", {{"\x1b[1;3A"}}, {E(152)}},
+    {"Ctrl+Home", {{"\x1b[1;5H"}}, {E(119)}},
+    {"Shift+F1", {{"\x1b[1;2P"}}, {E(84)}},
+    {"Ctrl+F5", {{"\x1b[15;5~"}}, {E(98)}},
+    {"Alt+F10", {{"\x1b[21;3~"}}, {E(113)}},
+    {"Shift+F1, old xterm", {{"\x1bO2P"}}, {E(84)}},
+    {"Shift+Del, rxvt", {{"\x1b[3$"}}, {E(83)}},
+    {"Ctrl+Shift+Up has no code", {{"\x1b[1;6A"}}, {}},
+    {"Shift+Tab", {{"\x1b[Z"}}, {E(15)}},
+    // Alt.
+    {"Alt+d", {{"\x1b" "d"}}, {E(32)}},
+    {"Alt+D", {{"\x1b" "D"}}, {E(32)}},
+    {"Alt+x", {{"\x1bx"}}, {E(45)}},
+    {"Alt+1", {{"\x1b" "1"}}, {E(120)}},
+    {"Alt+punctuation has no code", {{"\x1b;"}}, {}},
+    {"meta bit d, alone", {{"\xe4"}}, {E(32)}},
+    {"meta bit d, then x", {{"\xe4x"}}, {E(32), C('x')}},
+    {"Alt+O typed on its own", {{"\x1bO"}}, {E(24)}},
+    {"Alt+[ has no code", {{"\x1b["}}, {}},
+    // Escape.
+    {"lone Escape", {{"\x1b"}}, {C(27)}},
+    {"two Escapes at once", {{"\x1b\x1b"}}, {C(27), C(27)}},
+    {"Escape, then Enter at once", {{"\x1b\r"}}, {C(27), C(13)}},
+    {"Escape, z 50 ms later: two keys", {{"\x1b", 0}, {"z", 50}}, {C(27), C('z')}},
+    {"Escape, z 10 ms later: Alt+z", {{"\x1b", 0}, {"z", 10}}, {E(44)}},
+    {"arrow split across reads", {{"\x1b", 0}, {"[", 3}, {"A", 6}}, {E(72)}},
+    {"Escape, then an arrow", {{"\x1b", 0}, {"\x1b[A", 40}}, {C(27), E(72)}},
+    // Typed characters of the code page; others dropped.
+    {"a umlaut", {{"\xc3\xa4"}}, {C(0x84)}},
+    {"e acute, split across reads", {{"\xc3", 0}, {"\xa9", 1}}, {C(0x82)}},
+    {"pound sign", {{"\xc2\xa3"}}, {C(0x9C)}},
+    {"sharp s", {{"\xc3\x9f"}}, {C(0xE1)}},
+    {"euro sign dropped", {{"\xe2\x82\xac" "a"}}, {C('a')}},
+    {"typed left arrow glyph is no Escape", {{"\xe2\x86\x90"}}, {}},
+    {"emoji dropped", {{"\xf0\x9f\x98\x80" "b"}}, {C('b')}},
+    {"overlong encoding dropped", {{"\xe0\x80\xaf" "c"}}, {C('c')}},
+    {"unfinished character dropped", {{"\xe2\x82"}}, {}},
+    {"stray continuation byte", {{"\x80" "d"}}, {C('d')}},
+    // Sequences the program has no use for.
+    {"device attributes report", {{"\x1b[?1;2cx"}}, {C('x')}},
+    {"cursor position report", {{"\x1b[24;80Rx"}}, {C('x')}},
+    {"focus in", {{"\x1b[Ix"}}, {C('x')}},
+    {"bracketed paste marker", {{"\x1b[200~x"}}, {C('x')}},
+    {"unknown key number", {{"\x1b[99~x"}}, {C('x')}},
+    {"overlong sequence dropped as a whole", {{"\x1b[" + std::string(40, '1') + "~x"}}, {C('x')}},
+    {"sequence broken off by a control", {{"\x1b[1\r"}}, {C(13)}},
+    // The keypad in application mode.
+    {"keypad Enter", {{"\x1bOM"}}, {C(13)}},
+    {"keypad digits", {{"\x1bOp\x1bOy"}}, {C('0'), C('9')}},
+};
+
+TEST(KeyDecoder, Table) {
+    for (const auto& c : cases) {
+        const double settle = c.input.back().atMs + KeyDecoder::escapeTimeoutMs;
+        EXPECT_EQ(describe(decode(c.input, settle)), describe(c.keys)) << c.what;
+    }
+}
+
+TEST(KeyDecoder, LoneEscapeComesWhenItsTimeIsUp) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b", 100);
+    EXPECT_FALSE(decoder.keyWaiting());
+    ASSERT_TRUE(decoder.deadlineMs().has_value());
+    EXPECT_DOUBLE_EQ(*decoder.deadlineMs(), 100 + KeyDecoder::escapeTimeoutMs);
+    decoder.advance(*decoder.deadlineMs() - 1);
+    EXPECT_FALSE(decoder.keyWaiting());
+    decoder.advance(*decoder.deadlineMs());
+    EXPECT_EQ(decoder.take(), KeyEvent::character(27));
+    EXPECT_FALSE(decoder.deadlineMs().has_value());
+    EXPECT_TRUE(decoder.take().isNone());
+}
+
+TEST(KeyDecoder, CompleteKeysNeedNoWait) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[A\x1b" "d", 0);
+    EXPECT_FALSE(decoder.deadlineMs().has_value());
+    EXPECT_EQ(decoder.take(), KeyEvent::extended(scan::up));
+    EXPECT_EQ(decoder.take(), KeyEvent::extended(scan::altD));
+}
+
+TEST(KeyDecoder, CtrlCIsAnInterruptAndNoKey) {
+    KeyDecoder decoder;
+    decoder.feed("a\x03", 0);
+    EXPECT_TRUE(decoder.interruptRequested());
+    EXPECT_EQ(decoder.take(), KeyEvent::character('a'));
+    EXPECT_FALSE(decoder.keyWaiting());
+}
+
+TEST(KeyDecoder, ClearForgetsKeysAndPendingSequences) {
+    KeyDecoder decoder;
+    decoder.feed("ab\x1b[", 0);
+    decoder.clear();
+    decoder.feed("A", 1);
+    EXPECT_EQ(decoder.take(), KeyEvent::character('A'));
+    EXPECT_FALSE(decoder.keyWaiting());
+}
+
+TEST(KeyDecoder, ArbitraryBytesNeverLeaveItStuck) {
+    // Every two-byte string, then a plain letter: the letter always comes out last.
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            KeyDecoder decoder;
+            const char bytes[] = {static_cast<char>(a), static_cast<char>(b)};
+            decoder.feed(std::string_view(bytes, 2), 0);
+            decoder.feed("q", 100);
+            decoder.advance(200);
+            KeyEvent last;
+            while (decoder.keyWaiting()) last = decoder.take();
+            ASSERT_EQ(last, KeyEvent::character('q')) << a << " " << b;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,107 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tav {
+namespace {
+
+SettingsResult parse(std::map<std::string, std::string> env) {
+    return parseSettings([&](std::string_view name) -> std::optional<std::string> {
+        auto it = env.find(std::string(name));
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    });
+}
+
+TEST(Settings, DefaultsWhenNothingIsSet) {
+    const auto r = parse({});
+    ASSERT_TRUE(r.settings) << r.error;
+    EXPECT_EQ(r.settings->printer, "LPT1.PRN");
+    EXPECT_EQ(r.settings->printerTimeoutSeconds, 20);
+    EXPECT_FALSE(r.settings->display.has_value());
+    EXPECT_EQ(r.settings->memoryTop, 655359u);
+}
+
+TEST(Settings, EmptyVariablesTakeTheirDefaults) {
+    const auto r = parse({{"TAVOMIRE_PRINTER", ""}, {"TAVOMIRE_PRINTER_TIMEOUT", ""}, {"TAVOMIRE_DISPLAY", ""},
+                          {"TAVOMIRE_MEMORY_TOP", ""}});
+    ASSERT_TRUE(r.settings) << r.error;
+    EXPECT_EQ(r.settings->printer, "LPT1.PRN");
+    EXPECT_FALSE(r.settings->display.has_value());
+}
+
+TEST(Settings, AcceptedValues) {
+    struct Row {
+        const char* name;
+        const char* value;
+        std::function<bool(const Settings&)> check;
+    };
+    const Row rows[] = {
+        {"TAVOMIRE_PRINTER", "/dev/usb/lp0", [](const Settings& s) { return s.printer == "/dev/usb/lp0"; }},
+        {"TAVOMIRE_PRINTER", "labels out.prn", [](const Settings& s) { return s.printer == "labels out.prn"; }},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "5", [](const Settings& s) { return s.printerTimeoutSeconds == 5; }},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "2.5", [](const Settings& s) { return s.printerTimeoutSeconds == 2.5; }},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "0", [](const Settings& s) { return s.printerTimeoutSeconds == 0; }},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "86400", [](const Settings& s) { return s.printerTimeoutSeconds == 86400; }},
+        {"TAVOMIRE_DISPLAY", "colour", [](const Settings& s) { return s.display == DisplayChoice::colour; }},
+        {"TAVOMIRE_DISPLAY", "mode2", [](const Settings& s) { return s.display == DisplayChoice::mode2; }},
+        {"TAVOMIRE_DISPLAY", "mono", [](const Settings& s) { return s.display == DisplayChoice::mono; }},
+        {"TAVOMIRE_MEMORY_TOP", "524287", [](const Settings& s) { return s.memoryTop == 524287; }},
+        {"TAVOMIRE_MEMORY_TOP", "0x7FFFF", [](const Settings& s) { return s.memoryTop == 0x7FFFF; }},
+        {"TAVOMIRE_MEMORY_TOP", "0", [](const Settings& s) { return s.memoryTop == 0; }},
+        {"TAVOMIRE_MEMORY_TOP", "1048575", [](const Settings& s) { return s.memoryTop == 1048575; }},
+    };
+    for (const auto& row : rows) {
+        const auto r = parse({{row.name, row.value}});
+        ASSERT_TRUE(r.settings) << row.name << "=" << row.value << ": " << r.error;
+        EXPECT_TRUE(row.check(*r.settings)) << row.name << "=" << row.value;
+    }
+}
+
+TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
+    struct Row {
+        const char* name;
+        std::string value;
+        const char* accepts;   // part of the message
+    };
+    const Row rows[] = {
+        {"TAVOMIRE_PRINTER_TIMEOUT", "abc", "number of seconds from 0 to 86400"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "-1", "number of seconds"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "86400.5", "number of seconds"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "1e3", "number of seconds"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "20 ", "number of seconds"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "1.", "number of seconds"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", ".5", "number of seconds"},
+        {"TAVOMIRE_PRINTER_TIMEOUT", "99999999999999999999999999", "number of seconds"},
+        {"TAVOMIRE_DISPLAY", "color", "colour, mode2 or mono"},
+        {"TAVOMIRE_DISPLAY", "MONO", "colour, mode2 or mono"},
+        {"TAVOMIRE_MEMORY_TOP", "640K", "byte address from 0 to 1048575"},
+        {"TAVOMIRE_MEMORY_TOP", "1048576", "byte address"},
+        {"TAVOMIRE_MEMORY_TOP", "0x100000", "byte address"},
+        {"TAVOMIRE_MEMORY_TOP", "0x", "byte address"},
+        {"TAVOMIRE_MEMORY_TOP", "-5", "byte address"},
+        {"TAVOMIRE_MEMORY_TOP", "184467440737095516160", "byte address"},
+    };
+    for (const auto& row : rows) {
+        const auto r = parse({{row.name, row.value}});
+        EXPECT_FALSE(r.settings) << row.name << "=" << row.value;
+        EXPECT_EQ(r.error.rfind(std::string(row.name) + "=", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(row.accepts), std::string::npos) << r.error;
+    }
+}
+
+TEST(Settings, TheMessageIsOnePrintableLineWhateverTheValue) {
+    std::string nasty = "mo\nno\x1b[2J\"\\";
+    nasty += std::string(200, 'x');
+    nasty += "\xff";
+    const auto r = parse({{"TAVOMIRE_DISPLAY", nasty}});
+    ASSERT_FALSE(r.settings);
+    for (char c : r.error) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(static_cast<unsigned char>(c));
+    EXPECT_NE(r.error.find("\"mo\\x0ano\\x1b[2J\\\"\\\\"), std::string::npos) << r.error;
+    EXPECT_LT(r.error.size(), 160u);
+}
+
+}  // namespace
+}  // namespace tav
