@@ -1,0 +1,262 @@
+// The keyboard flow end to end through the headless platform: option menus,
+// entry screen, label count, print run and back to the entry screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/steps.h"
+#include "platform/headless/headless_platform.h"
+#include "tests/screen/key_script.h"
+#include "tests/support/program_harness.h"
+
+namespace tav {
+namespace {
+
+using Bytes = std::string;
+
+constexpr uint8_t highlightAttr = 0x5E;
+
+// The printer bytes of one bar-coded label at size 1 (narrow 1, wide 3 dot
+// columns, spaces one column wider), from the standard Code 39 patterns.
+Bytes sizeOneLabel(const std::string& textLine, const std::string& code) {
+    static const std::map<char, std::string> patterns{
+        {'*', "0100101000"}, {'1', "1001000010"}, {'2', "0011000010"}, {'3', "1011000000"}};
+    std::string columns;
+    for (char ch : "*" + code + "*") {
+        const std::string& p = patterns.at(ch);
+        for (size_t i = 0; i < p.size(); ++i) {
+            const bool bar = i % 2 == 0;
+            const size_t width = (p[i] == '1' ? 3 : 1) + (bar ? 0 : 1);
+            columns.append(width, bar ? '\xFF' : '\0');
+        }
+    }
+    Bytes label = "\x1b\x33\x1c" + textLine + "\r\n" + "\x1b\x33\x16";
+    for (int strip = 0; strip < 5; ++strip) {
+        label += "\x1b\x2a\x01";
+        label += static_cast<char>(columns.size() % 256);
+        label += static_cast<char>(columns.size() / 256);
+        label += columns + "\r\n";
+    }
+    label += "\x1b\x33\x04 \r\n";
+    label += "\x1b\x33\x4a" + code + "\r\n";
+    return label;
+}
+
+const Bytes spacingSixth = "\x1b\x32";
+
+void expectEmptyEntryScreen(test::ProgramHarness& h) {
+    EXPECT_EQ(h.text(8, 4, 21), "ENTER/SCAN PRODUCT #:");
+    EXPECT_EQ(h.text(8, 26, 50), std::string(50, ' '));
+    EXPECT_EQ(h.text(10, 26, 50), std::string(50, ' '));
+    EXPECT_EQ(h.text(13, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(h.screen().cursorRow(), 8);
+    EXPECT_EQ(h.screen().cursorColumn(), 26);
+    EXPECT_TRUE(h.screen().cursorVisible());
+}
+
+TEST(KeyboardFlow, TypicalRunPrintsTwoLabelsAndReturnsToTheEmptyEntryScreen) {
+    test::ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("\r");       // "Create Labels"
+    h.type("\r\r\r");   // descriptions, prices, size 1
+    h.type("123\r");    // as a scanner sends it: all at once
+    h.type("1.95\r");
+    h.type("2\r");
+    h.settle();
+    const Bytes label = sizeOneLabel("1.95", "123");
+    ASSERT_EQ(label.size(), 586u);
+    EXPECT_EQ(h.printed(), label + label + spacingSixth);
+    expectEmptyEntryScreen(h);
+    EXPECT_EQ(h.text(10, 4, 21), " DESCRIPTION & PRICE:");
+}
+
+TEST(KeyboardFlow, SecondRunPrintsTheSameLabelsAgain) {
+    test::ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("\r\r\r\r123\r\r\r");
+    h.settle();
+    const Bytes run = sizeOneLabel("  ", "123") + spacingSixth;
+    ASSERT_EQ(h.printed(), run);
+    h.type("123\r\r\r");
+    h.settle();
+    EXPECT_EQ(h.printed(), run + run);
+    expectEmptyEntryScreen(h);
+}
+
+TEST(KeyboardFlow, IllegalCharacterShowsItsMessagePrintsNothingAndReturnsToEntry) {
+    test::ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("\r\r\r\r12!3\r\r3\r");
+    h.settle();
+    EXPECT_EQ(h.text(19, 10, 58), "ILLEGAL CHARACTER: { ! } IN PRODUCT CODE! -- PRESS ANY KEY");
+    EXPECT_TRUE(h.printed().empty());
+    h.type("x");
+    h.settle();
+    expectEmptyEntryScreen(h);
+    EXPECT_EQ(h.text(19, 2, 78), std::string(78, ' '));
+    EXPECT_TRUE(h.printed().empty());
+}
+
+TEST(KeyboardFlow, EscapeOnTheCountDrawsTheEntryScreenAnew) {
+    test::ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("\r\r\r\r123\r1.95\r");
+    h.settle();
+    EXPECT_EQ(h.text(13, 3, 27), "NUMBER OF LABELS TO PRINT: ");
+    h.type("\x1b");
+    h.settle();
+    expectEmptyEntryScreen(h);
+    EXPECT_TRUE(h.printed().empty());
+}
+
+TEST(KeyboardFlow, EscapeOnTheEmptyProductFieldLeadsToTheMainMenuWithCreateLabelsHighlighted) {
+    test::ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("\r\r\r\r123\r\r\r");
+    h.settle();
+    h.type("\x1b");
+    h.settle();
+    EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
+    EXPECT_EQ(h.cell(10, 5).attribute, highlightAttr);
+    EXPECT_NE(h.cell(10, 26).attribute, highlightAttr);
+    EXPECT_EQ(h.text(8, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(h.text(7, 18, 48), "Press the [Escape] key to change your selection.");
+    // And the next pass starts from the menus again.
+    h.type("\rdd1A1\r\r");
+    h.settle();
+    EXPECT_TRUE(h.printed().ends_with("\x1b\x33\x4a" "A1\r\n" "\x1b\x32"));
+}
+
+TEST(KeyboardFlow, TextOnlyLabelsAreNotChecked) {
+    test::ProgramHarness h;
+    h.startAtMainMenu();
+    h.type("\rddp");   // no descriptions, no prices, without bar codes
+    h.settle();
+    EXPECT_EQ(h.text(10, 2, 78), std::string(78, ' '));
+    h.type("a!b\r2\r");
+    h.settle();
+    const Bytes label = "  \r\n \r\n \r\nA!B\r\n \r\n \r\n";
+    EXPECT_EQ(h.printed(), spacingSixth + label + label);
+    expectEmptyEntryScreen(h);
+}
+
+// A platform whose keyboard notes how deep the stack is whenever a step reads a key.
+class DepthKeyboard : public Keyboard {
+public:
+    explicit DepthKeyboard(HeadlessKeyboard& keys) : keys_(keys) {}
+    KeyEvent pollKey() override {
+        const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (frame < deepest) deepest = frame;
+        return keys_.pollKey();
+    }
+    bool keyWaiting() override { return keys_.keyWaiting(); }
+    void waitForInput() override { keys_.waitForInput(); }
+    uintptr_t deepest = UINTPTR_MAX;
+
+private:
+    HeadlessKeyboard& keys_;
+};
+
+class DepthPlatform : public HeadlessPlatform {
+public:
+    Keyboard& keyboard() override { return depthKeys; }
+    DepthKeyboard depthKeys{keys};
+};
+
+// Everything a label run could leave behind.
+struct Snapshot {
+    LabelRequest request;
+    LabelOptions options;
+    int menuChoice;
+    PrintRunState run;
+    ScreenPen pen;
+    uint8_t attribute;
+    std::vector<Cell> cells;
+    int cursorRow, cursorColumn;
+    bool cursorVisible;
+    size_t tones;
+    uintptr_t deepest;
+    int steps;
+};
+
+Snapshot snapshot(Session& s, DepthPlatform& p, int steps) {
+    Snapshot shot{s.request, s.options, s.menuChoice, s.run, s.kit.pen, s.kit.currentAttribute(), {}, 0, 0, false,
+                  p.sound.tones.size(), p.depthKeys.deepest, steps};
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) shot.cells.push_back(p.screen_.cell(r, c));
+    shot.cursorRow = p.screen_.cursorRow();
+    shot.cursorColumn = p.screen_.cursorColumn();
+    shot.cursorVisible = p.screen_.cursorVisible();
+    return shot;
+}
+
+void expectSame(const Snapshot& a, const Snapshot& b) {
+    EXPECT_EQ(a.request.productCode, b.request.productCode);
+    EXPECT_EQ(a.request.textLine, b.request.textLine);
+    EXPECT_EQ(a.request.labelCount, b.request.labelCount);
+    EXPECT_EQ(a.options.textMode, b.options.textMode);
+    EXPECT_EQ(a.options.barCodeSize, b.options.barCodeSize);
+    EXPECT_EQ(a.menuChoice, b.menuChoice);
+    EXPECT_EQ(a.run.humanReadableLine, b.run.humanReadableLine);
+    EXPECT_EQ(a.run.barPattern, b.run.barPattern);
+    EXPECT_EQ(a.run.currentLabel, b.run.currentLabel);
+    EXPECT_EQ(a.run.active, b.run.active);
+    EXPECT_EQ(a.pen.foreground, b.pen.foreground);
+    EXPECT_EQ(a.pen.background, b.pen.background);
+    EXPECT_EQ(a.attribute, b.attribute);
+    EXPECT_TRUE(a.cells == b.cells);
+    EXPECT_EQ(a.cursorRow, b.cursorRow);
+    EXPECT_EQ(a.cursorColumn, b.cursorColumn);
+    EXPECT_EQ(a.cursorVisible, b.cursorVisible);
+    EXPECT_EQ(a.tones, b.tones);
+    EXPECT_EQ(a.deepest, b.deepest) << "the stack grows from run to run";
+    EXPECT_EQ(a.steps, b.steps);
+}
+
+// Steps are run one after the other by a loop as the program's own loop
+// does; a step that called the next one directly would show as a deeper
+// stack at the key reads of later runs.
+TEST(KeyboardFlow, AThousandRunsLeaveTheProgramAsOneRunDoes) {
+    DepthPlatform platform;
+    Session session(platform);
+    session.kit.colors = ColorScheme{};
+    session.kit.pen = {14, 1, 1};
+    session.kit.applyPen();
+    session.code39.loadCode39Table();
+    session.menuChoice = 1;
+
+    for (KeyEvent key : test::keyScript("<Enter><Enter><Enter>")) platform.keys.push(key);
+    Step next{runOptionMenus, stepOptionMenus};
+    while (next.run != runKeyboardEntry) next = next.run(session);
+
+    const std::vector<KeyEvent> oneRun = test::keyScript("123<Enter>1.95<Enter>2<Enter>");
+    const Bytes expectedRun = sizeOneLabel("1.95", "123") + sizeOneLabel("1.95", "123") + spacingSixth;
+    Snapshot first{};
+    for (int n = 1; n <= 1000; ++n) {
+        for (KeyEvent key : oneRun) platform.keys.push(key);
+        platform.printerDevice.delivered.clear();
+        platform.depthKeys.deepest = UINTPTR_MAX;
+        int steps = 0;
+        try {
+            do {
+                next = next.run(session);
+                ++steps;
+            } while (next.run != runKeyboardEntry);
+        } catch (const HeadlessKeysExhausted&) {
+            FAIL() << "run " << n << " did not hand the next entry back to the loop";
+        }
+        ASSERT_EQ(platform.printerDevice.deliveredText(), expectedRun) << "run " << n;
+        const Snapshot now = snapshot(session, platform, steps);
+        if (n == 1) first = now;
+        if (n == 1 || n == 1000) expectSame(first, now);
+        else ASSERT_EQ(now.deepest, first.deepest) << "run " << n;
+    }
+    EXPECT_EQ(first.steps, 4);   // entry and count, printLabelRun, printBarCodedLabels, returnToEntry
+}
+
+}  // namespace
+}  // namespace tav
