@@ -12,6 +12,17 @@ namespace {
 
 constexpr uint8_t CR = 13, LF = 10;
 
+// Collects what the label assembly sends, so that a label is built once and
+// sent whole for every label of the run.
+class LabelBytes : public PrinterPort {
+public:
+    void send(std::span<const uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    void finishLabel() override {}
+    void close() override {}
+    using PrinterPort::send;
+    std::vector<uint8_t> bytes;
+};
+
 void sendLine(PrinterPort& printer, std::string_view text) {
     printer.send(text);
     printer.send({CR, LF});
@@ -52,25 +63,26 @@ Step printLabelRun(Session& s) {
     return {printBarCodedLabels, stepPrintBarCodedLabels};
 }
 
-void sendBarCodedLabel(Session& s) {
-    PrinterPort& printer = s.platform.printer();
-    const PrintRunState& run = s.run;
-    sendLineSpacing(printer, 28);
-    sendLine(printer, s.request.textLine);
-    renderBarCode(printer, run.barPattern, run.geometry, run.rowColumns);
-    sendLineSpacing(printer, 4);
-    sendLine(printer, " ");
-    sendLineSpacing(printer, 74);
-    sendLine(printer, run.humanReadableLine);
+std::vector<uint8_t> barCodedLabel(const LabelRequest& request, const PrintRunState& run) {
+    LabelBytes label;
+    sendLineSpacing(label, 28);
+    sendLine(label, request.textLine);
+    renderBarCode(label, run.barPattern, run.geometry, run.rowColumns);
+    sendLineSpacing(label, 4);
+    sendLine(label, " ");
+    sendLineSpacing(label, 74);
+    sendLine(label, run.humanReadableLine);
+    return std::move(label.bytes);
 }
 
-void sendTextOnlyLabel(Session& s) {
-    PrinterPort& printer = s.platform.printer();
-    for (std::string_view line : {std::string_view(s.request.textLine), std::string_view(" "), std::string_view(" "),
-                                  std::string_view(s.run.humanReadableLine), std::string_view(" "),
+std::vector<uint8_t> textOnlyLabel(const LabelRequest& request, const PrintRunState& run) {
+    LabelBytes label;
+    for (std::string_view line : {std::string_view(request.textLine), std::string_view(" "), std::string_view(" "),
+                                  std::string_view(run.humanReadableLine), std::string_view(" "),
                                   std::string_view(" ")}) {
-        sendLine(printer, line);
+        sendLine(label, line);
     }
+    return std::move(label.bytes);
 }
 
 // The printer channel has no line width of its own: nothing is ever inserted
@@ -80,8 +92,9 @@ void sendTextOnlyLabel(Session& s) {
 Step printBarCodedLabels(Session& s) {
     PrinterPort& printer = s.platform.printer();
     PrintRunState& run = s.run;
+    const std::vector<uint8_t> label = barCodedLabel(s.request, run);
     for (; run.currentLabel <= s.request.labelCount; ++run.currentLabel) {
-        sendBarCodedLabel(s);
+        printer.send(label);
         printer.finishLabel();
     }
     printer.send({esc::escape, esc::sixthInch});
@@ -95,9 +108,10 @@ Step printBarCodedLabels(Session& s) {
 Step printTextOnlyLabels(Session& s) {
     PrinterPort& printer = s.platform.printer();
     PrintRunState& run = s.run;
+    const std::vector<uint8_t> label = textOnlyLabel(s.request, run);
     for (; run.currentLabel <= s.request.labelCount; ++run.currentLabel) {
         if (run.currentLabel == 1) printer.send({esc::escape, esc::sixthInch});
-        sendTextOnlyLabel(s);
+        printer.send(label);
         printer.finishLabel();
     }
     run.active = false;

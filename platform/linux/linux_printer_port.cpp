@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -73,14 +75,15 @@ LinuxPrinterPort::~LinuxPrinterPort() {
 
 void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (buffer_.empty() && bytes.size() >= blockSize) {
-        // A large block needs no copy.
-        if (fd_ < 0) open();
-        writeAll(bytes.data(), bytes.size());
+    if (buffer_.size() + bytes.size() < blockSize) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
         return;
     }
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    if (buffer_.size() >= blockSize) flush();
+    // A large piece goes out at once, together with what was collected
+    // before it, without being copied.
+    if (fd_ < 0) open();
+    writeAll(buffer_, bytes);
+    buffer_.clear();
 }
 
 void LinuxPrinterPort::finishLabel() { flush(); }
@@ -93,7 +96,7 @@ void LinuxPrinterPort::close() {
 void LinuxPrinterPort::flush() {
     if (buffer_.empty()) return;
     if (fd_ < 0) open();
-    writeAll(buffer_.data(), buffer_.size());
+    writeAll(buffer_, {});
     buffer_.clear();
 }
 
@@ -130,14 +133,24 @@ void LinuxPrinterPort::open() {
     statusAnswers_ = kind_ == Kind::device;
 }
 
-void LinuxPrinterPort::writeAll(const uint8_t* data, size_t size) {
+void LinuxPrinterPort::writeAll(std::span<const uint8_t> first, std::span<const uint8_t> second) {
     auto lastProgress = SteadyClock::now();
     int refusedInARow = 0;
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
+    while (!first.empty() || !second.empty()) {
+        struct iovec pieces[2];
+        int count = 0;
+        for (std::span<const uint8_t> piece : {first, second}) {
+            if (piece.empty()) continue;
+            pieces[count].iov_base = const_cast<uint8_t*>(piece.data());
+            pieces[count].iov_len = piece.size();
+            ++count;
+        }
+        ssize_t n = ::writev(fd_, pieces, count);
         if (n > 0) {
-            data += n;
-            size -= static_cast<size_t>(n);
+            size_t done = static_cast<size_t>(n);
+            const size_t fromFirst = std::min(done, first.size());
+            first = first.subspan(fromFirst);
+            second = second.subspan(done - fromFirst);
             lastProgress = SteadyClock::now();
             refusedInARow = 0;
             continue;

@@ -41,8 +41,8 @@ public:
 
     const std::string& destination() const { return destination_; }
 
-    // Bytes collected before a block is written even within a label.
-    static constexpr size_t blockSize = 1 << 16;
+    // Within a label, bytes are collected until this many are at hand.
+    static constexpr size_t blockSize = 1 << 14;
 
 private:
     enum class Kind { none, device, fifo, file };
@@ -50,7 +50,7 @@ private:
 
     void open();
     void flush();
-    void writeAll(const uint8_t* data, size_t size);
+    void writeAll(std::span<const uint8_t> first, std::span<const uint8_t> second);
     // Waits a little for the destination to take bytes again; raises the
     // status fault or the time-out counted from `lastProgress`.
     void waitWritable(TimePoint lastProgress);

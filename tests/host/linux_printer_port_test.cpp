@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,17 +59,17 @@ protected:
     fs::path dir;
 };
 
-// Reads a FIFO on a thread of its own until `limit` bytes, then closes it.
+// Reads a FIFO on a thread of its own until `limit` bytes (or ten seconds),
+// then closes it. With no writer connected a read finds nothing; it tries again.
 class FifoReader {
 public:
-    FifoReader(const fs::path& path, size_t limit = SIZE_MAX, bool reads = true) : limit_(limit) {
+    FifoReader(const fs::path& path, size_t limit, bool reads = true) : limit_(limit) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
         EXPECT_GE(fd_, 0);
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         if (reads) thread_ = std::thread([this] { run(); });
     }
     ~FifoReader() { stop(); }
-    // Waits until the writer has closed its end (or the limit is reached).
     Bytes stop() {
         if (thread_.joinable()) thread_.join();
         if (fd_ >= 0) ::close(fd_);
@@ -80,9 +80,11 @@ public:
 private:
     void run() {
         uint8_t buffer[4096];
-        while (received_.size() < limit_) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (received_.size() < limit_ && std::chrono::steady_clock::now() < giveUp) {
             ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, limit_ - received_.size()));
-            if (n <= 0) break;
+            if (n < 0) break;
+            if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             received_.insert(received_.end(), buffer, buffer + n);
         }
         ::close(fd_);
@@ -201,8 +203,8 @@ TEST_F(PrinterPortTest, AFullDiskUnderACaptureFileIsDiskFull) {
 TEST_F(PrinterPortTest, FifoReaderGetsTheBytesInOrder) {
     const fs::path fifo = dir / "printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    FifoReader reader(fifo);
     const Bytes data = everyByteValue(300000);
+    FifoReader reader(fifo, data.size());
     {
         LinuxPrinterPort port(fifo.string(), 20);
         for (size_t at = 0; at < data.size(); at += 30000) {
@@ -220,7 +222,7 @@ TEST_F(PrinterPortTest, FifoWithoutReaderIsAnIoErrorAndRetryFindsTheReader) {
     LinuxPrinterPort port(fifo.string(), 20);
     port.send("first try");
     EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::deviceIoError);
-    FifoReader reader(fifo);
+    FifoReader reader(fifo, 5);
     port.send("again");
     port.finishLabel();
     port.close();
@@ -246,7 +248,7 @@ TEST_F(PrinterPortTest, AReaderThatGoesAwayMidRunIsAnIoErrorNotASignal) {
 TEST_F(PrinterPortTest, AReaderThatTakesNothingIsATimeOut) {
     const fs::path fifo = dir / "printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    FifoReader reader(fifo, SIZE_MAX, false);
+    FifoReader reader(fifo, 0, false);
     LinuxPrinterPort port(fifo.string(), 0.2);
     // A large label is written while it is sent: the fault may come from either.
     EXPECT_EQ(faultOf([&] {
