@@ -8,7 +8,7 @@
 
 namespace tav {
 
-Step runOptionMenus(Session& s) { return runDescriptionMenu(s); }
+Step runOptionMenus(Session&) { return {runDescriptionMenu, stepDescriptionMenu}; }
 
 Step runDescriptionMenu(Session& s) { return openOptionRowMenu(s, descriptionMenu); }
 Step resumeDescriptionMenu(Session& s) { return runOptionRowMenuKeys(s, descriptionMenu); }
