@@ -9,6 +9,9 @@ namespace tav {
 struct ProductDatabaseState {
     std::unique_ptr<RecordFile> productFile;
     RealModeMemory memory;
+    // Set when the missing-files screen has asked for a restart; a restart
+    // that fails comes back to that screen with it still set.
+    bool restartAttempted = false;
 };
 
 }  // namespace tav

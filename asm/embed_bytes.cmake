@@ -1,0 +1,15 @@
+# cmake -DOUT=header -DNAMES="a;b" -DFILES="fileA;fileB" -P embed_bytes.cmake
+# Writes a header that holds each file's bytes as an array named after it.
+set(text "#pragma once\n// Generated from the assembled routines; do not edit.\n")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND text "inline constexpr unsigned char ${name}[] = {${bytes}};\n")
+endforeach()
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
