@@ -171,13 +171,13 @@ std::vector<std::string> writePng(const Paper& paper, const SheetSettings& sheet
   }
   const std::vector<std::string> names = pngPageNames(output, pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
+    OutputFile file(names[i]);
     {
       ContextPtr cr(cairo_create(surface.get()), &cairo_destroy);
       cairo_scale(cr.get(), dpi, dpi);
       drawPage(cr.get(), paper, sheet, canvas, pages[i]);
     }
     cairo_surface_flush(surface.get());
-    OutputFile file(names[i]);
     file.finish(cairo_surface_write_to_png_stream(surface.get(), &FileSink::write, file.sink()));
   }
   return names;
