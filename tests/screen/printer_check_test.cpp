@@ -11,6 +11,7 @@
 #include "app/steps.h"
 #include "barcode/printer_check.h"
 #include "platform/headless/headless_platform.h"
+#include "tests/support/program_harness.h"
 
 namespace tav {
 namespace {
@@ -261,6 +262,57 @@ TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessage) {
     EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
     EXPECT_NE(platform.screen_.text(8).find("Error #: 24 "), std::string::npos);
     EXPECT_EQ(printed().size(), 300u);
+}
+
+// The same through the whole program: keyboard flow, code 123 with an empty
+// text line at size 1 (584 bytes a label), five labels.
+class WholeProgram : public ::testing::Test {
+protected:
+    void startRunOfFive(size_t faultAt, int errorNumber) {
+        h.platform.printerDevice.armFault(faultAt, errorNumber);
+        h.startAtMainMenu();
+        h.type("\r\r\r\r");   // "Create Labels", descriptions, prices, size 1
+        h.type("123\r\r");    // code, empty text line
+        h.type("5\r");
+        h.settle();
+    }
+    bool checkShown() { return h.text(16, 13, 54) == "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   "; }
+    test::ProgramHarness h;
+};
+
+TEST_F(WholeProgram, RetryFinishesTheRunAndTheEntryScreenReturns) {
+    startRunOfFive(2 * 584 + 100, err::outOfPaper);
+    ASSERT_TRUE(checkShown());
+    EXPECT_EQ(h.printed().size(), 2 * 584u + 100);
+    h.type("r");
+    h.settle();
+    const std::string all = h.printed();
+    ASSERT_EQ(all.size(), 2 * 584u + 100 + 3 * 584 + 2);
+    const std::string label = all.substr(0, 584);
+    EXPECT_EQ(all.substr(584, 584), label);
+    EXPECT_EQ(all.substr(2 * 584, 100), label.substr(0, 100));
+    EXPECT_EQ(all.substr(2 * 584 + 100), label + label + label + "\x1b\x32");
+    EXPECT_EQ(h.text(8, 4, 21), "ENTER/SCAN PRODUCT #:");
+    EXPECT_EQ(h.text(16, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(h.restarts(), 0);
+}
+
+TEST_F(WholeProgram, AbortStartsTheProgramAfresh) {
+    startRunOfFive(700, err::deviceIoError);
+    ASSERT_TRUE(checkShown());
+    h.type("A");
+    h.settle();
+    EXPECT_EQ(h.restarts(), 1);
+    EXPECT_FALSE(h.ended());
+    EXPECT_EQ(h.printed().size(), 700u);
+}
+
+TEST_F(WholeProgram, APrinterTimeOutShowsItsScreenAndEnds) {
+    startRunOfFive(1000, err::deviceTimeout);
+    EXPECT_TRUE(h.ended());
+    EXPECT_NE(h.exitStatus(), 0);
+    EXPECT_NE(h.row(6).find("DEVICE TIME OUT"), std::string::npos);
+    EXPECT_NE(h.row(8).find("Error #: 24 "), std::string::npos);
 }
 
 }  // namespace
