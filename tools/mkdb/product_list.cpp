@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "posdb/companion_layout.h"
-#include "tools/mkdb/cp437.h"
+#include "platform/cp437.h"
 
 namespace tav::mkdb {
 namespace {
@@ -81,7 +81,7 @@ std::string toCodePage437(std::string_view text, std::string& problem) {
             problem = "is not valid UTF-8";
             return {};
         }
-        const std::optional<uint8_t> cp = cp437ForUnicode(codePoint);
+        const std::optional<uint8_t> cp = cp437::fromUnicode(codePoint);
         if (!cp) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", codePoint);
