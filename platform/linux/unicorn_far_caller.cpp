@@ -150,7 +150,7 @@ void UnicornFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint16_
 
     uc_err result = uc_emu_start(e.uc, RealModeMemory::linear(segment, offset), sentinelLinear, 0, budget_);
     const uint64_t cs = e.reg(UC_X86_REG_CS), ip = e.reg(UC_X86_REG_IP);
-    const bool returned = result == UC_ERR_OK && !e.stopped && ((cs << 4) + ip) == sentinelLinear;
+    const bool returned = result == UC_ERR_OK && !e.stopped && cs == sentinelSegment && ip == sentinelOffset;
     if (!returned) {
         const uint32_t at = static_cast<uint32_t>((cs << 4) + ip);
         std::string why = e.stopped                ? e.reason

@@ -31,10 +31,12 @@ public:
 
     static constexpr uint64_t defaultInstructionBudget = 4'000'000;
     // The return address of every call: a far pointer to the sentinel, pushed
-    // at stackSegment:stackTop - 4.
-    static constexpr uint16_t sentinelSegment = 0x5000;
-    static constexpr uint16_t sentinelOffset = 0x8000;
-    static constexpr uint16_t stackSegment = 0x5000;
+    // at stackSegment:stackTop - 4. The call succeeds only with CS:IP exactly
+    // on the sentinel, which lies outside the 64 KB that a routine in segment
+    // 5000h can reach by a near jump or return.
+    static constexpr uint16_t sentinelSegment = 0x4000;
+    static constexpr uint16_t sentinelOffset = 0x0100;
+    static constexpr uint16_t stackSegment = 0x4000;
     static constexpr uint16_t stackTop = 0x7F00;
 
     // Builds the engine now (normally done by the first call).
