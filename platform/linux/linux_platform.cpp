@@ -1,0 +1,41 @@
+#include "platform/linux/linux_platform.h"
+
+#include <cstdlib>
+
+namespace tav {
+
+DisplayAnswers displayAnswersFor(std::optional<DisplayChoice> choice, int terminalColours, bool noColor) {
+    if (!choice) choice = (noColor || terminalColours < 8) ? DisplayChoice::mono : DisplayChoice::colour;
+    switch (*choice) {
+    case DisplayChoice::colour: return {false, 0x5003};
+    case DisplayChoice::mode2: return {false, 0x5002};
+    case DisplayChoice::mono: return {true, 0x5007};
+    }
+    return {};
+}
+
+CellPalette paletteFor(const DisplayAnswers& answers, int terminalColours) {
+    if (answers.monochrome || terminalColours < 8) return CellPalette::monochrome;
+    return terminalColours >= 16 ? CellPalette::sixteen : CellPalette::eight;
+}
+
+namespace {
+bool noColorSet() {
+    const char* v = std::getenv("NO_COLOR");
+    return v && *v;
+}
+}  // namespace
+
+LinuxPlatform::LinuxPlatform(const Settings& settings, std::vector<std::string> arguments)
+    : terminal_(screen_),
+      keyboard_(terminal_),
+      clock_(terminal_),
+      speaker_(terminal_),
+      printer_(settings.printer, settings.printerTimeoutSeconds),
+      presentingPrinter_(terminal_, printer_),
+      process_(terminal_, std::move(arguments), settings.memoryTop),
+      display_(displayAnswersFor(settings.display, terminal_.colours(), noColorSet())) {
+    terminal_.usePalette(paletteFor(display_, terminal_.colours()));
+}
+
+}  // namespace tav

@@ -1,0 +1,84 @@
+#pragma once
+// The real machine: the terminal, the printer port, the current directory's
+// files, the sandboxed CPU for the companion search routine, and process control.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/linux_printer_port.h"
+#include "platform/linux/linux_process.h"
+#include "platform/linux/unicorn_far_caller.h"
+#include "platform/settings.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_devices.h"
+#include "platform/text_screen.h"
+
+namespace tav {
+
+// The answers of the two display tests: TAVOMIRE_DISPLAY where it is set;
+// otherwise monochrome when the terminal has fewer than 8 colours or NO_COLOR
+// is set (not empty), else a colour adapter in mode 3.
+DisplayAnswers displayAnswersFor(std::optional<DisplayChoice> choice, int terminalColours, bool noColor);
+
+// How cells are shown for those answers: a monochrome display as such; a
+// colour one with 16 colours, or with bold for the bright ones on 8.
+CellPalette paletteFor(const DisplayAnswers& answers, int terminalColours);
+
+class LinuxPlatform : public Platform {
+public:
+    // Takes the terminal (raises TerminalUnavailable when it cannot).
+    LinuxPlatform(const Settings& settings, std::vector<std::string> arguments);
+
+    TextScreen& screen() override { return screen_; }
+    Keyboard& keyboard() override { return keyboard_; }
+    Clock& clock() override { return clock_; }
+    Speaker& speaker() override { return speaker_; }
+    PrinterPort& printer() override { return presentingPrinter_; }
+    FileSystem& files() override { return files_; }
+    FarCaller& farCaller() override { return farCaller_; }
+    Process& process() override { return process_; }
+    DisplayAnswers display() override { return display_; }
+
+    Terminal& terminal() { return terminal_; }
+
+private:
+    // The printer port, presenting the screen before each piece of work, so
+    // that what the program drew shows while the printer holds it up.
+    class PresentingPrinter : public PrinterPort {
+    public:
+        PresentingPrinter(Terminal& terminal, PrinterPort& port) : terminal_(terminal), port_(port) {}
+        void send(std::span<const uint8_t> bytes) override {
+            terminal_.present();
+            port_.send(bytes);
+        }
+        void finishLabel() override {
+            terminal_.present();
+            port_.finishLabel();
+        }
+        void close() override {
+            terminal_.present();
+            port_.close();
+        }
+        using PrinterPort::send;
+
+    private:
+        Terminal& terminal_;
+        PrinterPort& port_;
+    };
+
+    TextScreen screen_;
+    Terminal terminal_;
+    TerminalKeyboard keyboard_;
+    TerminalClock clock_;
+    TerminalSpeaker speaker_;
+    LinuxPrinterPort printer_;
+    PresentingPrinter presentingPrinter_;
+    LinuxFileSystem files_;
+    UnicornFarCaller farCaller_;
+    LinuxProcess process_;
+    DisplayAnswers display_;
+};
+
+}  // namespace tav

@@ -1,0 +1,46 @@
+#include "platform/linux/linux_process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "errors/program_error.h"
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace tav {
+
+LinuxProcess::LinuxProcess(Terminal& terminal, std::vector<std::string> arguments, uint32_t memoryTop)
+    : terminal_(terminal), arguments_(std::move(arguments)), memoryTop_(memoryTop) {
+    if (arguments_.empty()) arguments_.push_back("tavomire");
+}
+
+void LinuxProcess::endProgram(int status, const std::vector<std::string>& report) {
+    terminal_.release();
+    for (const auto& line : report) {
+        const std::string text = cp437::toUtf8(line) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+void LinuxProcess::restartProgram() {
+    std::vector<char*> argv;
+    for (auto& a : arguments_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    terminal_.release();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execve(ownExecutable, argv.data(), environ);
+    const int error = errno;
+    terminal_.take();
+    raiseError(err::fileNotFound, 9501,
+               std::string("cannot run the program afresh (") + ownExecutable + ": " + std::strerror(error) + ")");
+}
+
+}  // namespace tav

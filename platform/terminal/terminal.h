@@ -1,0 +1,116 @@
+#pragma once
+// The terminal the program runs in (ncursesw). It presents the 80 x 25 grid
+// of a TextScreen, which stays the truth, and collects the keys the terminal
+// sends into a KeyDecoder.
+//
+// Presenting sends only the cells that changed since the last time (all of
+// them after a resize), the cursor's position, visibility and shape. A
+// terminal smaller than 80 x 25 shows a one-line request to enlarge it
+// instead; the grid is kept and shown again once the terminal is big enough,
+// and keys typed meanwhile are dropped.
+//
+// Input is read from the terminal directly (ncurses only draws): raw mode
+// without echo, Ctrl+C left as the interrupt key, Ctrl+Z and Ctrl+\ switched
+// off. The terminal is given back on every way out: release() on a normal
+// end, and the handlers of terminal_signals.h otherwise.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <termios.h>
+
+#include "platform/key_decoder.h"
+#include "platform/terminal/cell_style.h"
+#include "platform/text_screen.h"
+
+struct screen;   // ncurses' SCREEN
+
+namespace tav {
+
+// The terminal cannot be used; what() is a one-line reason for the user.
+class TerminalUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Terminal {
+public:
+    static constexpr int neededRows = TextScreen::rows;
+    static constexpr int neededColumns = TextScreen::columns;
+
+    // Takes the controlling terminal and shows `screen` on it from then on.
+    // Raises TerminalUnavailable when there is no terminal, the locale is not
+    // UTF-8 or the terminal type is unknown.
+    explicit Terminal(const TextScreen& screen);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Colours the terminal reports (0 when it has none).
+    int colours() const { return colours_; }
+    // How attributes are shown; call before the first present().
+    void usePalette(CellPalette palette);
+    CellPalette palette() const { return palette_; }
+
+    void present();
+    // Reads whatever the terminal has sent, without waiting.
+    void readInput();
+    // Blocks until the terminal sends something, a resize is signalled or
+    // deadlineMs (on nowMs()) comes.
+    void waitForActivity(std::optional<double> deadlineMs);
+    // Blocks until whenMs, presenting the screen again after a resize; input
+    // stays queued.
+    void sleepUntil(double whenMs);
+
+    KeyDecoder& keys() { return keys_; }
+    bool tooSmall() const { return tooSmall_; }
+    void beep();
+
+    // Gives the terminal back as it was found (idempotent); take() takes it again.
+    void release();
+    void take();
+    bool active() const { return active_; }
+
+    static double nowMs();
+
+private:
+    void open();
+    void setLineModes();
+    void buildRestoreBytes();
+    void initColours();
+    void checkSize();
+    void showRequest();
+    void presentCursor();
+    int pairFor(const CellStyle& style) const;
+    [[noreturn]] void endBy(int signal);
+
+    const TextScreen& screen_;
+    int fd_ = -1;
+    std::FILE* file_ = nullptr;
+    ::screen* curses_ = nullptr;
+    termios original_{};
+    bool active_ = false;
+
+    int colours_ = 0;
+    int pairs_ = 0;
+    bool coloursStarted_ = false;
+    CellPalette palette_ = CellPalette::monochrome;
+    std::string cursorShapeCap_, cursorResetCap_;
+    std::vector<wchar_t> glyphs_;
+
+    int rows_ = 0, columns_ = 0;
+    bool tooSmall_ = false;
+    bool fullRedraw_ = true;
+    uint64_t shownRevision_ = 0;
+    std::vector<Cell> shown_;
+    int shownCursorVisible_ = -1;   // -1: not known
+    int shownCursorShape_ = -1;
+    bool shapeSent_ = false;
+
+    KeyDecoder keys_;
+};
+
+}  // namespace tav

@@ -1,0 +1,142 @@
+#include "platform/terminal/terminal_signals.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tav::terminal_signals {
+
+namespace {
+
+constexpr size_t restoreCapacity = 512;
+
+// Everything a handler touches: plain data, written only while no handler can
+// read it half-done (armed is cleared first and set last).
+volatile sig_atomic_t armed = 0;
+int terminalFd = -1;
+termios savedModes{};
+char restoreBuffer[restoreCapacity];
+size_t restoreLength = 0;
+int wakePipe[2] = {-1, -1};
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previousFault[std::size(faultSignals)];
+
+void writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void onEnd(int signal) {
+    restoreNow();
+    dieBy(signal);
+}
+
+void onFault(int signal) {
+    const int saved = errno;
+    restoreNow();
+    for (size_t i = 0; i < std::size(faultSignals); ++i) {
+        if (faultSignals[i] != signal) continue;
+        sigaction(signal, &previousFault[i], nullptr);
+        if (previousFault[i].sa_handler == SIG_DFL || previousFault[i].sa_handler == SIG_IGN) dieBy(signal);
+    }
+    // Returning repeats the faulting instruction under the previous handler.
+    errno = saved;
+}
+
+void onResize(int) {
+    const int saved = errno;
+    const char byte = 'w';
+    if (wakePipe[1] >= 0) {
+        const ssize_t written = ::write(wakePipe[1], &byte, 1);   // a full pipe already wakes
+        (void)written;
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = onEnd;
+    for (int s : endingSignals) {
+        struct sigaction old {};
+        sigaction(s, nullptr, &old);
+        if (old.sa_handler == SIG_IGN && s == SIGHUP) continue;   // started with nohup
+        sigaction(s, &action, nullptr);
+    }
+    action.sa_handler = onFault;
+    action.sa_flags = SA_NODEFER;
+    for (size_t i = 0; i < std::size(faultSignals); ++i) sigaction(faultSignals[i], &action, &previousFault[i]);
+
+    action.sa_handler = onResize;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+void arm(int fd, const termios& original, const std::string& restoreBytes) {
+    armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    terminalFd = fd;
+    savedModes = original;
+    restoreLength = std::min(restoreBytes.size(), restoreCapacity);
+    std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    armed = 1;
+}
+
+void disarm() {
+    armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void restoreNow() {
+    if (!armed) return;
+    armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    writeAll(terminalFd, restoreBuffer, restoreLength);
+    tcsetattr(terminalFd, TCSANOW, &savedModes);
+}
+
+int wakeFd() { return wakePipe[0]; }
+
+bool takeResize() {
+    bool resized = false;
+    char buffer[64];
+    if (wakePipe[0] < 0) return false;
+    while (::read(wakePipe[0], buffer, sizeof buffer) > 0) resized = true;
+    return resized;
+}
+
+void dieBy(int signal) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+}  // namespace tav::terminal_signals

@@ -1,0 +1,70 @@
+"""The display answers and the settings: TAVOMIRE_DISPLAY, NO_COLOR, a
+terminal without colours; settings and locales that cannot be used stop the
+program before it takes the screen, with one line and status 2."""
+import unittest
+
+from tmux_harness import TmuxSession
+
+MENU_ITEM = (10, 5, len("Create Labels"))   # highlighted when the menu opens
+PLAIN_TEXT = (5, 15, len("Highlight your selection"))
+
+
+class Display(unittest.TestCase):
+    def menu(self, **options):
+        t = TmuxSession(**options)
+        t.start()
+        self.addCleanup(t.close)
+        return t, t.reach_main_menu()
+
+    def test_mono_shows_the_highlight_in_reverse_video(self):
+        for options in ({"env": {"TAVOMIRE_DISPLAY": "mono"}}, {"env": {"NO_COLOR": "1"}},
+                        {"term": "vt100"}):
+            with self.subTest(**options):
+                t, screen = self.menu(**options)
+                item = screen.cells(*MENU_ITEM)
+                text = screen.cells(*PLAIN_TEXT)
+                self.assertTrue(all(c.reverse for c in item), item)
+                self.assertFalse(any(c.reverse for c in text), text)
+                self.assertTrue(all(c.shows(0x70, "mono") for c in item), item)
+                self.assertTrue(all(c.shows(0x10, "mono") for c in text), text)
+                t.send_keys("q")
+                self.assertEqual(t.wait_exit(), 0)
+
+    def test_colour_wins_over_no_color_when_asked_for(self):
+        t, screen = self.menu(env={"NO_COLOR": "1", "TAVOMIRE_DISPLAY": "colour"})
+        self.assertTrue(all(c.shows(0x5E, "sixteen") for c in screen.cells(*MENU_ITEM)))
+
+    def test_mode2_highlights_on_red(self):
+        t, screen = self.menu(env={"TAVOMIRE_DISPLAY": "mode2"})
+        # The title screen's pen stays for the frame; the menu item is on red (4).
+        self.assertTrue(all(c.shows(0x4E, "sixteen") for c in screen.cells(*MENU_ITEM)),
+                        screen.cells(*MENU_ITEM))
+
+    def test_settings_that_cannot_be_used_stop_before_the_screen(self):
+        for name, value in (("TAVOMIRE_DISPLAY", "blue"), ("TAVOMIRE_PRINTER_TIMEOUT", "soon"),
+                            ("TAVOMIRE_MEMORY_TOP", "640K")):
+            with self.subTest(name=name), TmuxSession(env={name: value}) as t:
+                self.assertEqual(t.wait_exit(), 2)
+                lines = t.stderr().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("tavomire: %s=" % name), lines)
+                self.assertIn("accepts", lines[0])
+                self.assertEqual(t.stty_after(), t.stty_before())
+                self.assertFalse(t.cursor()["alternate"])
+
+    def test_a_locale_without_utf8_is_named(self):
+        with TmuxSession(lang="C") as t:
+            self.assertEqual(t.wait_exit(), 2)
+            lines = t.stderr().splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("UTF-8 locale", lines[0])
+            self.assertEqual(t.stty_after(), t.stty_before())
+
+    def test_an_unknown_terminal_type_is_named(self):
+        with TmuxSession(term="no-such-terminal") as t:
+            self.assertEqual(t.wait_exit(), 2)
+            self.assertIn('"no-such-terminal"', t.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,70 @@
+"""The fatal way out and the restart: after the error screen the program
+ends with a non-zero status, the terminal restored and the screen's lines on
+standard error; a restart runs the program afresh in the same process."""
+import errno
+import os
+import unittest
+
+from tmux_harness import TmuxSession
+
+
+def fill_fifo(path):
+    """A FIFO with a reader that never reads and a full buffer: the printer
+    accepts no byte. Returns the reader's descriptor (keep it open)."""
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(writer, b"\0" * 4096)
+    except OSError as e:
+        if e.errno != errno.EAGAIN:
+            raise
+    os.close(writer)
+    return reader
+
+
+class Errors(unittest.TestCase):
+    def test_printer_time_out_ends_after_the_error_screen(self):
+        with TmuxSession(term="tmux-256color", env={"TAVOMIRE_PRINTER": "printer.fifo",
+                                                    "TAVOMIRE_PRINTER_TIMEOUT": "0.5"}) as t:
+            reader = fill_fifo(os.path.join(t.cwd, "printer.fifo"))
+            self.addCleanup(os.close, reader)
+            t.reach_main_menu()
+            t.reach_label_entry()
+            t.send_text("123")
+            t.send_keys("Enter")
+            t.send_text("1.95")
+            t.send_keys("Enter")
+            t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+            t.send_keys("Enter")
+            screen = t.wait_for_text("DEVICE TIME OUT")
+            self.assertTrue(screen.contains("Error #: 24 - L"))
+            self.assertEqual(t.wait_exit(), 1)
+            self.assertEqual(t.stty_after(), t.stty_before())
+            self.assertFalse(t.cursor()["alternate"])
+            report = t.stderr()
+            self.assertIn("->   ->   ->   ->  DEVICE TIME OUT  <-   <-   <-   <-", report)
+            self.assertIn("Error #: 24 - L", report)
+
+    def test_files_not_found_restarts_the_program(self):
+        with TmuxSession(term="xterm-256color") as t:
+            pid = t.pid()
+            t.reach_main_menu()
+            t.send_keys("Right", "Enter")   # the database item
+            for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
+                t.wait_for_text(menu)
+                t.send_keys("Enter")
+            t.wait_for_text("FILES NOT FOUND!")
+            t.send_keys("x")
+            t.wait_for_text("Press Any Key To Continue")   # the title screen of a fresh start
+            self.assertEqual(t.pid(), pid)
+            self.assertTrue(t.running())
+            t.reach_main_menu()
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+            self.assertEqual(t.stty_after(), t.stty_before())
+
+
+if __name__ == "__main__":
+    unittest.main()

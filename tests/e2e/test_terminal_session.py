@@ -1,0 +1,105 @@
+"""The program in tmux under three terminal types: title screen, a key, the
+main menu with its colours and keys, Quit/DOS; the terminal as it was."""
+import unittest
+
+from tmux_harness import PALETTE_FOR_TERM, TERMS, TmuxSession
+
+# Main menu: yellow (14) on blue (1), the highlighted item on magenta (5).
+NORMAL = 0x1E
+HIGHLIGHT = 0x5E
+ITEMS = {"Create Labels": (10, 5), "Use QARNO Database to Create Labels": (10, 26), "Quit/DOS": (10, 69)}
+
+
+def highlighted(screen, palette):
+    """The menu items shown in the highlight colours."""
+    return [name for name, (row, column) in ITEMS.items()
+            if all(c.shows(HIGHLIGHT, palette) for c in screen.cells(row, column, len(name)))]
+
+
+class Session(unittest.TestCase):
+    def test_title_menu_and_quit(self):
+        for term in TERMS:
+            with self.subTest(term=term), TmuxSession(term=term) as t:
+                palette = PALETTE_FOR_TERM[term]
+                title = t.wait_for_text("Press Any Key To Continue")
+                self.assertTrue(title.contains("D I Z O V I Z E"))
+                self.assertTrue(t.cursor()["alternate"])
+
+                menu = t.reach_main_menu()
+                self.assertEqual(menu.text(1, 1, 3), "\u2554\u2550\u2550")
+                self.assertEqual(menu.cell(25, 80).char, "\u255d")   # the last cell is drawn, nothing scrolled
+                self.assertEqual(menu.text(3, 18, 5), "\u2502\u2502\u258c\u258c\u2502")
+                self.assertTrue(menu.cell(1, 1).shows(NORMAL, palette), menu.cell(1, 1))
+                self.assertTrue(menu.cell(10, 20).shows(NORMAL, palette), menu.cell(10, 20))
+                self.assertEqual(highlighted(menu, palette), ["Create Labels"])
+                self.assertFalse(t.cursor()["visible"])
+
+                for key, expected in (("Right", "Use QARNO Database to Create Labels"), ("M-d", "Quit/DOS"),
+                                      ("Space", "Create Labels"), ("Left", "Quit/DOS")):
+                    t.send_keys(key)
+                    t.wait_until(lambda s: highlighted(s, palette) == [expected], "%s after %s" % (expected, key))
+
+                t.send_keys("Enter")   # on Quit/DOS
+                self.assertEqual(t.wait_exit(), 0)
+                self.assertEqual(t.stty_after(), t.stty_before())
+                cursor = t.cursor()
+                self.assertFalse(cursor["alternate"])
+                self.assertTrue(cursor["visible"])
+                self.assertEqual(t.stderr(), "")
+
+    def test_only_changed_cells_are_sent(self):
+        with TmuxSession(term="tmux-256color") as t:
+            palette = PALETTE_FOR_TERM["tmux-256color"]
+            t.reach_main_menu()
+            t.record_output()
+            t.send_keys("Right")
+            t.wait_until(lambda s: highlighted(s, palette) == ["Use QARNO Database to Create Labels"], "the move")
+            sent = t.recorded_output()
+            # Two items of 48 characters change colour; the whole screen is 2000 cells.
+            self.assertGreater(len(sent), 0)
+            self.assertLess(len(sent), 400, sent)
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_the_count_box_blinks(self):
+        for term in TERMS:
+            with self.subTest(term=term), TmuxSession(term=term) as t:
+                palette = PALETTE_FOR_TERM[term]
+                t.reach_main_menu()
+                t.reach_label_entry()
+                t.send_text("123")
+                t.send_keys("Enter")
+                t.send_keys("Enter")
+                screen = t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+                box = screen.cells(12, 34, 5) + [screen.cell(13, 34), screen.cell(13, 38)] + screen.cells(14, 34, 5)
+                self.assertEqual("".join(c.char for c in box), "╔═══╗║║"
+                                 "╚═══╝")
+                self.assertTrue(all(c.shows(0x9E, palette) for c in box), box)
+                self.assertFalse(screen.cell(12, 33).blink)
+                t.send_keys("C-c")
+                t.wait_exit()
+
+    def test_escape_alone_reaches_the_program(self):
+        # Escape moves the highlight to Quit/DOS, a second one ends the program.
+        with TmuxSession(term="xterm-256color") as t:
+            palette = PALETTE_FOR_TERM["xterm-256color"]
+            t.reach_main_menu()
+            t.send_keys("Escape")
+            t.wait_until(lambda s: highlighted(s, palette) == ["Quit/DOS"], "Quit/DOS after Escape")
+            t.send_keys("Escape")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_an_idle_program_uses_no_cpu(self):
+        import time
+        with TmuxSession() as t:
+            t.reach_main_menu()
+            before = t.cpu_ticks()
+            time.sleep(1.0)
+            # A program polling in a loop would use about 100 ticks a second.
+            self.assertLess(t.cpu_ticks() - before, 10)
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
