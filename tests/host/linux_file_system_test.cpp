@@ -1,0 +1,126 @@
+// Files in the current directory on Linux: creation of the product file,
+// reading at and past the end, and the error numbers of failed opens.
+#include "platform/linux/linux_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "errors/program_error.h"
+
+namespace tav {
+namespace {
+
+class InTemporaryDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/tav-files-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir_);
+    }
+    static void write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    static int openError(auto&& open) {
+        try {
+            open();
+        } catch (const ProgramError& e) {
+            return e.errorNumber;
+        }
+        return 0;
+    }
+    LinuxFileSystem files;
+    std::filesystem::path dir_, previous_;
+};
+
+TEST_F(InTemporaryDirectory, RecordFileIsCreatedEmptyAndNeverWritten) {
+    auto file = files.openRecordFile("DATABASE.QAR");
+    ASSERT_TRUE(std::filesystem::exists("DATABASE.QAR"));
+    EXPECT_EQ(std::filesystem::file_size("DATABASE.QAR"), 0u);
+    EXPECT_TRUE(file->readAt(0, 71).empty());
+    file.reset();
+    EXPECT_EQ(std::filesystem::file_size("DATABASE.QAR"), 0u);
+}
+
+TEST_F(InTemporaryDirectory, ReadsAtAndPastTheEnd) {
+    write("DATABASE.QAR", std::string(100, 'r'));
+    auto file = files.openRecordFile("DATABASE.QAR");
+    EXPECT_EQ(file->readAt(0, 71).size(), 71u);
+    EXPECT_EQ(file->readAt(71, 71).size(), 29u);
+    EXPECT_TRUE(file->readAt(142, 71).empty());
+    EXPECT_TRUE(file->readAt(uint64_t(0xFFFFFFFF) * 71, 71).empty());
+    EXPECT_EQ(std::filesystem::file_size("DATABASE.QAR"), 100u);
+
+    auto input = files.openForReading("DATABASE.QAR");
+    uint8_t buffer[64];
+    size_t total = 0, n;
+    while ((n = input->read(buffer, sizeof buffer)) > 0) total += n;
+    EXPECT_EQ(total, 100u);
+}
+
+TEST_F(InTemporaryDirectory, FailedOpensGiveTheirErrorNumbers) {
+    std::filesystem::create_directory("ADIR");
+    write("REAL.QAR", "x");
+    std::filesystem::create_symlink("REAL.QAR", "LINK.QAR");
+    std::filesystem::create_symlink("NOWHERE.QAR", "DANGLING.QAR");
+    ASSERT_EQ(mkfifo("PIPE.QAR", 0600), 0);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"MISSING.QAR", 53},
+        {"ADIR", 75},            // a directory
+        {"LINK.QAR", 75},        // symbolic links are not followed
+        {"DANGLING.QAR", 75},    // ... nor created through
+        {"PIPE.QAR", 75},        // not a regular file; refused without waiting for a writer
+        {"ADIR/REAL.QAR", 64},   // only plain names
+        {"../REAL.QAR", 64},
+        {"", 64},
+        {"..", 64},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(openError([&] { files.openForReading(c.name); }), c.error) << c.name;
+        EXPECT_EQ(openError([&] { files.openRecordFile(c.name); }), c.error == 53 ? 0 : c.error) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("NOWHERE.QAR"));
+    EXPECT_EQ(openError([&] { files.openForReading(std::string(300, 'N')); }), 64);
+}
+
+TEST_F(InTemporaryDirectory, NoPermissionIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    write("LOCKED.QAR", "x");
+    std::filesystem::permissions("LOCKED.QAR", std::filesystem::perms::none);
+    EXPECT_EQ(openError([&] { files.openForReading("LOCKED.QAR"); }), 75);
+    std::filesystem::permissions(".", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(openError([&] { files.openRecordFile("NEW.QAR"); }), 75);
+}
+
+TEST_F(InTemporaryDirectory, TooManyOpenFilesIs67) {
+    write("A.QAR", "x");
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    // Every descriptor below the lowest free one is in use: a limit there leaves none.
+    const int lowestFree = ::open("A.QAR", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int error = openError([&] { files.openForReading("A.QAR"); });
+    setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(error, 67);
+}
+
+}  // namespace
+}  // namespace tav
