@@ -111,7 +111,9 @@ void LinuxPrinterPort::open() {
     if (fd < 0) {
         int error = errno;
         buffer_.clear();
-        if (error == ENOSPC || error == EDQUOT) raiseError(err::diskFull, positionOpen, describe(destination_, "cannot create", error));
+        if (error == ENOSPC || error == EDQUOT) {
+            raiseError(err::diskFull, positionOpen, describe(destination_, "cannot create", error));
+        }
         raiseError(err::deviceIoError, positionOpen, describe(destination_, "cannot open", error));
     }
     struct stat info {};

@@ -1,19 +1,26 @@
 #pragma once
 // LPT1: on Linux. The destination (TAVOMIRE_PRINTER) is a character device
 // such as /dev/usb/lp0 or /dev/lp0, a FIFO read by a virtual printer, or a
-// capture file that every run appends to. It is opened at print time, on the
-// first byte of a label, so that a printer switched on later is found on Retry.
+// capture file that every run appends to. It is opened at print time, when
+// the first bytes are written, so that a printer switched on later is found
+// on Retry; a missing node under /dev/ is never created as a file.
 //
 // Bytes are delivered unchanged and in order. They are collected within a
-// label and written in large blocks; finishLabel() writes the rest and raises
+// label and written in large pieces; finishLabel() writes the rest and raises
 // any fault, so a fault always surfaces before the next label begins.
+// Devices and FIFOs are written without blocking, against our own deadline:
+// the parallel driver's blocking write never fails by itself. Once nothing
+// has been taken for a second, a device's status (LPGETSTATUS of the lp and
+// usblp drivers, where it answers) is read.
 //
 // Faults (ProgramError numbers):
-//   27  out of paper: ENOSPC from a device, or its status reports paper out
-//   57  off line or printer error (status), EIO, EPIPE, ENXIO, ENODEV, and a
-//       destination that cannot be opened at print time
+//   27  out of paper: ENOSPC from a device (so /dev/full too), or the status
+//       reports paper out
+//   57  the status reports off line or an error; EIO, EPIPE, ENXIO, ENODEV,
+//       ECONNRESET, a device gone (POLLHUP); a destination that cannot be
+//       opened at print time; any failure of a capture file but a full disk
 //   25  any other failure of a device or FIFO write
-//   24  no byte accepted within the time-out
+//   24  no byte taken within the time-out (TAVOMIRE_PRINTER_TIMEOUT)
 //   61  the disk under a capture file is full (ENOSPC, EDQUOT, EFBIG)
 // After a fault the destination is closed and the bytes not yet written are
 // dropped; the next label opens it again.
