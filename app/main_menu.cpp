@@ -97,6 +97,7 @@ Step exitToDos(Session& s) {
     s.kit.clearScreen();
     s.closeAllFiles();
     s.platform.process().endProgram(0, {});
+    return {};
 }
 
 }  // namespace tav

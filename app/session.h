@@ -28,7 +28,8 @@ public:
     ProductDatabaseState database;
     int runningStep = 0;           // number of the step the loop is running
 
-    // Closes the product file, the only data file the program opens, and the printer.
+    // Closes the product file, the only data file the program opens. The
+    // printer needs no closing: every label is delivered when it ends.
     void closeAllFiles();
 };
 
