@@ -21,6 +21,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace tav {
 
@@ -75,14 +76,18 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
         throw TerminalUnavailable("the terminal cannot be opened");
     }
 
+    if (!terminalTypeKnown(type, fd_)) {
+        std::fclose(file_);
+        throw TerminalUnavailable(std::string("the terminal type \"") + type +
+                                  "\" (TERM) is unknown here; try TERM=xterm-256color");
+    }
     terminal_signals::install();   // before ncurses, which then leaves these signals alone
     use_env(TRUE);
     use_tioctl(TRUE);
     curses_ = newterm(type, file_, file_);
     if (!curses_) {
         std::fclose(file_);
-        throw TerminalUnavailable(std::string("the terminal type \"") + type +
-                                  "\" (TERM) is unknown here; try TERM=xterm-256color");
+        throw TerminalUnavailable("the terminal cannot be set up");
     }
     set_term(curses_);
     colours_ = std::max(0, tigetnum("colors"));
