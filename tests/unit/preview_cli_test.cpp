@@ -110,6 +110,8 @@ struct Refusal {
   bool outputIsDirectory = false;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 class PreviewCliRefuses : public PreviewCli, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(PreviewCliRefuses, WithAClearMessage) {

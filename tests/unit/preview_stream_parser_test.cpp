@@ -129,6 +129,8 @@ struct BadStream {
   const char* message;
 };
 
+void PrintTo(const BadStream& bad, std::ostream* os) { *os << bad.name; }
+
 class PreviewStreamParserErrors : public testing::TestWithParam<BadStream> {};
 
 TEST_P(PreviewStreamParserErrors, NamesTheOffsetOfTheCommand) {

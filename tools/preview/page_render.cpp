@@ -10,51 +10,110 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/preview/dot_stamp.h"
 #include "tools/preview/preview_error.h"
 
 namespace tav::preview {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
-// Dots are gathered into one path and filled in batches: the union of
-// overlapping dots is then filled once, as ink on paper.
-constexpr int kDotsPerFill = 4096;
-
-void drawDots(cairo_t* cr, const Paper& paper, const SheetSettings& sheet, const PageSpan& page) {
+// Calls dot(x, y) with the centre of every dot of the page, in inches from
+// the canvas's top left corner.
+template <class DotFn>
+void forEachDot(const Paper& paper, const SheetSettings& sheet, const PageSpan& page, DotFn&& dot) {
   const double radius = sheet.dotDiameter * kUnitsPerInch / 2;
-  const double left = (sheet.deskMargin + sheet.leftMargin) * kUnitsPerInch;
-  const double top = (sheet.deskMargin + sheet.topMargin) * kUnitsPerInch - page.originY;
+  const double left = sheet.deskMargin + sheet.leftMargin;
+  const double top = sheet.deskMargin + sheet.topMargin - page.originY / kUnitsPerInch;
   const auto& runs = paper.runs();
   const double firstLine = page.inkFrom - (kHeadPins - 1) * kPinPitchUnits - radius;
   auto it = std::lower_bound(runs.begin(), runs.end(), firstLine,
                              [](const DotRun& run, double y) { return run.y < y; });
-
-  cairo_save(cr);
-  cairo_scale(cr, 1.0 / kUnitsPerInch, 1.0 / kUnitsPerInch);
-  cairo_translate(cr, left, top);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_new_path(cr);
-  int pending = 0;
   for (; it != runs.end() && static_cast<double>(it->y) - radius < page.inkTo; ++it) {
     const DotRun& run = *it;
     if (inkBottom(run, radius) <= page.inkFrom || inkTop(run, radius) >= page.inkTo) continue;
     for (std::int32_t i = 0; i < run.count; ++i) {
-      const double x = static_cast<double>(run.x + i * static_cast<std::int64_t>(run.pitch));
+      const double x = left + static_cast<double>(run.x + i * static_cast<std::int64_t>(run.pitch)) /
+                                  kUnitsPerInch;
       for (int pin = 1; pin <= kHeadPins; ++pin) {
-        if (!(run.pins & pinBit(pin))) continue;
-        const double y = static_cast<double>(run.y + (pin - 1) * kPinPitchUnits);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, x, y, radius, 0, kTwoPi);
-        if (++pending == kDotsPerFill) {
-          cairo_fill(cr);
-          pending = 0;
+        if (run.pins & pinBit(pin)) {
+          dot(x, top + static_cast<double>(run.y + (pin - 1) * kPinPitchUnits) / kUnitsPerInch);
         }
       }
     }
   }
-  if (pending > 0) cairo_fill(cr);
+}
+
+// On an alpha-only surface the alpha is the grey level (1 = white), which
+// cairo writes to PNG as an 8-bit grey image.
+void setGrey(cairo_t* cr, double level) {
+  if (cairo_surface_get_content(cairo_get_target(cr)) == CAIRO_CONTENT_ALPHA) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, level);
+  } else {
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgb(cr, level, level, level);
+  }
+}
+
+// The desk, the paper and its edge, in a user space of canvas inches.
+void drawSheet(cairo_t* cr, const SheetSettings& sheet) {
+  cairo_save(cr);
+  setGrey(cr, 0.78);
+  cairo_paint(cr);
+  cairo_rectangle(cr, sheet.deskMargin, sheet.deskMargin, sheet.paperWidth, sheet.pageLength);
+  setGrey(cr, 1);
+  cairo_fill_preserve(cr);
+  setGrey(cr, 0.3);
+  cairo_set_line_width(cr, 1.0 / 150);
+  cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+// Vector dots: each a zero-length stroke with round caps, which PDF and
+// cairo both draw as a filled circle of the line width.
+void strokeDots(cairo_t* cr, const Paper& paper, const SheetSettings& sheet, const PageSpan& page) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, sheet.dotDiameter);
+  cairo_new_path(cr);
+  int pending = 0;
+  forEachDot(paper, sheet, page, [&](double x, double y) {
+    cairo_move_to(cr, x, y);
+    cairo_close_path(cr);
+    if (++pending == 4096) {
+      cairo_stroke(cr);
+      pending = 0;
+    }
+  });
+  if (pending > 0) cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// Building a stamp takes a few dozen cairo fills; pages and symbols of one
+// run share it.
+const DotStamp& stampFor(double diameterPixels) {
+  static thread_local std::unique_ptr<DotStamp> stamp;
+  static thread_local double diameter = 0;
+  if (!stamp || diameter != diameterPixels) {
+    stamp = std::make_unique<DotStamp>(diameterPixels);
+    diameter = diameterPixels;
+  }
+  return *stamp;
+}
+
+// Raster dots on an A8 surface whose pixel (0, 0) is at canvas inches
+// (originX, originY); only rows [firstRow, endRow) receive ink.
+void stampDots(cairo_surface_t* surface, double dpi, double originX, double originY, int firstRow,
+               int endRow, const Paper& paper, const SheetSettings& sheet, const PageSpan& page) {
+  cairo_surface_flush(surface);
+  std::uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const DotStamp& stamp = stampFor(sheet.dotDiameter * dpi);
+  forEachDot(paper, sheet, page, [&](double x, double y) {
+    stamp.stamp(data, stride, width, firstRow, endRow, (x - originX) * dpi, (y - originY) * dpi);
+  });
+  cairo_surface_mark_dirty(surface);
 }
 
 // Writes cairo's output to a stdio file, keeping the first errno.
@@ -120,25 +179,6 @@ int pixels(double inches, double dpi) { return static_cast<int>(std::ceil(inches
 
 }  // namespace
 
-void drawPage(cairo_t* cr, const Paper& paper, const SheetSettings& sheet, const Canvas& canvas,
-              const PageSpan& page) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 0.78, 0.78, 0.78);
-  cairo_paint(cr);
-  cairo_rectangle(cr, sheet.deskMargin, sheet.deskMargin, sheet.paperWidth, sheet.pageLength);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 1.0 / 150);
-  cairo_stroke(cr);
-  // The paper ends at the page's top and bottom; to the right, dots past
-  // the paper's edge are drawn on the desk.
-  cairo_rectangle(cr, 0, sheet.deskMargin, canvas.width, sheet.pageLength);
-  cairo_clip(cr);
-  drawDots(cr, paper, sheet, page);
-  cairo_restore(cr);
-}
-
 std::vector<std::string> pngPageNames(const std::string& output, std::size_t pageCount) {
   if (pageCount <= 1) return {output};
   const std::size_t slash = output.find_last_of('/');
@@ -163,21 +203,25 @@ std::vector<std::string> writePng(const Paper& paper, const SheetSettings& sheet
                        std::to_string(kMaxImageSide) +
                        " on a side; choose a lower --dpi or write a PDF");
   }
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height),
                      &cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     throw PreviewError(std::string("cannot make a page image: ") +
                        cairo_status_to_string(cairo_surface_status(surface.get())));
   }
+  // Ink stays on the paper at its top and bottom; past its right edge it is
+  // drawn on the desk.
+  const int paperTop = static_cast<int>(std::lround(sheet.deskMargin * dpi));
+  const int paperEnd = static_cast<int>(std::lround((sheet.deskMargin + sheet.pageLength) * dpi));
   const std::vector<std::string> names = pngPageNames(output, pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     OutputFile file(names[i]);
     {
       ContextPtr cr(cairo_create(surface.get()), &cairo_destroy);
       cairo_scale(cr.get(), dpi, dpi);
-      drawPage(cr.get(), paper, sheet, canvas, pages[i]);
+      drawSheet(cr.get(), sheet);
     }
-    cairo_surface_flush(surface.get());
+    stampDots(surface.get(), dpi, 0, 0, paperTop, paperEnd, paper, sheet, pages[i]);
     file.finish(cairo_surface_write_to_png_stream(surface.get(), &FileSink::write, file.sink()));
   }
   return names;
@@ -197,7 +241,12 @@ void writePdf(const Paper& paper, const SheetSettings& sheet, const std::string&
       ContextPtr cr(cairo_create(surface.get()), &cairo_destroy);
       cairo_scale(cr.get(), 72, 72);
       for (const PageSpan& page : pages) {
-        drawPage(cr.get(), paper, sheet, canvas, page);
+        drawSheet(cr.get(), sheet);
+        cairo_save(cr.get());
+        cairo_rectangle(cr.get(), 0, sheet.deskMargin, canvas.width, sheet.pageLength);
+        cairo_clip(cr.get());
+        strokeDots(cr.get(), paper, sheet, page);
+        cairo_restore(cr.get());
         cairo_show_page(cr.get());
       }
     }
@@ -210,31 +259,25 @@ void writePdf(const Paper& paper, const SheetSettings& sheet, const std::string&
 GreyImage rasterizeRegion(const Paper& paper, const SheetSettings& sheet, const PageSpan& page,
                           const Region& region, double dpi) {
   GreyImage image;
-  image.width = std::min(pixels(region.width, dpi), kMaxImageSide);
-  image.height = std::min(pixels(region.height, dpi), kMaxImageSide);
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height),
+  image.width = std::clamp(pixels(region.width, dpi), 1, kMaxImageSide);
+  image.height = std::clamp(pixels(region.height, dpi), 1, kMaxImageSide);
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, image.width, image.height),
                      &cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     throw PreviewError("cannot make an image to check a bar code");
   }
   {
     ContextPtr cr(cairo_create(surface.get()), &cairo_destroy);
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    setGrey(cr.get(), 1);
     cairo_paint(cr.get());
-    cairo_scale(cr.get(), dpi, dpi);
-    cairo_translate(cr.get(), -region.x, -region.y);
-    drawDots(cr.get(), paper, sheet, page);
   }
-  cairo_surface_flush(surface.get());
+  stampDots(surface.get(), dpi, region.x, region.y, 0, image.height, paper, sheet, page);
   const unsigned char* data = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int row = 0; row < image.height; ++row) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(data + row * stride);
-    for (int col = 0; col < image.width; ++col) {
-      image.pixels[static_cast<std::size_t>(row) * image.width + col] =
-          static_cast<std::uint8_t>((line[col] >> 8) & 0xFF);
-    }
+    std::copy_n(data + static_cast<std::ptrdiff_t>(row) * stride, image.width,
+                image.pixels.begin() + static_cast<std::ptrdiff_t>(row) * image.width);
   }
   return image;
 }

@@ -1,5 +1,6 @@
-// Drawing pages with cairo: PNG images and PDF documents with vector dots,
-// and grey rasters of any part of a page for the symbol check.
+// Drawing pages with cairo: 8-bit grey PNG images with anti-aliased dots,
+// PDF documents with vector dots, and grey rasters of any part of a page
+// for the symbol check.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +10,9 @@
 #include "tools/preview/page_layout.h"
 #include "tools/preview/paper.h"
 
-typedef struct _cairo cairo_t;
-
 namespace tav::preview {
 
 inline constexpr int kMaxImageSide = 32767;  // largest cairo image surface
-
-// Draws one page in a user space of inches whose origin is the canvas's top
-// left corner: the desk, the paper with its edge, and the page's dots.
-void drawPage(cairo_t* cr, const Paper& paper, const SheetSettings& sheet, const Canvas& canvas,
-              const PageSpan& page);
 
 // The names of the PNG files for `pageCount` pages: OUTPUT itself for one
 // page, otherwise "-1", "-2", ... inserted before the extension.

@@ -1,5 +1,6 @@
 #include "tools/preview/preview_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace tav::preview {
 namespace {
 
 constexpr const char* kProgram = "tavomire-preview: ";
+constexpr double kLargestPdfPage = 200;  // inches, 14400 PDF units
 
 std::vector<std::uint8_t> readInput(const std::string& path) {
   const bool standardInput = path == "-";
@@ -94,6 +96,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << "wrote " << name << '\n';
     }
   } else if (options.format == OutputFormat::pdf) {
+    if (canvas.width > kLargestPdfPage || canvas.height > kLargestPdfPage) {
+      err << kProgram << "warning: the PDF pages are " << inches(canvas.width) << " x "
+          << inches(canvas.height)
+          << " inches; many PDF readers show nothing larger than 200 inches\n";
+    }
     writePdf(paper, options.sheet, options.output);
     out << "wrote " << options.output << '\n';
   }
