@@ -3,9 +3,11 @@ ends with a non-zero status, the terminal restored and the screen's lines on
 standard error; a restart runs the program afresh in the same process."""
 import errno
 import os
+import shutil
+import tempfile
 import unittest
 
-from tmux_harness import TmuxSession
+from tmux_harness import TmuxSession, find_binary
 
 
 def fill_fifo(path):
@@ -47,15 +49,18 @@ class Errors(unittest.TestCase):
             self.assertIn("->   ->   ->   ->  DEVICE TIME OUT  <-   <-   <-   <-", report)
             self.assertIn("Error #: 24 - L", report)
 
+    def reach_files_not_found(self, t):
+        t.reach_main_menu()
+        t.send_keys("Right", "Enter")   # the database item
+        for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
+            t.wait_for_text(menu)
+            t.send_keys("Enter")
+        t.wait_for_text("FILES NOT FOUND!")
+
     def test_files_not_found_restarts_the_program(self):
         with TmuxSession(term="xterm-256color") as t:
             pid = t.pid()
-            t.reach_main_menu()
-            t.send_keys("Right", "Enter")   # the database item
-            for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
-                t.wait_for_text(menu)
-                t.send_keys("Enter")
-            t.wait_for_text("FILES NOT FOUND!")
+            self.reach_files_not_found(t)
             t.send_keys("x")
             t.wait_for_text("Press Any Key To Continue")   # the title screen of a fresh start
             self.assertEqual(t.pid(), pid)
@@ -64,6 +69,25 @@ class Errors(unittest.TestCase):
             t.send_keys("q")
             self.assertEqual(t.wait_exit(), 0)
             self.assertEqual(t.stty_after(), t.stty_before())
+
+    def test_a_restart_that_cannot_run_takes_the_terminal_back(self):
+        # A copy of the binary that loses its execute permission while it runs.
+        folder = tempfile.mkdtemp(prefix="tavomire-copy-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        copy = os.path.join(folder, "tavomire")
+        shutil.copy2(find_binary(), copy)
+        with TmuxSession(binary=copy, term="screen") as t:
+            self.reach_files_not_found(t)
+            os.chmod(copy, 0o644)
+            t.send_keys("x")
+            screen = t.wait_for_text("The restart failed")
+            self.assertTrue(screen.contains("FILES NOT FOUND!"))
+            self.assertTrue(t.cursor()["alternate"])
+            t.send_keys("Escape")
+            self.assertNotEqual(t.wait_exit(), 0)
+            self.assertEqual(t.stty_after(), t.stty_before())
+            self.assertFalse(t.cursor()["alternate"])
+            self.assertIn("could not be restarted", t.stderr())
 
 
 if __name__ == "__main__":

@@ -79,6 +79,23 @@ class Session(unittest.TestCase):
                 t.send_keys("C-c")
                 t.wait_exit()
 
+    def test_each_alert_rings_the_bell_once(self):
+        with TmuxSession(term="tmux-256color") as t:
+            t.reach_main_menu()
+            t.reach_label_entry()
+            t.send_text("123")
+            t.send_keys("Enter", "Enter")
+            t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+            t.record_output()
+            # The field takes three digits; each of the three after them is an
+            # alert of two tones. Backspace then shows that all were handled.
+            t.send_text("123456")
+            t.send_keys("BSpace")
+            t.wait_until(lambda s: s.text(13, 35, 3) == " 12", "the count field at 12")
+            self.assertEqual(t.recorded_output().count(b"\x07"), 3)
+            t.send_keys("C-c")
+            t.wait_exit()
+
     def test_escape_alone_reaches_the_program(self):
         # Escape moves the highlight to Quit/DOS, a second one ends the program.
         with TmuxSession(term="xterm-256color") as t:
