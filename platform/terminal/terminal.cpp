@@ -144,7 +144,7 @@ void Terminal::buildRestoreBytes() {
     std::string bytes = "\x18";
     bytes += capability("sgr0");
     bytes += capability("cnorm");
-    bytes += cursorResetCap_;
+    if (shapeSent_) bytes += cursorResetCap_;
     const std::string leave = capability("rmcup");
     if (!leave.empty()) {
         bytes += leave;
@@ -293,7 +293,10 @@ void Terminal::presentCursor() {
         if (style != shownCursorShape_) {
             putp(tparm(cursorShapeCap_.c_str(), style));
             shownCursorShape_ = style;
-            shapeSent_ = true;
+            if (!shapeSent_) {
+                shapeSent_ = true;
+                buildRestoreBytes();   // from now on a way out resets the shape
+            }
         }
     }
 }
