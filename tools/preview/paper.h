@@ -72,7 +72,7 @@ class Paper {
   std::int64_t fedTo_ = 0;
 };
 
-// Centre of the topmost and bottommost fired pin of a mask (pins != 0).
+// The topmost and the bottommost pin (1 to 9) fired in a mask (pins != 0).
 int firstPin(std::uint16_t pins);
 int lastPin(std::uint16_t pins);
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 #include "tools/preview/page_render.h"
 #include "tools/preview/preview_options.h"
