@@ -16,6 +16,11 @@
 #include "asm/companion_routines.h"
 #include "errors/program_error.h"
 
+// The emulator library keeps a small bitmap of a code page that the emulated
+// code writes to and does not free it when the engine closes; only the
+// failure cases here, whose code overwrites itself, make it. Not our leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
+
 namespace tav {
 namespace {
 

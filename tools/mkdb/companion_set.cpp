@@ -57,7 +57,8 @@ std::vector<CompanionFile> buildCompanionSet(const std::vector<Product>& product
         std::vector<uint8_t> data;
         data.reserve(slotsPerIndexFile * slotBytes);
         for (int k = file * slotsPerIndexFile; k < (file + 1) * slotsPerIndexFile; ++k) {
-            const std::string_view code = k >= 1 && static_cast<size_t>(k) <= products.size() ? products[k - 1].code : "";
+            std::string_view code;
+            if (k >= 1 && static_cast<size_t>(k) <= products.size()) code = products[k - 1].code;
             const std::array<uint8_t, 16> slot = slotFor(code, coding);
             data.insert(data.end(), slot.begin(), slot.end());
         }
