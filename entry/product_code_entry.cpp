@@ -32,17 +32,21 @@ CodeEntryOutcome runProductCodeEntry(Session& session) {
     kit.blankRows(6, 23);
     drawPrompt(kit);
     std::string code;
+    // Backspace, Left and Right: the last character goes; on an empty field, the alert.
+    auto removeLast = [&] {
+        if (code.empty()) {
+            kit.playAlertSound();
+            drawFieldBox(kit);
+        } else {
+            code.pop_back();
+            redrawField(kit, code);
+        }
+    };
     for (;;) {
         const KeyEvent key = kit.waitKey();
         if (key.kind == KeyEvent::Kind::Extended) {
             if (key.code == scan::left || key.code == scan::right) {
-                if (code.empty()) {
-                    kit.playAlertSound();
-                    drawFieldBox(kit);
-                } else {
-                    code.pop_back();
-                    redrawField(kit, code);
-                }
+                removeLast();
             } else if (key.code == scan::del) {
                 kit.printHighlighted(codeField::row, codeField::firstColumn, fieldBlanks);
                 code.clear();
@@ -50,26 +54,19 @@ CodeEntryOutcome runProductCodeEntry(Session& session) {
             continue;
         }
         const uint8_t c = key.code;
-        if (c == 13) {
-            if (code.empty()) continue;
+        if (c == 13 && !code.empty()) {
             session.request.productCode = code;
             return CodeEntryOutcome::codeEntered;
         }
+        if (c == 27 && code.empty()) {
+            kit.clearWorkArea();
+            return CodeEntryOutcome::backToMenu;
+        }
         if (c == 27) {
-            if (code.empty()) {
-                kit.clearWorkArea();
-                return CodeEntryOutcome::backToMenu;
-            }
             drawPrompt(kit);
             code.clear();
         } else if (c == 8) {
-            if (code.empty()) {
-                kit.playAlertSound();
-                drawFieldBox(kit);
-            } else {
-                code.pop_back();
-                redrawField(kit, code);
-            }
+            removeLast();
         } else if (c >= 33 && c <= 126) {
             if (code.size() >= static_cast<size_t>(codeField::width)) {
                 kit.playAlertSound();
