@@ -48,6 +48,15 @@ int cursorStyleFor(int startLine, int endLine) {
     return height * 2 >= cellHeight ? 1 : 3;
 }
 
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 }  // namespace
 
 Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
@@ -279,6 +288,10 @@ void Terminal::present() {
     presentCursor();
     wnoutrefresh(stdscr);
     doupdate();
+    if (!shapeToSend_.empty()) {
+        writeAll(fd_, shapeToSend_);
+        shapeToSend_.clear();
+    }
 }
 
 void Terminal::presentCursor() {
@@ -291,7 +304,8 @@ void Terminal::presentCursor() {
     if (visible && !cursorShapeCap_.empty()) {
         const int style = cursorStyleFor(screen_.cursorStartLine(), screen_.cursorEndLine());
         if (style != shownCursorShape_) {
-            putp(tparm(cursorShapeCap_.c_str(), style));
+            // Written by hand after the update: putp() would go through stdout.
+            shapeToSend_ = tparm(cursorShapeCap_.c_str(), style);
             shownCursorShape_ = style;
             if (!shapeSent_) {
                 shapeSent_ = true;
@@ -355,7 +369,7 @@ void Terminal::release() {
     if (!active_) return;
     active_ = false;
     terminal_signals::disarm();
-    if (shapeSent_ && !cursorResetCap_.empty()) putp(cursorResetCap_.c_str());
+    if (shapeSent_) writeAll(fd_, cursorResetCap_);
     curs_set(1);
     endwin();
     tcsetattr(fd_, TCSADRAIN, &original_);

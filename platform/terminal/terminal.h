@@ -109,6 +109,7 @@ private:
     int shownCursorVisible_ = -1;   // -1: not known
     int shownCursorShape_ = -1;
     bool shapeSent_ = false;
+    std::string shapeToSend_;
 
     KeyDecoder keys_;
 };

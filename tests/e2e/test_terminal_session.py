@@ -54,9 +54,8 @@ class Session(unittest.TestCase):
             t.record_output()
             t.send_keys("Right")
             t.wait_until(lambda s: highlighted(s, palette) == ["Use QARNO Database to Create Labels"], "the move")
-            sent = t.recorded_output()
+            sent = t.wait_for_output(lambda out: b"Use QARNO Database" in out, "the redrawn item")
             # Two items of 48 characters change colour; the whole screen is 2000 cells.
-            self.assertGreater(len(sent), 0)
             self.assertLess(len(sent), 400, sent)
             t.send_keys("q")
             self.assertEqual(t.wait_exit(), 0)
@@ -95,6 +94,21 @@ class Session(unittest.TestCase):
             self.assertEqual(t.recorded_output().count(b"\x07"), 3)
             t.send_keys("C-c")
             t.wait_exit()
+
+    def test_cursor_shape_where_the_terminal_has_one(self):
+        # tmux cannot report the shape; what was sent to it tells. The entry
+        # field's cursor (scan lines 6-7) is a blinking underline, DECSCUSR 3,
+        # and the way out resets it with the entry's Se.
+        for term, has_shape in (("tmux-256color", True), ("screen", False)):
+            with self.subTest(term=term), TmuxSession(term=term, record=True) as t:
+                t.reach_main_menu()
+                t.reach_label_entry()
+                t.wait_for_cursor(lambda c: c["visible"], "the field cursor")
+                t.send_keys("C-c")
+                t.wait_exit()
+                sent = t.wait_for_output(lambda out: out.endswith(b"\x1b[?1049l"), "the way out")
+                self.assertEqual(sent.count(b"\x1b[3 q"), 1 if has_shape else 0)
+                self.assertEqual(sent.endswith(b"\x1b[2 q\x1b[?1049l"), has_shape, sent[-40:])
 
     def test_escape_alone_reaches_the_program(self):
         # Escape moves the highlight to Quit/DOS, a second one ends the program.

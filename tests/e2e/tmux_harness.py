@@ -255,7 +255,7 @@ class TmuxSession:
     """One run of the binary in a tmux window of its own."""
 
     def __init__(self, binary=None, width=80, height=25, term="tmux-256color", env=None, cwd=None,
-                 capture_stderr=True, lang="C.UTF-8"):
+                 capture_stderr=True, lang="C.UTF-8", record=False):
         self.binary = binary or find_binary()
         self.width = width
         self.height = height
@@ -263,6 +263,7 @@ class TmuxSession:
         self.env = dict(env or {})
         self.lang = lang
         self.capture_stderr = capture_stderr
+        self.record = record    # record the program's output from its first byte
         self.dir = tempfile.mkdtemp(prefix="tavomire-e2e-")
         self.cwd = cwd or os.path.join(self.dir, "work")
         os.makedirs(self.cwd, exist_ok=True)
@@ -299,6 +300,7 @@ class TmuxSession:
         # the status; the inner shell writes the pid and becomes the program.
         return "\n".join([
             "trap 'true' INT TERM HUP QUIT",
+            "while [ ! -e %s ]; do sleep 0.01; done" % q(self._file("go")),
             "stty -g > %s 2>/dev/null" % q(self._file("stty.before")),
             "cd %s || exit 99" % q(self.cwd),
             "env -i %s /bin/sh -c 'echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\" && exec \"$1\"' %s %s %s"
@@ -322,6 +324,9 @@ class TmuxSession:
         self._tmux("-f", config, "new-session", "-d", "-s", self.target, "-x", str(self.width),
                    "-y", str(self.height), "/bin/sh " + shlex.quote(script), env=environment)
         self.started = True
+        if self.record:
+            self.record_output()
+        open(self._file("go"), "w").close()
         self._wait(lambda: os.path.exists(self._file("pid")) or os.path.exists(self._file("status")),
                    "the program to start")
 
@@ -394,7 +399,8 @@ class TmuxSession:
         return self.wait_until(lambda s: not s.contains(text), "%r to go" % text, timeout)
 
     def record_output(self):
-        """Starts recording what the program writes to its terminal, from now on."""
+        """Starts recording what the program writes to its terminal, from now on
+        (record=True starts before the program does)."""
         path = self._file("output")
         open(path, "wb").close()
         self._tmux("pipe-pane", "-O", "-t", self.target, "cat >> %s" % shlex.quote(path))
@@ -403,6 +409,11 @@ class TmuxSession:
         """The bytes written since record_output(); recording goes on."""
         with open(self._file("output"), "rb") as f:
             return f.read()
+
+    def wait_for_output(self, predicate, what="the output", timeout=DEFAULT_TIMEOUT):
+        """Polls the recorded output until predicate(bytes) is true; returns it."""
+        return self._wait(lambda: (lambda out: out if predicate(out) else None)(self.recorded_output()),
+                          what, timeout)
 
     def cursor(self):
         """visible, column, row (1-based) and whether the alternate screen is on."""
