@@ -100,7 +100,6 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
     }
     set_term(curses_);
     colours_ = std::max(0, tigetnum("colors"));
-    pairs_ = std::max(0, tigetnum("pairs"));
     cursorShapeCap_ = capability("Ss");
     cursorResetCap_ = capability("Se");
 
@@ -177,15 +176,12 @@ void Terminal::initColours() {
     }
     coloursStarted_ = true;
     if (palette_ == CellPalette::sixteen && (COLORS < 16 || COLOR_PAIRS < 129)) palette_ = CellPalette::eight;
-    if (palette_ == CellPalette::sixteen) {
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(fg), static_cast<short>(bg));
-    } else {
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg) {
-                const int pair = pairFor(CellStyle{fg, bg});
-                if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-            }
+    const int foregrounds = palette_ == CellPalette::sixteen ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < foregrounds; ++fg) {
+            const int pair = pairFor(CellStyle{fg, bg});
+            if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        }
     }
 }
 
@@ -251,7 +247,9 @@ void Terminal::present() {
         int c = 0;
         while (c < neededColumns) {
             const auto index = [&](int column) { return static_cast<size_t>(r * neededColumns + column); };
-            const auto changed = [&](int column) { return full || screen_.cell(r + 1, column + 1) != shown_[index(column)]; };
+            const auto changed = [&](int column) {
+                return full || screen_.cell(r + 1, column + 1) != shown_[index(column)];
+            };
             if (!changed(c)) {
                 ++c;
                 continue;
@@ -353,7 +351,8 @@ void Terminal::sleepUntil(double whenMs) {
         if (left <= 0) return;
         pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
         if (p.fd < 0) {
-            const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
+            const timespec pause{static_cast<time_t>(left / 1000),
+                                 static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
             nanosleep(&pause, nullptr);
             continue;
         }

@@ -95,7 +95,6 @@ private:
     bool active_ = false;
 
     int colours_ = 0;
-    int pairs_ = 0;
     bool coloursStarted_ = false;
     CellPalette palette_ = CellPalette::monochrome;
     std::string cursorShapeCap_, cursorResetCap_;
