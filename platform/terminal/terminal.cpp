@@ -224,7 +224,7 @@ void Terminal::showRequest() {
 
 void Terminal::present() {
     if (!active_) return;
-    if (terminal_signals::takeResize()) checkSize();
+    if (terminal_signals::takeResize()) onResize();
     if (tooSmall_) {
         if (fullRedraw_) {
             clearok(curscr, TRUE);
@@ -313,9 +313,20 @@ void Terminal::presentCursor() {
     }
 }
 
+void Terminal::onResize() {
+    // Keys typed at the request to enlarge the terminal are dropped, also
+    // those still unread when it has grown.
+    if (tooSmall_) readAvailable();
+    checkSize();
+}
+
 void Terminal::readInput() {
     if (!active_) return;
-    if (terminal_signals::takeResize()) checkSize();
+    if (terminal_signals::takeResize()) onResize();
+    readAvailable();
+}
+
+void Terminal::readAvailable() {
     char buffer[4096];
     for (;;) {
         pollfd p{fd_, POLLIN, 0};

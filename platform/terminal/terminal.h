@@ -82,6 +82,8 @@ private:
     void buildRestoreBytes();
     void initColours();
     void checkSize();
+    void onResize();
+    void readAvailable();
     void showRequest();
     void presentCursor();
     int pairFor(const CellStyle& style) const;

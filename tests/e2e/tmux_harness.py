@@ -243,6 +243,12 @@ class Screen:
     def contains(self, text):
         return self.find(text) is not None
 
+    def same_as(self, other):
+        """Same characters and styles in every cell."""
+        return self.height == other.height and self.width == other.width and all(
+            a.char == b.char and a.style() == b.style() and a.underline == b.underline
+            for ra, rb in zip(self.rows, other.rows) for a, b in zip(ra, rb))
+
     def __str__(self):
         return "\n".join(self.lines())
 
@@ -378,19 +384,28 @@ class TmuxSession:
         w, h = self._tmux("display", "-p", "-t", self.target, "#{pane_width} #{pane_height}").split()
         return int(w), int(h)
 
-    def wait_until(self, predicate, what="the screen", timeout=DEFAULT_TIMEOUT):
-        """Polls the screen until predicate(screen) is true; returns that screen."""
+    def wait_until(self, predicate, what="the screen", timeout=DEFAULT_TIMEOUT, settled=True):
+        """Polls the screen until predicate(screen) is true and (settled) the
+        screen no longer changes from one look to the next, so that a screen
+        the program is still drawing is never taken; returns that screen."""
         last = [None]
+        candidate = [None]
 
         def check():
-            last[0] = self.capture()
-            return predicate(last[0])
+            screen = self.capture()
+            last[0] = screen
+            if not predicate(screen):
+                candidate[0] = None
+                return None
+            if not settled or (candidate[0] is not None and candidate[0].same_as(screen)):
+                return screen
+            candidate[0] = screen
+            return None
 
         try:
-            self._wait(check, what, timeout)
+            return self._wait(check, what, timeout)
         except AssertionError as e:
             raise AssertionError("%s; the screen was:\n%s" % (e, last[0])) from None
-        return last[0]
 
     def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
         return self.wait_until(lambda s: s.contains(text), repr(text), timeout)
@@ -484,6 +499,21 @@ class TmuxSession:
 
     def stty_after(self):
         return self._read("stty.after")
+
+    def not_restored(self):
+        """After the program has ended: what it did not give back, as a list
+        (line settings, alternate screen, visible cursor); empty when the
+        terminal is as it was before the program started."""
+        problems = []
+        before, after = self.stty_before(), self.stty_after()
+        if not before or after != before:
+            problems.append("line settings %r, before %r" % (after, before))
+        cursor = self.cursor()
+        if cursor["alternate"]:
+            problems.append("the alternate screen is still on")
+        if not cursor["visible"]:
+            problems.append("the cursor is hidden")
+        return problems
 
     def cpu_ticks(self):
         """User plus system CPU time of the program so far, in clock ticks."""
