@@ -113,6 +113,9 @@ void KeyDecoder::feed(std::string_view bytes, double nowMs) {
 
 void KeyDecoder::advance(double nowMs) {
     if (!pending_.empty() && nowMs - pendingSinceMs_ >= escapeTimeoutMs) settle();
+    // An overlong sequence whose final byte never came is over when its time is
+    // up, like any unfinished one: the keys typed after it count.
+    if (discarding_ && nowMs - pendingSinceMs_ >= escapeTimeoutMs) discarding_ = false;
 }
 
 std::optional<double> KeyDecoder::deadlineMs() const {

@@ -127,6 +127,7 @@ const std::vector<Case> cases = {
     {"bracketed paste marker", {{"\x1b[200~x"}}, {C('x')}},
     {"unknown key number", {{"\x1b[99~x"}}, {C('x')}},
     {"overlong sequence dropped as a whole", {{"\x1b[" + std::string(40, '1') + "~x"}}, {C('x')}},
+    {"overlong sequence never finished, a key after its time", {{"\x1b[" + std::string(40, '1'), 0}, {"x", 50}}, {C('x')}},
     {"sequence broken off by a control", {{"\x1b[1\r"}}, {C(13)}},
     // The keypad in application mode.
     {"keypad Enter", {{"\x1bOM"}}, {C(13)}},

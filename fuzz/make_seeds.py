@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Each seed is a small input in the target's own input layout (see the comment
+at the top of fuzz/<target>_fuzz.cpp). Run it again after changing a layout;
+it rewrites only the seeds it names and leaves other files (inputs the fuzzer
+found, kept as regressions) alone.
+"""
+import pathlib
+import struct
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+def write(target, name, data):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(bytes(data))
+
+
+def image(data, mark=0xFD, length=None):
+    n = len(data) if length is None else length
+    return bytes([mark]) + struct.pack("<HHH", 0x6000, 0, n) + bytes(data)
+
+
+def short(b):   # a length byte, then the bytes
+    return bytes([len(b)]) + b
+
+
+def wide(b):    # a 16-bit length, then the bytes
+    return struct.pack("<H", len(b)) + b
+
+
+def three(n):
+    return struct.pack("<I", n)[:3]
+
+
+def memory_image():
+    t = "memory_image"
+    write(t, "fits", b"\x00" + three(0x60000) + image(range(16)))
+    write(t, "ends_at_last_byte", b"\x02" + three(16) + image([9] * 16))
+    write(t, "one_past_the_end", b"\x02" + three(15) + image([9] * 16))
+    write(t, "bad_mark", b"\x00" + three(0x70000) + image(b"abc", mark=0xFC))
+    write(t, "header_cut", b"\x00" + three(0x70000) + b"\xfd\x00\x60\x00")
+    write(t, "data_cut", b"\x00" + three(0x70000) + image(b"abcd", length=300))
+    write(t, "longer_than_header_says", b"\x00" + three(0x5FE00) + image(b"abcdef", length=3))
+    write(t, "missing", b"\x04" + three(0))
+    write(t, "refused", b"\x08" + three(0) + image(b"x"))
+    slots = bytes(range(64)) * 4
+    files = [image(slots), image(slots), image(slots), image(b"\xcb"), image(b"\xcb")]
+    write(t, "index_three_files", b"\x01" + three(655359) + b"\x1f" + b"".join(wide(f) for f in files))
+    write(t, "index_two_files", b"\x01" + three(549999) + b"\x1b" + b"".join(wide(f) for f in files))
+    write(t, "index_second_missing", b"\x01" + three(655359) + b"\x1d" + b"".join(wide(f) for f in files))
+
+
+def record(description, price, status=b"0L"):
+    return description.ljust(25) + price.rjust(8) + b" " * 36 + status
+
+
+def product_record():
+    t = "product_record"
+    two = record(b"BRASS HINGE", b"195") + record(b"PEN", b"89", b"  ")
+    write(t, "first_and_second", struct.pack("<II", 1, 2) + two)
+    write(t, "zero_and_last", struct.pack("<II", 0, 0xFFFFFFFF) + two)
+    write(t, "partial_second", struct.pack("<II", 2, 3) + two[:100])
+    write(t, "empty_file", struct.pack("<II", 1, 60000))
+
+
+def product_lookup():
+    t = "product_lookup"
+    write(t, "record_1", b"\x60\x10\x00A")
+    write(t, "record_4000", b"\x70\x00\x00123")
+    write(t, "record_11999", b"\x80\xf0\xf94006381333931")
+    write(t, "no_match", b"\x00\x10\x00WIDGET-7")
+    write(t, "slot_0", b"\x60\x00\x00A100")
+    write(t, "half_to_even", b"\x60\x18\x00B-2000")
+    write(t, "sixteen_characters", b"\x70\x20\x00ABCDEFGHIJKLMNOP")
+    write(t, "longer_than_the_key", b"\x60\x20\x00ABCDEFGHIJKLMNOPQRST")
+
+
+def preview_paper():
+    t = "preview_paper"
+    esc = b"\x1b"
+    strip = esc + b"*\x01\x08\x00" + bytes([0xFF, 0, 0xFF, 0xFF, 0, 0x81, 0x7E, 0xFF]) + b"\r\n"
+    write(t, "text_line", b"1.95\r\n123\r\n")
+    write(t, "label", esc + b"3\x18" + b"1.95\r\n" + strip * 5 + b"123\r\n" + esc + b"2\n")
+    write(t, "code_page_437", bytes(range(128, 160)) + b"\r\n\xb3\xc4\xda\r\n")
+    write(t, "bit_image_cut", esc + b"*\x01\x10\x00\xff\xff")
+    write(t, "unknown_command", b"AB" + esc + b"@")
+    write(t, "control_byte", b"AB\x0c")
+    write(t, "overprint", b"WWW\rIII" + esc + b"3\x00\n" + strip)
+
+
+def preview_options():
+    t = "preview_options"
+    args = lambda *a: b"\x00".join(a)
+    write(t, "png", args(b"in.prn", b"out.png"))
+    write(t, "check", args(b"--check", b"LPT1.PRN"))
+    write(t, "short_page", args(b"--page-length=1", b"--top-margin", b"0.49", b"a", b"b.pdf"))
+    write(t, "help", args(b"-h"))
+    write(t, "not_a_number", args(b"--dpi", b"nan", b"a", b"b.png"))
+    write(t, "operands_after_dashes", args(b"--", b"-x", b"y.PNG"))
+    write(t, "extremes", args(b"--dot-diameter=0.001", b"--page-length", b"1000", b"--paper-width=100",
+                              b"--left-margin=10", b"--top-margin=10", b"--dpi=2400", b"a", b"b.pdf"))
+
+
+def feed(bytes_, step=0):
+    return b"\x00" + bytes([step]) + short(bytes_)
+
+
+def advance(step):
+    return b"\x01" + bytes([step])
+
+
+SETTLE = b"\x02"
+CLEAR = b"\x03"
+
+
+def key_decoder():
+    t = "key_decoder"
+    write(t, "typed_code", feed(b"123\r") + SETTLE)
+    write(t, "cursor_and_function_keys", feed(b"\x1b[A\x1bOP\x1b[1;5C\x1b[3~\x1b[15;2~\x1b[[A") + SETTLE)
+    write(t, "lone_escape", feed(b"\x1b") + advance(120))
+    write(t, "alt_d_split", feed(b"\x1b") + feed(b"d", 4) + feed(b"\x1b", 4) + feed(b"d", 200))
+    write(t, "utf8_split", feed(b"\xc3") + feed(b"\xa9\xe2\x82", 1) + feed(b"\xac\xe2\x94\x82") + SETTLE)
+    write(t, "interrupt", feed(b"ab\x03cd"))
+    write(t, "overlong_sequence", feed(b"\x1b[" + b"1;" * 20 + b"A" + b"x") + SETTLE)
+    write(t, "clear_while_pending", feed(b"\x1b[1") + CLEAR + feed(b"~z") + SETTLE)
+    write(t, "meta_bytes", feed(b"\xe4\x80\xff\xc2") + advance(200) + feed(b"\x7f\x08\n"))
+
+
+def settings():
+    t = "settings"
+    values = lambda *v: b"".join(short(x) for x in v)
+    write(t, "nothing_set", b"\x00")
+    write(t, "all_valid", b"\x0f" + values(b"/dev/usb/lp0", b"2.5", b"mono", b"0x7FFFF"))
+    write(t, "empty_values", b"\x0f" + values(b"", b"", b"", b""))
+    write(t, "bad_timeout", b"\x02" + values(b"", b"abc"))
+    write(t, "bad_display", b"\x04" + values(b"", b"", b"color"))
+    write(t, "bad_memory_top", b"\x08" + values(b"", b"", b"", b"0x"))
+    write(t, "limits", b"\x0a" + values(b"", b"86400.0", b"", b"1048575"))
+    write(t, "past_limits", b"\x0a" + values(b"", b"86400.5", b"", b"1048576"))
+    write(t, "control_bytes", b"\x0c" + values(b"", b"", b"mo\x00no\x1b\xff\"\\", b"00000000000655359"))
+
+
+def product_list():
+    t = "product_list"
+    write(t, "sample", b"code,description,price\n123,BRASS HINGE 3 INCH,195\n"
+                       b"B-2000,\"SANDPAPER, FINE\",75\nC7,CAF\xc3\x89 FILTERS 100,5\n")
+    write(t, "crlf_and_bom", b"\xef\xbb\xbfA1,ONE,1\r\nA2,,\r\n\r\n")
+    write(t, "quote_left_open", b"A1,\"ONE,1\n")
+    write(t, "duplicate_code", b"A1,ONE,1\nA1,TWO,2\n")
+    write(t, "lower_case_and_long", b"abc,X,1\nABCDEFGHIJKLMNOPQ,X,1\nA,X,123456789\n")
+    write(t, "not_utf8", b"A,\xc3\x28,1\nB,\xe2\x82\xac,1\nC,\x01,1\n")
+
+
+if __name__ == "__main__":
+    for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
+                 settings, product_list):
+        make()
