@@ -34,3 +34,10 @@ bench:
 
 clean:
 	rm -rf build build-sanitize
+
+# Builds the libFuzzer programs with clang (build-fuzz) and runs every fuzz
+# target for FUZZ_SECONDS, all at once; fails when one of them finds a fault.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run_fuzzers.sh build-fuzz
