@@ -107,6 +107,11 @@ TEST_F(InTemporaryDirectory, NoPermissionIsAccessDenied) {
 }
 
 TEST_F(InTemporaryDirectory, TooManyOpenFilesIs67) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks need a pipe while the error is raised, and
+    // with no descriptor left they report the exception object as invalid.
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime takes";
+#endif
     write("A.QAR", "x");
     rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
