@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Prints one markdown table of the benchmark figures from the JSON files
+that scripts/run_benchmarks.sh collects in a folder: print_run_bench.json,
+lookup_bench.json, preview_bench.json (Google Benchmark output),
+terminal_bytes.json and session_memory.json.
+
+    bench/benchmark_table.py FOLDER [BUILD_DIR]"""
+import json
+import os
+import sys
+
+MIB = 1024 * 1024
+
+
+def load(folder, name):
+    with open(os.path.join(folder, name)) as f:
+        return json.load(f)
+
+
+def by_name(document):
+    return {b["name"]: b for b in document["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+
+
+def ms(benchmark):
+    """Real time per iteration in milliseconds."""
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[benchmark["time_unit"]]
+    return benchmark["real_time"] * scale
+
+
+def per_label_ms(benchmark):
+    return benchmark["time_per_label"] * 1e3
+
+
+def rate(benchmark):
+    return "%.0f MB/s" % (benchmark["bytes_per_second"] / 1e6)
+
+
+def main():
+    folder = sys.argv[1]
+    run = by_name(load(folder, "print_run_bench.json"))
+    lookup = by_name(load(folder, "lookup_bench.json"))
+    preview = by_name(load(folder, "preview_bench.json"))
+    terminal = load(folder, "terminal_bytes.json")
+    memory = load(folder, "session_memory.json")
+    megabytes = run["printRun/file"]["MB"]
+
+    rows = [
+        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file" % megabytes,
+         rate(run["printRun/file"]), "plain buffered write of the same bytes: " + rate(run["plainWrite/file"])),
+        ("Print run, the same, into /dev/null", rate(run["printRun/devNull"]),
+         "plain buffered write: " + rate(run["plainWrite/devNull"])),
+        ("Lookup through all 11,999 slots, no match (sandboxed routine)",
+         "%.2f ms" % ms(lookup["BM_LookupNoMatch11999Slots"]), ""),
+        ("Lookup matching in slot 11,999 / in slot 1",
+         "%.2f ms / %.3f ms" % (ms(lookup["BM_LookupMatchInSlot11999"]), ms(lookup["BM_LookupMatchInSlot1"])), ""),
+        ("Sandbox engine creation (after a failed call)", "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
+        ("Bytes to the terminal for one typed character", "%d bytes" % terminal["typed_character_bytes"],
+         terminal["term"]),
+        ("Bytes to the terminal for a full redraw (80 x 25, after a resize)",
+         "%d bytes" % terminal["full_redraw_bytes"], "2,000 cells"),
+        ("Peak memory (VmHWM), typical keyboard run", "%.1f MiB" % (memory["keyboard_run_kib"] / 1024),
+         "goal: 16 MiB or less"),
+        ("Peak memory, 999-label run at size 5", "%.1f MiB" % (memory["run_999_labels_size_5_kib"] / 1024),
+         "goal: 16 MiB or less"),
+        ("Peak memory, database run (3 index files, lookups, 2 labels)",
+         "%.1f MiB" % (memory["database_run_kib"] / 1024), "goal: 16 MiB or less"),
+        ("Preview per label, PNG 300 dpi, label-sized image",
+         "%.1f ms" % per_label_ms(preview["BM_Png300/label_sized_sheet"]), ""),
+        ("Preview per label, PNG 300 dpi, letter pages of 11 labels",
+         "%.1f ms" % per_label_ms(preview["BM_Png300/letter_page_11_labels"]), ""),
+        ("Preview per label, PDF (99 labels)", "%.1f ms" % per_label_ms(preview["BM_Pdf/99_labels"]),
+         "%.1f KB a label" % (preview["BM_Pdf/99_labels"]["bytes_per_label"] / 1e3)),
+        ("Preview per label, `--check` decoding", "%.1f ms" % per_label_ms(preview["BM_CheckSymbols"]), ""),
+    ]
+    print("| Benchmark | Measured | Compared with |")
+    print("|---|---|---|")
+    for name, figure, note in rows:
+        print("| %s | %s | %s |" % (name, figure, note))
+    context = load(folder, "lookup_bench.json")["context"]
+    build_type = "unknown"
+    if len(sys.argv) > 2:
+        with open(os.path.join(sys.argv[2], "CMakeCache.txt")) as cache:
+            for line in cache:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    build_type = line.split("=", 1)[1].strip()
+    print()
+    print("Measured on %d CPUs at %d MHz (load average %.1f at the start), %s build."
+          % (context["num_cpus"], context["mhz_per_cpu"], context.get("load_avg", [0])[0], build_type))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs every benchmark against a build folder and prints one markdown table:
+#   scripts/run_benchmarks.sh [BUILD_DIR]      (default: build)
+# The build needs the benchmarks (TAVOMIRE_BENCHMARKS=ON, the default) and
+# tmux for the figures of the real program in a terminal.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+out=$(mktemp -d "${TMPDIR:-/tmp}/tavomire-bench-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+
+for bench in print_run_bench lookup_bench preview_bench; do
+    echo "running $bench ..." >&2
+    "$build/bench/$bench" --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2
+done
+echo "running the terminal and memory measurements ..." >&2
+python3 "$root/bench/terminal_bytes.py" "$build" > "$out/terminal_bytes.json"
+python3 "$root/bench/session_memory.py" "$build" > "$out/session_memory.json"
+python3 "$root/bench/benchmark_table.py" "$out" "$build"
