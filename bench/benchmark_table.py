@@ -82,7 +82,7 @@ def main():
         with open(os.path.join(sys.argv[2], "CMakeCache.txt")) as cache:
             for line in cache:
                 if line.startswith("CMAKE_BUILD_TYPE:"):
-                    build_type = line.split("=", 1)[1].strip()
+                    build_type = line.split("=", 1)[1].strip() or "RelWithDebInfo"   # the default
     print()
     print("Measured on %d CPUs at %d MHz (load average %.1f at the start), %s build."
           % (context["num_cpus"], context["mhz_per_cpu"], context.get("load_avg", [0])[0], build_type))
