@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The install rule: `cmake --install BUILD --prefix DIR` puts the three
+programs in DIR/bin and their manual pages in DIR/share/man/man1; the
+installed tools answer --help, the installed tavomire-mkdb writes a set and
+the installed tavomire runs on it; the manual pages render without warnings
+and name every setting the program reads."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import TmuxSession, find_binary  # noqa: E402
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+PROGRAMS = ("tavomire", "tavomire-preview", "tavomire-mkdb")
+
+
+def build_dir():
+    return os.environ.get("TAVOMIRE_BUILD_DIR") or os.path.dirname(find_binary())
+
+
+class Install(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix_dir = tempfile.TemporaryDirectory(prefix="tavomire-install-")
+        cls.prefix = os.path.join(cls.prefix_dir.name, "usr local")   # a prefix with a space in it
+        result = subprocess.run(["cmake", "--install", build_dir(), "--prefix", cls.prefix],
+                                capture_output=True, text=True, timeout=120)
+        if result.returncode != 0:
+            raise AssertionError("cmake --install failed:\n" + result.stdout + result.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix_dir.cleanup()
+
+    def installed(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    def test_programs_and_manual_pages_are_installed(self):
+        for name in PROGRAMS:
+            with self.subTest(name=name):
+                path = self.installed("bin", name)
+                self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK), path)
+                self.assertTrue(os.path.isfile(self.installed("share", "man", "man1", name + ".1")))
+
+    def test_the_installed_tools_answer_help(self):
+        for name, words in (("tavomire-preview", ("--check", "--dpi", "Exit status")),
+                            ("tavomire-mkdb", ("--slot-coding", "PRODUCTS.csv DIR"))):
+            with self.subTest(name=name):
+                result = subprocess.run([self.installed("bin", name), "--help"], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for word in words:
+                    self.assertIn(word, result.stdout)
+
+    def test_the_installed_programs_work_together(self):
+        with tempfile.TemporaryDirectory(prefix="tavomire-installed-run-") as work:
+            shop = os.path.join(work, "shop")
+            subprocess.run([self.installed("bin", "tavomire-mkdb"), "-", shop], input="W1,WIDGET,1995\n",
+                           text=True, check=True, capture_output=True, timeout=30)
+            capture = os.path.join(work, "labels.prn")
+            with TmuxSession(binary=self.installed("bin", "tavomire"), cwd=shop,
+                             env={"TAVOMIRE_PRINTER": capture}) as t:
+                t.reach_main_menu()
+                t.send_keys("u")
+                for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
+                    t.wait_for_text(menu)
+                    t.send_keys("Enter")
+                t.wait_for_text("ENTER OR SCAN PRODUCT CODE:")
+                t.send_bytes(b"W1\r")
+                t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+                t.send_bytes(b"1\r")
+                t.wait_until(lambda s: not s.contains("NUMBER OF LABELS"), "the prompt again")
+                t.send_keys("Escape")
+                t.wait_for_text("Quit/DOS")
+                t.send_keys("q")
+                self.assertEqual(t.wait_exit(), 0)
+            result = subprocess.run([self.installed("bin", "tavomire-preview"), "--check", capture],
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn('bar code 1 (page 1): "W1"', result.stdout)
+
+    @unittest.skipUnless(shutil.which("groff"), "groff is not installed")
+    def test_the_manual_pages_render_without_warnings(self):
+        for name in PROGRAMS:
+            with self.subTest(name=name):
+                result = subprocess.run(["groff", "-man", "-ww", "-z", self.installed("share", "man", "man1",
+                                                                                      name + ".1")],
+                                        capture_output=True, text=True, timeout=30)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_the_manual_page_names_every_setting(self):
+        with open(os.path.join(SOURCE, "platform", "settings.cpp")) as f:
+            read = set(re.findall(r'"(TAVOMIRE_[A-Z_]+)"', f.read()))
+        with open(self.installed("share", "man", "man1", "tavomire.1")) as f:
+            page = f.read()
+        documented = set(re.findall(r"^\.B (TAVOMIRE_[A-Z_]+)$", page, re.M))
+        self.assertTrue(read)
+        self.assertEqual(documented, read)
+
+
+if __name__ == "__main__":
+    unittest.main()
