@@ -40,12 +40,21 @@ private:
 };
 
 // Opens `name` in the current directory; the descriptor is a regular file.
+// A link in the directory is followed, as the user put it there; a missing
+// file is created only where no name stands at all (O_EXCL), so that nothing
+// is ever created through a dangling link.
 int openPlain(const std::string& name, int flags) {
     if (!plainFileName(name)) raiseError(err::badFileName, positionName, "not a plain file name: \"" + name + "\"");
-    int fd;
-    do {
-        fd = ::openat(AT_FDCWD, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    auto attempt = [&](int how) {
+        int fd;
+        do {
+            fd = ::openat(AT_FDCWD, name.c_str(), how | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    const bool create = (flags & O_CREAT) != 0;
+    int fd = attempt(flags & ~O_CREAT);
+    if (fd < 0 && errno == ENOENT && create) fd = attempt(flags | O_EXCL);
     if (fd < 0) {
         int error = errno;
         raiseError(LinuxFileSystem::errorNumberFor(error), positionOpen, describe(name, "cannot open", error));
@@ -118,7 +127,7 @@ int LinuxFileSystem::errorNumberFor(int error) {
     case EDQUOT: return err::diskFull;
     case ENAMETOOLONG:
     case EINVAL: return err::badFileName;
-    default: return err::accessDenied;   // EACCES, EPERM, EISDIR, ELOOP, ETXTBSY, EBUSY and the rest
+    default: return err::accessDenied;   // EACCES, EPERM, EISDIR, ELOOP, EEXIST, ETXTBSY, EBUSY and the rest
     }
 }
 

@@ -2,10 +2,10 @@
 // Files in the current directory, by plain name, on Linux.
 //
 // A name must be a plain file name: no "/" and not "." or "..". It is opened
-// relative to the current directory, and a symbolic link in its place is not
-// followed (O_NOFOLLOW), so no file outside the directory is ever reached or
-// created. Only regular files are opened; a FIFO or a device in their place is
-// refused at once instead of blocking.
+// relative to the current directory; a link the user put there is followed,
+// but a missing product file is created only where no name stands at all, so
+// nothing is created through a dangling link. Only regular files are opened;
+// a FIFO or a device in their place is refused at once instead of blocking.
 //
 // The operating system's failures become the numbers of the error table:
 //   53 not found (ENOENT)            76 path not found (ENOTDIR, ENXIO)

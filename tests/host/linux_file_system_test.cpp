@@ -77,21 +77,21 @@ TEST_F(InTemporaryDirectory, FailedOpensGiveTheirErrorNumbers) {
     ASSERT_EQ(mkfifo("PIPE.QAR", 0600), 0);
     const struct {
         const char* name;
-        int error;
+        int readError, recordError;   // 0: opens
     } cases[] = {
-        {"MISSING.QAR", 53},
-        {"ADIR", 75},            // a directory
-        {"LINK.QAR", 75},        // symbolic links are not followed
-        {"DANGLING.QAR", 75},    // ... nor created through
-        {"PIPE.QAR", 75},        // not a regular file; refused without waiting for a writer
-        {"ADIR/REAL.QAR", 64},   // only plain names
-        {"../REAL.QAR", 64},
-        {"", 64},
-        {"..", 64},
+        {"MISSING.QAR", 53, 0},        // the product file is created
+        {"ADIR", 75, 75},              // a directory
+        {"LINK.QAR", 0, 0},            // a link the user put there is followed
+        {"DANGLING.QAR", 53, 75},      // ... but nothing is created through one
+        {"PIPE.QAR", 75, 75},          // not a regular file; refused without waiting for a writer
+        {"ADIR/REAL.QAR", 64, 64},     // only plain names
+        {"../REAL.QAR", 64, 64},
+        {"", 64, 64},
+        {"..", 64, 64},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(openError([&] { files.openForReading(c.name); }), c.error) << c.name;
-        EXPECT_EQ(openError([&] { files.openRecordFile(c.name); }), c.error == 53 ? 0 : c.error) << c.name;
+        EXPECT_EQ(openError([&] { files.openForReading(c.name); }), c.readError) << c.name;
+        EXPECT_EQ(openError([&] { files.openRecordFile(c.name); }), c.recordError) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists("NOWHERE.QAR"));
     EXPECT_EQ(openError([&] { files.openForReading(std::string(300, 'N')); }), 64);
