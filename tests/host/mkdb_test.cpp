@@ -63,7 +63,8 @@ TEST(ProductList, RefusesWhatTheCompanionFilesCannotHold) {
         {"A,ABCDEFGHIJKLMNOPQRSTUVWXYZ,1", "is longer than 25 characters"},
         {"A,\xE2\x82\xAC 5,1", "U+20AC, which code page 437 does not have"},
         {"A,X\x01Y,1", "U+0001, a control character"},
-        {"A,X\xE2\x86\x90Y,1", "holds a control character"},   // the arrow is code page 437's 27, ESC
+        // The arrow is the glyph of code page 437's 27 (ESC): never taken as that byte.
+        {"A,X\xE2\x86\x90Y,1", "U+2190, which code page 437 does not have"},
         {"A,\xE9t\xE9,1", "is not valid UTF-8"},
         {"A,\xC0\xAF,1", "is not valid UTF-8"},
         {"A,X,1.95", "the price \"1.95\" must be the amount in cents, digits only"},

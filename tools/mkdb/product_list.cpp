@@ -161,11 +161,6 @@ std::vector<Product> readProductList(std::string_view text) {
             report("the description " + problem), good = false;
         } else if (product.description.size() > descriptionWidth) {
             report("the description \"" + (*fields)[1] + "\" is longer than 25 characters"), good = false;
-        } else if (std::any_of(product.description.begin(), product.description.end(),
-                               [](char c) { return static_cast<uint8_t>(c) < 32 || c == 127; })) {
-            // The description goes to the printer unchanged: a control byte
-            // there would be a printer command inside the label's text line.
-            report("the description \"" + (*fields)[1] + "\" holds a control character"), good = false;
         }
 
         product.priceCents = (*fields)[2];
