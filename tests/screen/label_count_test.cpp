@@ -8,22 +8,17 @@
 #include "app/session.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/screen/key_script.h"
+#include "tests/support/session_fixture.h"
 
 namespace tav {
 namespace {
 
-constexpr uint8_t normalAttr = 0x1E;
-constexpr uint8_t highlightAttr = 0x5E;
-constexpr uint8_t blinkingAttr = 0x9E;
+using namespace test;
 
-class CountPrompt : public ::testing::Test {
+class CountPrompt : public test::SessionOnHeadless {
 protected:
-    HeadlessPlatform platform;
-    Session session{platform};
-
     void SetUp() override {
-        session.kit.pen = {14, 1, 1};
-        session.kit.applyPen();
+        SessionOnHeadless::SetUp();
         session.kit.hideCursor();
         session.request.labelCount = 77;
     }

@@ -10,23 +10,15 @@
 #include "app/session.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/screen/key_script.h"
+#include "tests/support/session_fixture.h"
 
 namespace tav {
 namespace {
 
-constexpr uint8_t normalAttr = 0x1E;      // yellow on blue
-constexpr uint8_t highlightAttr = 0x5E;   // yellow on magenta
+using namespace test;
 
-class EntryScreen : public ::testing::Test {
+class EntryScreen : public test::SessionOnHeadless {
 protected:
-    HeadlessPlatform platform;
-    Session session{platform};
-
-    void SetUp() override {
-        session.kit.pen = {14, 1, 1};
-        session.kit.applyPen();
-    }
-
     // Runs the entry screen on the keys; no outcome when the keys ran out first.
     std::optional<EntryOutcome> enter(TextMode mode, std::string_view script) {
         session.options.textMode = mode;

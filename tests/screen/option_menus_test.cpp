@@ -11,12 +11,13 @@
 #include "app/steps.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/screen/key_script.h"
+#include "tests/support/session_fixture.h"
 #include "tests/support/program_harness.h"
 
 namespace tav {
 namespace {
 
-constexpr uint8_t normalAttr = 0x1E, highlightAttr = 0x5E;
+using namespace test;
 
 struct Item {
     int row, column;
@@ -63,16 +64,8 @@ int highlighted(const TextScreen& screen, const MenuLayout& menu) {
 
 bool blank(const TextScreen& screen, int row) { return screen.text(row, 2, 78) == std::string(78, ' '); }
 
-class OptionChain : public ::testing::Test {
+class OptionChain : public test::SessionOnHeadless {
 protected:
-    HeadlessPlatform platform;
-    Session session{platform};
-
-    void SetUp() override {
-        session.kit.pen = {14, 1, 1};
-        session.kit.applyPen();
-    }
-
     // Runs the chain from runOptionMenus until it hands over (returnToEntry or
     // resumeMainMenu, which are not run); nullopt when the keys ran out while
     // a menu waited.

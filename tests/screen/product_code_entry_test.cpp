@@ -9,22 +9,17 @@
 #include "app/session.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/screen/key_script.h"
+#include "tests/support/session_fixture.h"
 
 namespace tav {
 namespace {
 
-constexpr uint8_t normalAttr = 0x1E;
-constexpr uint8_t highlightAttr = 0x5E;
-constexpr uint8_t blinkingAttr = 0x9E;
+using namespace test;
 
-class CodePrompt : public ::testing::Test {
+class CodePrompt : public test::SessionOnHeadless {
 protected:
-    HeadlessPlatform platform;
-    Session session{platform};
-
     void SetUp() override {
-        session.kit.pen = {14, 1, 1};
-        session.kit.applyPen();
+        SessionOnHeadless::SetUp();
         session.request.productCode = "OLD";
         for (int row = 4; row <= 24; ++row) session.kit.printAt(row, 2, std::string(78, 'x'));
     }
