@@ -10,6 +10,7 @@ packages=(
   libncurses-dev libunicorn-dev libcairo2-dev libzbar-dev zbar-tools nasm
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev xfonts-base locales
+  poppler-utils groff-base
 )
 
 missing=()
