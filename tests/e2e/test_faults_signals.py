@@ -6,7 +6,6 @@ printer that takes nothing, the printer box, the error screen during its
 three seconds, the missing-files screen, the product code prompt and the
 record-not-found box. Each ends the program by that signal with the
 terminal given back as it was."""
-import errno
 import os
 import signal
 import sys
@@ -15,27 +14,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import PALETTE_FOR_TERM, TmuxSession  # noqa: E402
+from tmux_harness import PALETTE_FOR_TERM, TmuxSession, stalled_fifo  # noqa: E402
 import faults_support as f  # noqa: E402
 
 TERM = "tmux-256color"
 PALETTE = PALETTE_FOR_TERM[TERM]
-
-
-def full_fifo(path):
-    """A FIFO whose buffer is full and whose reader never reads; returns the
-    reader's descriptor."""
-    os.mkfifo(path)
-    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
-    try:
-        while True:
-            os.write(writer, b"\0" * 4096)
-    except OSError as e:
-        if e.errno != errno.EAGAIN:
-            raise
-    os.close(writer)
-    return reader
 
 
 def writing_to(pid, path):
@@ -62,7 +45,7 @@ def small(work, shop):
 
 def blocked_printer(work, shop):
     path = os.path.join(work, "printer.fifo")
-    return {"env": {"TAVOMIRE_PRINTER": path, "TAVOMIRE_PRINTER_TIMEOUT": "600"}, "reader": full_fifo(path)}
+    return {"env": {"TAVOMIRE_PRINTER": path, "TAVOMIRE_PRINTER_TIMEOUT": "600"}, "reader": stalled_fifo(path)}
 
 
 def paperless(work, shop):

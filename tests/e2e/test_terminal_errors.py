@@ -1,36 +1,19 @@
 """The fatal way out and the restart: after the error screen the program
 ends with a non-zero status, the terminal restored and the screen's lines on
 standard error; a restart runs the program afresh in the same process."""
-import errno
 import os
 import shutil
 import tempfile
 import unittest
 
-from tmux_harness import TmuxSession, find_binary
-
-
-def fill_fifo(path):
-    """A FIFO with a reader that never reads and a full buffer: the printer
-    accepts no byte. Returns the reader's descriptor (keep it open)."""
-    os.mkfifo(path)
-    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
-    try:
-        while True:
-            os.write(writer, b"\0" * 4096)
-    except OSError as e:
-        if e.errno != errno.EAGAIN:
-            raise
-    os.close(writer)
-    return reader
+from tmux_harness import TmuxSession, find_binary, stalled_fifo
 
 
 class Errors(unittest.TestCase):
     def test_printer_time_out_ends_after_the_error_screen(self):
         with TmuxSession(term="tmux-256color", env={"TAVOMIRE_PRINTER": "printer.fifo",
                                                     "TAVOMIRE_PRINTER_TIMEOUT": "0.5"}) as t:
-            reader = fill_fifo(os.path.join(t.cwd, "printer.fifo"))
+            reader = stalled_fifo(os.path.join(t.cwd, "printer.fifo"))
             self.addCleanup(os.close, reader)
             t.reach_main_menu()
             t.reach_label_entry()

@@ -520,3 +520,19 @@ class TmuxSession:
         with open("/proc/%d/stat" % self.pid()) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
+
+
+def stalled_fifo(path):
+    """A FIFO with a reader that never reads and a full buffer, so that a
+    printer on it accepts no byte. Returns the reader's descriptor (keep it
+    open while the test runs)."""
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(writer, b"\0" * 4096)
+    except BlockingIOError:
+        pass
+    os.close(writer)
+    return reader
