@@ -7,6 +7,15 @@
 
 namespace tav {
 
+namespace {
+Step trapUnexpected(Session& session, int errorNumber, const char* what) {
+    ProgramError failure(errorNumber, 0, what);
+    failure.stepNumber = session.runningStep;
+    session.runningStep = stepErrorTrap;
+    return errorTrap(session, failure);
+}
+}  // namespace
+
 void runProgram(Platform& platform) {
     Session session(platform);
     Step next{runStartup, stepStartup};
@@ -22,9 +31,10 @@ void runProgram(Platform& platform) {
             session.runningStep = stepErrorTrap;
             next = errorTrap(session, failure);
         } catch (const std::bad_alloc&) {
-            ProgramError failure(err::outOfMemory, 0, "out of memory");
-            failure.stepNumber = session.runningStep;
-            next = errorTrap(session, failure);
+            next = trapUnexpected(session, err::outOfMemory, "out of memory");
+        } catch (const std::exception& e) {
+            // Any other failure also ends through the trap's screen.
+            next = trapUnexpected(session, err::illegalFunctionCall, e.what());
         }
     }
 }

@@ -2,6 +2,10 @@
 // three seconds, the end of the program with the lines reported.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
+#include "app/program_loop.h"
 #include "app/session.h"
 #include "app/steps.h"
 #include "errors/error_trap.h"
@@ -57,6 +61,43 @@ TEST(ErrorTrap, RoutesPrinterFailuresAndMissingFiles) {
     Session session(platform);
     for (int n : {25, 27, 57}) EXPECT_EQ(errorTrap(session, ProgramError(n, 0)).run, &runPrinterCheck) << n;
     EXPECT_EQ(errorTrap(session, ProgramError(53, 0)).run, &showFilesNotFound);
+}
+
+// A platform whose display answer fails as the program starts, the way an
+// unexpected failure anywhere in a step would.
+template <typename Failure>
+struct FailingDisplay : HeadlessPlatform {
+    DisplayAnswers display() override { throw Failure("display"); }
+};
+
+template <typename Failure>
+HeadlessExit runUntilEnd(FailingDisplay<Failure>& platform) {
+    try {
+        runProgram(platform);
+    } catch (const HeadlessExit& exit) {
+        return exit;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return {};
+}
+
+TEST(ErrorTrap, UnexpectedFailuresEndThroughTheErrorScreen) {
+    FailingDisplay<std::runtime_error> failing;
+    HeadlessExit exit = runUntilEnd(failing);
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(failing.screen_.text(6, 12, 57), "->   ->   ->   ->  PROGRAM TERMINATING  <-   <-   <-   <-");
+    EXPECT_EQ(failing.screen_.text(8, 32, 12), "Error #: 5 -");
+    EXPECT_EQ(failing.screen_.text(10, 35, 4), " 10 ");   // the start-up step
+}
+
+struct NoMemory : std::bad_alloc {
+    explicit NoMemory(const char*) {}
+};
+
+TEST(ErrorTrap, OutOfMemoryIsError7) {
+    FailingDisplay<NoMemory> failing;
+    runUntilEnd(failing);
+    EXPECT_EQ(failing.screen_.text(8, 32, 12), "Error #: 7 -");
 }
 
 }  // namespace
