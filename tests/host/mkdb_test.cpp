@@ -128,7 +128,9 @@ TEST_P(EverySlot, TheSetsOwnRoutineFindsEveryIndexFile) {
             EXPECT_EQ(found, expected) << n << " with memory top " << top;
             std::string description = "ITEM " + std::to_string(n);
             description.resize(25, ' ');
-            if (found) EXPECT_EQ(readProductRecord(*record, found).recordDescription, description);
+            if (found) {
+                EXPECT_EQ(readProductRecord(*record, found).recordDescription, description);
+            }
         }
         EXPECT_EQ(findProductRecord(memory, caller, "C0"), 0u);
         EXPECT_EQ(findProductRecord(memory, caller, "C12000"), 0u);

@@ -102,7 +102,9 @@ TEST(SearchRoutine, FindsSlotsInEveryIndexFileOrStopsAtTheMarker) {
         caller.callFar(memory, 0x5000, 0xFE00);
         const Answer a = answerIn(memory);
         EXPECT_EQ(a.segmentHigh, c.segmentHigh) << c.code << " in slot " << c.slot;
-        if (c.segmentHigh) EXPECT_EQ(a.offset, c.offset) << c.code;
+        if (c.segmentHigh) {
+            EXPECT_EQ(a.offset, c.offset) << c.code;
+        }
     }
     EXPECT_EQ(caller.enginesBuilt(), 1);
 }

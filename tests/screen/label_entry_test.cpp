@@ -113,7 +113,9 @@ TEST_P(Editing, FieldsAndCursor) {
     const EditCase& c = GetParam();
     ASSERT_FALSE(enter(c.mode, c.keys));
     EXPECT_EQ(field(8), padded(c.productField));
-    if (c.mode != TextMode::noText) EXPECT_EQ(field(10), padded(c.textField));
+    if (c.mode != TextMode::noText) {
+        EXPECT_EQ(field(10), padded(c.textField));
+    }
     EXPECT_EQ(cursorRow(), c.row);
     EXPECT_EQ(cursorColumn(), c.column);
     for (int col = 26; col <= 75; ++col) EXPECT_EQ(platform.screen_.cell(8, col).attribute, highlightAttr);

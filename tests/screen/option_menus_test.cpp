@@ -160,7 +160,9 @@ TEST_P(Passing, ConfirmingTheSizeMenuHandsOverToReturnToEntry) {
     EXPECT_EQ(session.options.printDescriptions, c.printDescriptions);
     EXPECT_EQ(session.options.printPrices, c.printPrices);
     EXPECT_EQ(session.options.withoutBarCodes, c.withoutBarCodes);
-    if (!c.withoutBarCodes) EXPECT_EQ(session.options.barCodeSize, c.barCodeSize);
+    if (!c.withoutBarCodes) {
+        EXPECT_EQ(session.options.barCodeSize, c.barCodeSize);
+    }
     EXPECT_EQ(session.options.textMode, c.textMode);
     EXPECT_EQ(session.kit.currentAttribute(), normalAttr);
 }
