@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "entry/text_trim.h"
 
 namespace tav {
 
@@ -115,24 +116,12 @@ Then onExtended(Session& s, FieldEditor& ed, uint8_t scanCode) {
     }
 }
 
-std::string withoutLeadingSpaces(std::string text) {
-    const size_t first = text.find_first_not_of(' ');
-    text.erase(0, first == std::string::npos ? text.size() : first);
-    return text;
-}
-
-std::string withoutTrailingSpaces(std::string text) {
-    const size_t last = text.find_last_not_of(' ');
-    text.erase(last == std::string::npos ? 0 : last + 1);
-    return text;
-}
-
 // Reads both fields back from the screen; false when the product field holds
 // nothing but spaces (refused silently).
 bool acceptEntry(Session& s) {
     std::string code = withoutLeadingSpaces(readFieldText(s.kit, productRow));
     if (code.empty()) return false;
-    s.request.productCode = withoutTrailingSpaces(std::move(code));
+    s.request.productCode = withoutTrailingSpaces(code);
     s.request.textLine = hasTextField(s) ? withoutTrailingSpaces(readFieldText(s.kit, textRow)) : std::string();
     s.kit.placeCursor(1, 1);
     s.kit.hideCursor();

@@ -5,6 +5,7 @@
 #include "entry/label_count_entry.h"
 #include "entry/price_format.h"
 #include "entry/product_code_entry.h"
+#include "entry/text_trim.h"
 #include "posdb/product_database.h"
 #include "posdb/product_lookup.h"
 
@@ -29,11 +30,6 @@ Step lookUpProductStep(Session& s) {
 Step databaseLabelCountStep(Session& s) {
     if (runLabelCountEntry(s) == CountOutcome::countCancelled) return {runProductCodeEntryStep, stepProductCodeEntry};
     return {printLabelRun, stepPrintLabelRun};
-}
-
-std::string withoutLeadingSpaces(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
 std::string composeTextLine(TextMode mode, std::string_view description, std::string_view price) {

@@ -31,7 +31,4 @@ void showRecordNotFound(Session& session);
 // The label's text line for a trimmed description and a formatted price.
 std::string composeTextLine(TextMode mode, std::string_view description, std::string_view price);
 
-// Removes leading spaces (character 32 only).
-std::string withoutLeadingSpaces(std::string_view text);
-
 }  // namespace tav
