@@ -103,6 +103,23 @@ std::optional<std::vector<int>> parameters(std::string_view body) {
     return out;
 }
 
+// The letter finals that CSI and SS3 sequences share: arrows, Home, End, F1 to F4.
+std::optional<KeyCodes> letterFinalKey(uint8_t final) {
+    switch (final) {
+    case 'A': return navigationKeys[up];
+    case 'B': return navigationKeys[down];
+    case 'C': return navigationKeys[right];
+    case 'D': return navigationKeys[left];
+    case 'H': return navigationKeys[home];
+    case 'F': return navigationKeys[end];
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return functionKey(final - 'P' + 1);
+    default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, double nowMs) {
@@ -288,22 +305,11 @@ void KeyDecoder::finishCsi(uint8_t final) {
         else if (first >= 17 && first <= 21) codes = functionKey(first - 11);
         else if (first == 23 || first == 24) codes = functionKey(first - 12);
     } else if (first <= 1) {   // letter finals: no key number, or 1 before the modifier
-        switch (final) {
-        case 'A': codes = navigationKeys[up]; break;
-        case 'B': codes = navigationKeys[down]; break;
-        case 'C': codes = navigationKeys[right]; break;
-        case 'D': codes = navigationKeys[left]; break;
-        case 'H': codes = navigationKeys[home]; break;
-        case 'F': codes = navigationKeys[end]; break;
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S': codes = functionKey(final - 'P' + 1); break;
-        case 'Z':   // Shift+Tab
+        if (final == 'Z') {   // Shift+Tab
             if (params->size() == 1 && first < 0) emit(KeyEvent::extended(15));
             return;
-        default: break;
         }
+        codes = letterFinalKey(final);
     }
     if (!codes) return;
     if (auto code = pick(*codes, modifier)) emit(KeyEvent::extended(*code));
@@ -317,22 +323,12 @@ void KeyDecoder::finishSs3(uint8_t final) {
         if (body.size() != 1 || body[0] < '0' || body[0] > '9') return;
         modifier = modifierFrom(body[0] - '0');
     }
-    std::optional<KeyCodes> codes;
-    switch (final) {
-    case 'A': codes = navigationKeys[up]; break;
-    case 'B': codes = navigationKeys[down]; break;
-    case 'C': codes = navigationKeys[right]; break;
-    case 'D': codes = navigationKeys[left]; break;
-    case 'H': codes = navigationKeys[home]; break;
-    case 'F': codes = navigationKeys[end]; break;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': codes = functionKey(final - 'P' + 1); break;
-    case 'M':   // the keypad's Enter
+    if (final == 'M') {   // the keypad's Enter
         if (modifier == Modifier::none) emit(KeyEvent::character(13));
         return;
-    default:
+    }
+    const std::optional<KeyCodes> codes = letterFinalKey(final);
+    if (!codes) {
         // The keypad in application mode: ESC O j .. y are * + , - . / 0 .. 9.
         if (final >= 'j' && final <= 'y' && modifier == Modifier::none) {
             emit(KeyEvent::character(static_cast<uint8_t>("*+,-./0123456789"[final - 'j'])));
