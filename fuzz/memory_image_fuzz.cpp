@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "errors/program_error.h"
+#include "fuzz/filled_memory.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/headless/headless_platform.h"
 #include "posdb/companion_layout.h"
@@ -26,22 +27,8 @@ namespace {
 
 using namespace tav;
 
-constexpr uint8_t untouched = 0xA5;
-
-// One memory image for all runs: filled with `untouched`, put back after each.
-RealModeMemory& sharedMemory() {
-    static RealModeMemory* memory = [] {
-        auto* m = new RealModeMemory;
-        std::memset(m->data(), untouched, RealModeMemory::size);
-        return m;
-    }();
-    return *memory;
-}
-
-bool allUntouched(const RealModeMemory& memory, uint32_t from, uint32_t to) {
-    static const std::vector<uint8_t> pattern(RealModeMemory::size, untouched);
-    return from >= to || std::memcmp(memory.data() + from, pattern.data(), to - from) == 0;
-}
+using fuzz::allUntouched;
+using fuzz::untouched;
 
 int errorOf(auto&& action) {
     try {
@@ -64,7 +51,7 @@ void oneImage(fuzz::FuzzInput& in, uint8_t mode) {
     HeadlessFileSystem files;
     if (!missing) files.files["IMAGE.BIN"] = file;
     if (refused) files.openErrors["IMAGE.BIN"] = err::accessDenied;
-    RealModeMemory& memory = sharedMemory();
+    RealModeMemory& memory = fuzz::filledMemory();
     const int error = errorOf([&] { loadMemoryImage(files, "IMAGE.BIN", memory, address); });
 
     // What the format says must happen.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/filled_memory.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/devices.h"
 #include "posdb/companion_layout.h"
@@ -22,7 +23,7 @@ namespace {
 
 using namespace tav;
 
-constexpr uint8_t untouched = 0x5A;
+using fuzz::untouched;
 const uint32_t keyAddress = RealModeMemory::linear(companion::keyBufferSegment, 0);
 
 struct AnsweringRoutine : FarCaller {
@@ -53,15 +54,6 @@ uint32_t expectedRecord(uint8_t segmentHighByte, uint16_t offset) {
     return static_cast<uint32_t>(std::nearbyint((base + offset) / 16.0));
 }
 
-RealModeMemory& sharedMemory() {
-    static RealModeMemory* memory = [] {
-        auto* m = new RealModeMemory;
-        std::memset(m->data(), untouched, RealModeMemory::size);
-        return m;
-    }();
-    return *memory;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t& b : routine.answer) b = in.byte();
     routine.code = in.rest();
 
-    RealModeMemory& memory = sharedMemory();
+    RealModeMemory& memory = fuzz::filledMemory();
     const uint32_t record = findProductRecord(memory, routine, routine.code);
     FUZZ_CHECK(routine.calls == 1);
     const uint16_t offset = static_cast<uint16_t>(routine.answer[1] | (routine.answer[2] << 8));
@@ -78,10 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(record == recordNumberForAnswer(routine.answer[0], offset));
     FUZZ_CHECK(record <= (128000 + 0xFFFF + 8) / 16);
 
-    static const std::vector<uint8_t> pattern(RealModeMemory::size, untouched);
-    FUZZ_CHECK(std::memcmp(memory.data(), pattern.data(), keyAddress) == 0);
-    const uint32_t after = keyAddress + companion::slotBytes;
-    FUZZ_CHECK(std::memcmp(memory.data() + after, pattern.data(), RealModeMemory::size - after) == 0);
+    FUZZ_CHECK(fuzz::allUntouched(memory, 0, keyAddress));
+    FUZZ_CHECK(fuzz::allUntouched(memory, keyAddress + companion::slotBytes, RealModeMemory::size));
     std::memset(memory.data() + keyAddress, untouched, companion::slotBytes);
     return 0;
 }
