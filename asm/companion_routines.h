@@ -8,8 +8,8 @@ namespace tav::companion {
 
 // How a search routine expects a product code in an index slot.
 enum class SlotCoding {
-    plain,       // left-aligned, padded with spaces
-    alternate,   // right-aligned, padded with zero bytes, every byte XOR A5h
+    plain,      // left-aligned, padded with spaces
+    alternate,  // right-aligned, padded with zero bytes, every byte XOR A5h
 };
 
 std::span<const uint8_t> searchRoutineImage(SlotCoding coding);

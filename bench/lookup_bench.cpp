@@ -7,7 +7,7 @@
 
 #include "asm/companion_routines.h"
 #include "platform/linux/unicorn_far_caller.h"
-#include "posdb/product_lookup.h"
+#include "subsystems/posdb/product_lookup.h"
 
 namespace tav {
 namespace {
@@ -18,8 +18,10 @@ RealModeMemory& fullIndex() {
         for (uint32_t a = 0x60000; a < 0x90000; ++a) m.write(a, ' ');
         for (int slot = 1; slot <= 11999; ++slot) {
             const std::string code = "P" + std::to_string(100000 + slot);
-            const uint32_t at = 0x60000 + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
-            for (size_t i = 0; i < code.size(); ++i) m.write(at + static_cast<uint32_t>(i), static_cast<uint8_t>(code[i]));
+            const uint32_t at =
+                0x60000 + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
+            for (size_t i = 0; i < code.size(); ++i)
+                m.write(at + static_cast<uint32_t>(i), static_cast<uint8_t>(code[i]));
         }
         m.write(0x8FA00, 11);
         const auto image = companion::searchRoutineImage(companion::SlotCoding::plain);
@@ -33,7 +35,7 @@ void lookup(benchmark::State& state, const char* code, uint32_t expected) {
     RealModeMemory& memory = fullIndex();
     UnicornFarCaller caller;
     caller.prepare();
-    findProductRecord(memory, caller, code);   // translates the routine once
+    findProductRecord(memory, caller, code);  // translates the routine once
     for (auto _ : state) {
         const uint32_t record = findProductRecord(memory, caller, code);
         if (record != expected) state.SkipWithError("wrong record");

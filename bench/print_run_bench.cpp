@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/steps.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/linux_printer_port.h"
+#include "screens/session.h"
+#include "screens/steps.h"
 
 namespace tav {
 namespace {
 
 constexpr int labelCount = 999;
-const std::string productCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";   // 49 characters
+const std::string productCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";  // 49 characters
 
 // The headless machine with the real printer port in place of the recording one.
 class BenchPlatform : public HeadlessPlatform {
@@ -33,13 +33,13 @@ public:
     LinuxPrinterPort port;
 };
 
-void prepare(Session& s) {
-    s.code39.loadCode39Table();
-    s.request.productCode = productCode;
-    s.request.textLine = "DESCRIPTION OF THE PRODUCT   12.95";
-    s.request.labelCount = labelCount;
-    s.options.barCodeSize = 5;
-    s.options.withoutBarCodes = false;
+void prepare(Session& session) {
+    session.code39.loadCode39Table();
+    session.request.productCode = productCode;
+    session.request.textLine = "DESCRIPTION OF THE PRODUCT   12.95";
+    session.request.labelCount = labelCount;
+    session.options.barCodeSize = 5;
+    session.options.withoutBarCodes = false;
 }
 
 // The bytes of the whole run, as the recording printer collects them.
@@ -70,7 +70,7 @@ void printRun(benchmark::State& state, const std::string& kind) {
         prepare(s);
         state.ResumeTiming();
         Step step = printLabelRun(s);
-        step = step.run(s);   // every label, delivered one by one
+        step = step.run(s);  // every label, delivered one by one
         platform.port.close();
         benchmark::DoNotOptimize(step);
     }

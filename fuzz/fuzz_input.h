@@ -54,5 +54,4 @@ private:
 
 }  // namespace tav::fuzz
 
-#define FUZZ_CHECK(condition) \
-    ((condition) ? static_cast<void>(0) : ::tav::fuzz::fail(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::tav::fuzz::fail(#condition, __FILE__, __LINE__))

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "fuzz/filled_memory.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/headless/headless_platform.h"
-#include "posdb/companion_layout.h"
-#include "posdb/memory_image.h"
-#include "posdb/product_database.h"
+#include "subsystems/posdb/companion_layout.h"
+#include "subsystems/posdb/memory_image.h"
+#include "subsystems/posdb/product_database.h"
 
 namespace {
 
@@ -58,12 +58,18 @@ void oneImage(fuzz::FuzzInput& in, uint8_t mode) {
     const uint32_t length = file.size() >= 7 ? file[5] | (file[6] << 8) : 0;
     const size_t data = file.size() >= 7 ? file.size() - 7 : 0;
     int expected = 0;
-    if (refused) expected = err::accessDenied;
-    else if (missing) expected = err::fileNotFound;
-    else if (!file.empty() && file[0] != companion::memoryImageMark) expected = err::badFileMode;
-    else if (file.size() < 7) expected = err::inputPastEnd;
-    else if (address > RealModeMemory::size || length > RealModeMemory::size - address) expected = err::outOfMemory;
-    else if (data < length) expected = err::inputPastEnd;
+    if (refused)
+        expected = err::accessDenied;
+    else if (missing)
+        expected = err::fileNotFound;
+    else if (!file.empty() && file[0] != companion::memoryImageMark)
+        expected = err::badFileMode;
+    else if (file.size() < 7)
+        expected = err::inputPastEnd;
+    else if (address > RealModeMemory::size || length > RealModeMemory::size - address)
+        expected = err::outOfMemory;
+    else if (data < length)
+        expected = err::inputPastEnd;
     FUZZ_CHECK(error == expected);
 
     // Only [address, address + copied) may have changed, and it holds the data.
@@ -88,8 +94,8 @@ void wholeIndex(fuzz::FuzzInput& in) {
     }
     RealModeMemory memory;
     const int error = errorOf([&] { loadProductIndex(files, memoryTop, memory); });
-    FUZZ_CHECK(error == 0 || error == err::fileNotFound || error == err::badFileMode ||
-               error == err::inputPastEnd || error == err::outOfMemory);
+    FUZZ_CHECK(error == 0 || error == err::fileNotFound || error == err::badFileMode || error == err::inputPastEnd ||
+               error == err::outOfMemory);
 
     const bool third = memoryTop >= companion::threeIndexFilesMemoryTop;
     for (const std::string& name : files.opened) FUZZ_CHECK(third || name != companion::indexFileNames[2]);
@@ -105,7 +111,9 @@ void wholeIndex(fuzz::FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tav::fuzz::FuzzInput in(data, size);
     const uint8_t mode = in.byte();
-    if (mode & 1) wholeIndex(in);
-    else oneImage(in, mode);
+    if (mode & 1)
+        wholeIndex(in);
+    else
+        oneImage(in, mode);
     return 0;
 }

@@ -31,8 +31,8 @@ inline void checkPages(const preview::Paper& paper, const preview::SheetSettings
     const double slack = 1e-6 * length;
     for (const DotRun& run : paper.runs()) {
         const double top = inkTop(run, radius), bottom = inkBottom(run, radius);
-        auto page = std::upper_bound(pages.begin(), pages.end(), top,
-                                     [](double y, const PageSpan& p) { return y < p.inkTo; });
+        auto page =
+            std::upper_bound(pages.begin(), pages.end(), top, [](double y, const PageSpan& p) { return y < p.inkTo; });
         for (; page != pages.end() && page->inkFrom < bottom; ++page) {
             const double shownTop = margin + std::max(top, page->inkFrom) - page->originY;
             const double shownBottom = margin + std::min(bottom, page->inkTo) - page->originY;

@@ -26,16 +26,23 @@ const Paper& samplePaper() {
         std::vector<std::uint8_t> stream;
         auto text = [&](const std::string& s) { stream.insert(stream.end(), s.begin(), s.end()); };
         for (int label = 0; label < 10; ++label) {
-            text("\x1b" "3\x18" "1.95\r\n");
+            text(
+                "\x1b"
+                "3\x18"
+                "1.95\r\n");
             for (int strip = 0; strip < 5; ++strip) {
                 text("\x1b*\x01\x20");
                 stream.push_back(0);
                 for (int c = 0; c < 32; ++c) stream.push_back(c % 3 ? 0xFF : 0);
                 text("\r\n");
             }
-            text("123\r\n\x1b" "2\n\n\n");
+            text(
+                "123\r\n\x1b"
+                "2\n\n\n");
         }
-        text("\x1b" "3\x01");
+        text(
+            "\x1b"
+            "3\x01");
         for (int line = 0; line < 400; ++line) text("|\r\n");
         return parseStream(std::span<const std::uint8_t>(stream.data(), stream.size()));
     }();
@@ -49,8 +56,10 @@ bool within(double value, double low, double high) { return std::isfinite(value)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) args.emplace_back();
-        else args.back() += static_cast<char>(data[i]);
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
     }
     if (size == 0) args.clear();
 

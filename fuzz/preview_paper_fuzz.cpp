@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkPaper(paper);
     checkPages(paper, SheetSettings{});
-    SheetSettings shortest;   // the least the command line accepts
+    SheetSettings shortest;  // the least the command line accepts
     shortest.pageLength = 1;
     shortest.topMargin = 0.49;
     shortest.dotDiameter = 0.1;

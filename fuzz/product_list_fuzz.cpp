@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/headless/headless_platform.h"
-#include "posdb/companion_layout.h"
-#include "posdb/product_database.h"
+#include "subsystems/posdb/companion_layout.h"
+#include "subsystems/posdb/product_database.h"
 #include "tools/mkdb/companion_set.h"
 #include "tools/mkdb/product_list.h"
 
@@ -22,7 +22,8 @@ using namespace tav;
 
 void roundTrip(const std::vector<mkdb::Product>& products, companion::SlotCoding coding) {
     HeadlessFileSystem files;
-    for (const mkdb::CompanionFile& file : mkdb::buildCompanionSet(products, coding)) files.files[file.name] = file.bytes;
+    for (const mkdb::CompanionFile& file : mkdb::buildCompanionSet(products, coding))
+        files.files[file.name] = file.bytes;
     RealModeMemory memory;
     loadProductIndex(files, 655359, memory);
     std::unique_ptr<RecordFile> database = files.openRecordFile(std::string(companion::productFileName));

@@ -16,8 +16,8 @@
 #include "fuzz/filled_memory.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/devices.h"
-#include "posdb/companion_layout.h"
-#include "posdb/product_lookup.h"
+#include "subsystems/posdb/companion_layout.h"
+#include "subsystems/posdb/product_lookup.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ struct AnsweringRoutine : FarCaller {
 uint32_t expectedRecord(uint8_t segmentHighByte, uint16_t offset) {
     double base;
     switch (segmentHighByte) {
-        case 0x60: base = 0; break;
-        case 0x70: base = 64000; break;
-        case 0x80: base = 128000; break;
-        default: return 0;
+    case 0x60: base = 0; break;
+    case 0x70: base = 64000; break;
+    case 0x80: base = 128000; break;
+    default: return 0;
     }
     std::fesetround(FE_TONEAREST);
     return static_cast<uint32_t>(std::nearbyint((base + offset) / 16.0));

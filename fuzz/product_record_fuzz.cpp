@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/headless/headless_platform.h"
-#include "posdb/companion_layout.h"
-#include "posdb/product_database.h"
+#include "subsystems/posdb/companion_layout.h"
+#include "subsystems/posdb/product_database.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ void checkRecord(RecordFile& file, const std::vector<uint8_t>& bytes, uint32_t n
 
     std::string expected(recordBytes, '\0');
     const uint64_t start = number == 0 ? bytes.size() : static_cast<uint64_t>(number - 1) * recordBytes;
-    for (size_t i = 0; i < recordBytes && start + i < bytes.size(); ++i) expected[i] = static_cast<char>(bytes[start + i]);
+    for (size_t i = 0; i < recordBytes && start + i < bytes.size(); ++i)
+        expected[i] = static_cast<char>(bytes[start + i]);
     std::string got = record.recordDescription + record.recordPrice;
     for (const std::string& field : record.unused) got += field;
     got += record.recordStatus;

@@ -20,8 +20,8 @@ namespace {
 
 using namespace tav;
 
-constexpr std::array<std::string_view, 4> names = {"TAVOMIRE_PRINTER", "TAVOMIRE_PRINTER_TIMEOUT",
-                                                   "TAVOMIRE_DISPLAY", "TAVOMIRE_MEMORY_TOP"};
+constexpr std::array<std::string_view, 4> names = {"TAVOMIRE_PRINTER", "TAVOMIRE_PRINTER_TIMEOUT", "TAVOMIRE_DISPLAY",
+                                                   "TAVOMIRE_MEMORY_TOP"};
 
 bool digits(std::string_view s, bool hex = false) {
     if (s.empty()) return false;
@@ -88,16 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The first variable, in the documented order, that is not understood.
     int wrong = -1;
-    if (!timeout) wrong = 1;
-    else if (!displayOk) wrong = 2;
-    else if (!top) wrong = 3;
+    if (!timeout)
+        wrong = 1;
+    else if (!displayOk)
+        wrong = 2;
+    else if (!top)
+        wrong = 3;
 
     FUZZ_CHECK(result.settings.has_value() == result.error.empty());
     if (wrong >= 0) {
         FUZZ_CHECK(!result.settings);
         FUZZ_CHECK(result.error.starts_with(std::string(names[wrong]) + "=\""));
         FUZZ_CHECK(printableLine(result.error));
-        FUZZ_CHECK(result.error.size() < 512);   // at most 40 bytes of the value are shown
+        FUZZ_CHECK(result.error.size() < 512);  // at most 40 bytes of the value are shown
         return 0;
     }
     FUZZ_CHECK(result.settings);
@@ -105,9 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s.printer == (set(0) ? *values[0] : std::string("LPT1.PRN")));
     FUZZ_CHECK(std::isfinite(s.printerTimeoutSeconds) && s.printerTimeoutSeconds == *timeout);
     FUZZ_CHECK(s.memoryTop == *top);
-    if (!set(2)) FUZZ_CHECK(!s.display);
-    else if (*values[2] == "colour") FUZZ_CHECK(s.display == DisplayChoice::colour);
-    else if (*values[2] == "mode2") FUZZ_CHECK(s.display == DisplayChoice::mode2);
-    else FUZZ_CHECK(s.display == DisplayChoice::mono);
+    if (!set(2))
+        FUZZ_CHECK(!s.display);
+    else if (*values[2] == "colour")
+        FUZZ_CHECK(s.display == DisplayChoice::colour);
+    else if (*values[2] == "mode2")
+        FUZZ_CHECK(s.display == DisplayChoice::mode2);
+    else
+        FUZZ_CHECK(s.display == DisplayChoice::mono);
     return 0;
 }

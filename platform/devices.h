@@ -17,8 +17,8 @@ namespace tav {
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
-    virtual KeyEvent pollKey() = 0;         // never waits
-    virtual bool keyWaiting() = 0;          // reads nothing
+    virtual KeyEvent pollKey() = 0;  // never waits
+    virtual bool keyWaiting() = 0;   // reads nothing
     // Blocks until a key may be waiting (presents the screen first). Used by
     // key loops so that an idle program uses no CPU.
     virtual void waitForInput() = 0;
@@ -29,7 +29,7 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual double nowMs() = 0;
-    virtual void sleepUntilMs(double whenMs) = 0;   // presents the screen first
+    virtual void sleepUntilMs(double whenMs) = 0;  // presents the screen first
 };
 
 class Speaker {
@@ -47,7 +47,7 @@ public:
     virtual ~PrinterPort() = default;
     virtual void send(std::span<const uint8_t> bytes) = 0;
     virtual void finishLabel() = 0;
-    virtual void close() = 0;   // with everything delivered; faults raised as by finishLabel
+    virtual void close() = 0;  // with everything delivered; faults raised as by finishLabel
 
     void send(std::string_view text) {
         send(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

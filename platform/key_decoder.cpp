@@ -35,7 +35,7 @@ constexpr std::array<KeyCodes, 10> navigationKeys = {{
     {scan::del, scan::del, 147, 163},
 }};
 
-KeyCodes functionKey(int n) {   // 1..12
+KeyCodes functionKey(int n) {  // 1..12
     if (n <= 10) {
         const auto i = static_cast<uint8_t>(n - 1);
         return {static_cast<uint8_t>(59 + i), static_cast<uint8_t>(84 + i), static_cast<uint8_t>(94 + i),
@@ -97,7 +97,7 @@ std::optional<std::vector<int>> parameters(std::string_view body) {
             v = (v < 0 ? 0 : v) * 10 + (ch - '0');
             if (v > 9999) return std::nullopt;
         } else {
-            return std::nullopt;   // private markers, sub-parameters, intermediates
+            return std::nullopt;  // private markers, sub-parameters, intermediates
         }
     }
     return out;
@@ -157,7 +157,7 @@ void KeyDecoder::byte(uint8_t b) {
     if (discarding_) {
         if (b >= 0x40 && b <= 0x7E) discarding_ = false;
         if (b >= 0x20 && b < 0x7F) return;
-        discarding_ = false;   // a control or high byte ends the garbage and counts
+        discarding_ = false;  // a control or high byte ends the garbage and counts
     }
     if (pending_.empty()) {
         groundByte(b);
@@ -171,7 +171,7 @@ void KeyDecoder::byte(uint8_t b) {
 void KeyDecoder::groundByte(uint8_t b) {
     switch (b) {
     case esc: startPending(b); return;
-    case 0x00: return;   // Ctrl+Space: no character
+    case 0x00: return;  // Ctrl+Space: no character
     case 0x03: interrupted_ = true; return;
     case 0x08:
     case 0x7F: emit(KeyEvent::character(8)); return;
@@ -182,9 +182,9 @@ void KeyDecoder::groundByte(uint8_t b) {
     if (b < 0x80) {
         emit(KeyEvent::character(b));
     } else if (b >= 0xC2 && b <= 0xF4) {
-        startPending(b);   // the lead byte of a UTF-8 character
+        startPending(b);  // the lead byte of a UTF-8 character
     } else {
-        alt(b & 0x7F);   // a byte with the meta bit that starts no UTF-8 character
+        alt(b & 0x7F);  // a byte with the meta bit that starts no UTF-8 character
     }
 }
 
@@ -205,10 +205,12 @@ void KeyDecoder::escapeByte(uint8_t b) {
         return;
     }
     const bool csi = pending_[1] == '[';
-    if (csi && n == 3 && pending_[2] == '[') {   // Linux console F1..F5: ESC [ [ A..E
+    if (csi && n == 3 && pending_[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
         pending_.clear();
-        if (b >= 'A' && b <= 'E') emit(KeyEvent::extended(static_cast<uint8_t>(scan::f1 + (b - 'A'))));
-        else if (b < 0x20 || b >= 0x7F) groundByte(b);
+        if (b >= 'A' && b <= 'E')
+            emit(KeyEvent::extended(static_cast<uint8_t>(scan::f1 + (b - 'A'))));
+        else if (b < 0x20 || b >= 0x7F)
+            groundByte(b);
         return;
     }
     if (csi && n == 2 && b == '[') {
@@ -216,11 +218,11 @@ void KeyDecoder::escapeByte(uint8_t b) {
         return;
     }
     if (csi && b == '$' && n > 2 && pending_.find_first_not_of("0123456789", 2) == std::string::npos) {
-        finishCsi(b);   // rxvt's Shift form: ESC [ 3 $
+        finishCsi(b);  // rxvt's Shift form: ESC [ 3 $
         pending_.clear();
         return;
     }
-    if (b >= 0x20 && b <= 0x3F) {   // parameters and intermediates
+    if (b >= 0x20 && b <= 0x3F) {  // parameters and intermediates
         if (pending_.size() >= longestSequence) {
             pending_.clear();
             discarding_ = true;
@@ -230,8 +232,10 @@ void KeyDecoder::escapeByte(uint8_t b) {
         return;
     }
     if (b >= 0x40 && b <= 0x7E) {
-        if (csi) finishCsi(b);
-        else finishSs3(b);
+        if (csi)
+            finishCsi(b);
+        else
+            finishSs3(b);
         pending_.clear();
         return;
     }
@@ -244,7 +248,7 @@ void KeyDecoder::utf8Byte(uint8_t b) {
     const auto lead = static_cast<uint8_t>(pending_[0]);
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     bool continuation = b >= 0x80 && b <= 0xBF;
-    if (continuation && pending_.size() == 1) {   // no overlong forms, no surrogates
+    if (continuation && pending_.size() == 1) {  // no overlong forms, no surrogates
         if ((lead == 0xE0 && b < 0xA0) || (lead == 0xED && b > 0x9F) || (lead == 0xF0 && b < 0x90) ||
             (lead == 0xF4 && b > 0x8F))
             continuation = false;
@@ -252,7 +256,7 @@ void KeyDecoder::utf8Byte(uint8_t b) {
     if (!continuation) {
         const bool lone = pending_.size() == 1;
         pending_.clear();
-        if (lone) alt(lead & 0x7F);   // a meta byte, e.g. 0xE4 for Alt+d
+        if (lone) alt(lead & 0x7F);  // a meta byte, e.g. 0xE4 for Alt+d
         byte(b);
         return;
     }
@@ -270,12 +274,12 @@ void KeyDecoder::settle() {
     sequence.swap(pending_);
     if (static_cast<uint8_t>(sequence[0]) != esc) {
         if (sequence.size() == 1) alt(static_cast<uint8_t>(sequence[0]) & 0x7F);
-        return;   // an unfinished UTF-8 character is dropped
+        return;  // an unfinished UTF-8 character is dropped
     }
     if (sequence.size() == 1) {
         emit(KeyEvent::character(27));
     } else if (sequence.size() == 2) {
-        alt(static_cast<uint8_t>(sequence[1]));   // Alt+[ or Alt+O typed on its own
+        alt(static_cast<uint8_t>(sequence[1]));  // Alt+[ or Alt+O typed on its own
     }
 }
 
@@ -291,20 +295,29 @@ void KeyDecoder::finishCsi(uint8_t final) {
     Modifier modifier = modifierFrom(second);
     std::optional<KeyCodes> codes;
     if (final == '~' || final == '$' || final == '^' || final == '@') {
-        if (final != '~') {   // rxvt: $ Shift, ^ Ctrl, @ Ctrl+Shift
+        if (final != '~') {  // rxvt: $ Shift, ^ Ctrl, @ Ctrl+Shift
             if (second >= 0) return;
             modifier = final == '$' ? Modifier::shift : final == '^' ? Modifier::ctrl : Modifier::other;
         }
-        if (first == 1 || first == 7) codes = navigationKeys[home];
-        else if (first == 2) codes = navigationKeys[insert];
-        else if (first == 3) codes = navigationKeys[del];
-        else if (first == 4 || first == 8) codes = navigationKeys[end];
-        else if (first == 5) codes = navigationKeys[pageUp];
-        else if (first == 6) codes = navigationKeys[pageDown];
-        else if (first >= 11 && first <= 15) codes = functionKey(first - 10);
-        else if (first >= 17 && first <= 21) codes = functionKey(first - 11);
-        else if (first == 23 || first == 24) codes = functionKey(first - 12);
-    } else if (first <= 1) {   // letter finals: no key number, or 1 before the modifier
+        if (first == 1 || first == 7)
+            codes = navigationKeys[home];
+        else if (first == 2)
+            codes = navigationKeys[insert];
+        else if (first == 3)
+            codes = navigationKeys[del];
+        else if (first == 4 || first == 8)
+            codes = navigationKeys[end];
+        else if (first == 5)
+            codes = navigationKeys[pageUp];
+        else if (first == 6)
+            codes = navigationKeys[pageDown];
+        else if (first >= 11 && first <= 15)
+            codes = functionKey(first - 10);
+        else if (first >= 17 && first <= 21)
+            codes = functionKey(first - 11);
+        else if (first == 23 || first == 24)
+            codes = functionKey(first - 12);
+    } else if (first <= 1) {  // letter finals: no key number, or 1 before the modifier
         if (final == 'Z') {   // Shift+Tab
             if (params->size() == 1 && first < 0) emit(KeyEvent::extended(15));
             return;
@@ -323,7 +336,7 @@ void KeyDecoder::finishSs3(uint8_t final) {
         if (body.size() != 1 || body[0] < '0' || body[0] > '9') return;
         modifier = modifierFrom(body[0] - '0');
     }
-    if (final == 'M') {   // the keypad's Enter
+    if (final == 'M') {  // the keypad's Enter
         if (modifier == Modifier::none) emit(KeyEvent::character(13));
         return;
     }

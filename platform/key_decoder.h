@@ -34,7 +34,7 @@ public:
     std::optional<double> deadlineMs() const;
 
     bool keyWaiting() const { return !keys_.empty(); }
-    KeyEvent take();   // the next key, None when there is none
+    KeyEvent take();  // the next key, None when there is none
     // True once Ctrl+C has been received.
     bool interruptRequested() const { return interrupted_; }
     // Forgets every key and anything pending.
@@ -45,7 +45,7 @@ private:
     void groundByte(uint8_t b);
     void escapeByte(uint8_t b);
     void utf8Byte(uint8_t b);
-    void settle();   // the pending sequence's time is up
+    void settle();  // the pending sequence's time is up
     void finishCsi(uint8_t final);
     void finishSs3(uint8_t final);
     void alt(uint8_t c);
@@ -56,10 +56,10 @@ private:
     }
 
     std::deque<KeyEvent> keys_;
-    std::string pending_;        // an unfinished escape sequence or UTF-8 character
+    std::string pending_;  // an unfinished escape sequence or UTF-8 character
     double pendingSinceMs_ = 0;
     double nowMs_ = 0;
-    bool discarding_ = false;    // inside an overlong sequence: drop up to its final byte
+    bool discarding_ = false;  // inside an overlong sequence: drop up to its final byte
     bool interrupted_ = false;
 };
 

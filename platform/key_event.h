@@ -20,8 +20,8 @@ struct KeyEvent {
 };
 
 namespace scan {
-inline constexpr uint8_t altD = 32, f1 = 59, f10 = 68, home = 71, up = 72, pageUp = 73, left = 75,
-                         right = 77, end = 79, down = 80, pageDown = 81, insert = 82, del = 83;
+inline constexpr uint8_t altD = 32, f1 = 59, f10 = 68, home = 71, up = 72, pageUp = 73, left = 75, right = 77, end = 79,
+                         down = 80, pageDown = 81, insert = 82, del = 83;
 }
 
 }  // namespace tav

@@ -81,17 +81,21 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {
         auto t = seconds(*v);
         if (!t) {
-            return {std::nullopt, problem("TAVOMIRE_PRINTER_TIMEOUT", *v,
-                                          "a number of seconds from 0 to 86400, such as 20 or 2.5")};
+            return {std::nullopt,
+                    problem("TAVOMIRE_PRINTER_TIMEOUT", *v, "a number of seconds from 0 to 86400, such as 20 or 2.5")};
         }
         settings.printerTimeoutSeconds = *t;
     }
 
     if (auto v = value("TAVOMIRE_DISPLAY")) {
-        if (*v == "colour") settings.display = DisplayChoice::colour;
-        else if (*v == "mode2") settings.display = DisplayChoice::mode2;
-        else if (*v == "mono") settings.display = DisplayChoice::mono;
-        else return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour, mode2 or mono")};
+        if (*v == "colour")
+            settings.display = DisplayChoice::colour;
+        else if (*v == "mode2")
+            settings.display = DisplayChoice::mode2;
+        else if (*v == "mono")
+            settings.display = DisplayChoice::mono;
+        else
+            return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour, mode2 or mono")};
     }
 
     if (auto v = value("TAVOMIRE_MEMORY_TOP")) {

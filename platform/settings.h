@@ -21,7 +21,7 @@ enum class DisplayChoice { colour, mode2, mono };
 struct Settings {
     std::string printer = "LPT1.PRN";
     double printerTimeoutSeconds = 20;
-    std::optional<DisplayChoice> display;   // nothing: ask the terminal
+    std::optional<DisplayChoice> display;  // nothing: ask the terminal
     uint32_t memoryTop = 655359;
 };
 
@@ -30,7 +30,7 @@ inline constexpr uint32_t highestMemoryTop = 0xFFFFF;
 
 struct SettingsResult {
     std::optional<Settings> settings;
-    std::string error;   // one line naming the variable and what it accepts
+    std::string error;  // one line naming the variable and what it accepts
 };
 
 // Looks the variables up through `lookup` (nothing: not set).

@@ -29,12 +29,15 @@ public:
     // attribute; leaves the cursor just after the last one. Never wraps or scrolls:
     // characters past column 80 are dropped.
     void write(int row, int column, std::string_view text, uint8_t attribute);
-    void clear(uint8_t attribute);   // every cell blank; cursor to 1,1
+    void clear(uint8_t attribute);  // every cell blank; cursor to 1,1
 
-    void placeCursor(int row, int column);   // column 1..81 (81: just past the last column)
+    void placeCursor(int row, int column);  // column 1..81 (81: just past the last column)
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
-    void setCursorVisible(bool visible) { cursorVisible_ = visible; ++revision_; }
+    void setCursorVisible(bool visible) {
+        cursorVisible_ = visible;
+        ++revision_;
+    }
     bool cursorVisible() const { return cursorVisible_; }
     void setCursorShape(int startLine, int endLine);
     int cursorStartLine() const { return cursorStart_; }

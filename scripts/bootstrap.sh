@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3 tmux
   libncurses-dev libunicorn-dev libcairo2-dev libzbar-dev zbar-tools nasm
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev libfuzzer-14-dev xfonts-base locales
+  clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev xfonts-base locales
   poppler-utils groff-base
 )
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace tav {
 

@@ -32,7 +32,7 @@ public:
     void waitForInput() override;
 
     void push(KeyEvent key);
-    void type(std::string_view characters);   // each byte a Character key
+    void type(std::string_view characters);  // each byte a Character key
     size_t pending();
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
@@ -98,8 +98,8 @@ public:
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
 
     std::map<std::string, std::vector<uint8_t>> files;
-    std::map<std::string, int> openErrors;   // name -> error number raised on open
-    std::vector<std::string> opened;         // every open, in order
+    std::map<std::string, int> openErrors;  // name -> error number raised on open
+    std::vector<std::string> opened;        // every open, in order
 };
 
 class HeadlessProcess : public Process {

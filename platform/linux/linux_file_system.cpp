@@ -1,12 +1,12 @@
 #include "platform/linux/linux_file_system.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace tav {
 namespace {
@@ -78,7 +78,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 int error = errno;
-                if (error == EINVAL || error == EOVERFLOW) break;   // an offset past anything the file can hold
+                if (error == EINVAL || error == EOVERFLOW) break;  // an offset past anything the file can hold
                 raiseError(LinuxFileSystem::errorNumberFor(error), positionRead, describe(name_, "cannot read", error));
             }
             if (n == 0) break;
@@ -127,7 +127,7 @@ int LinuxFileSystem::errorNumberFor(int error) {
     case EDQUOT: return err::diskFull;
     case ENAMETOOLONG:
     case EINVAL: return err::badFileName;
-    default: return err::accessDenied;   // EACCES, EPERM, EISDIR, ELOOP, EEXIST, ETXTBSY, EBUSY and the rest
+    default: return err::accessDenied;  // EACCES, EPERM, EISDIR, ELOOP, EEXIST, ETXTBSY, EBUSY and the rest
     }
 }
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace tav {
 
@@ -68,8 +68,7 @@ LinuxPrinterPort::~LinuxPrinterPort() {
     // longer be reported here.
     try {
         flush();
-    } catch (const ProgramError&) {
-    }
+    } catch (const ProgramError&) {}
     closeDescriptor();
 }
 
@@ -175,30 +174,30 @@ int LinuxPrinterPort::faultForWriteError(int error) const {
         return err::deviceIoError;
     }
     switch (error) {
-    case ENOSPC:
-        return err::outOfPaper;
+    case ENOSPC: return err::outOfPaper;
     case EIO:
     case EPIPE:
     case ENXIO:
     case ENODEV:
-    case ECONNRESET:
-        return err::deviceIoError;
-    default:
-        return err::deviceFault;
+    case ECONNRESET: return err::deviceIoError;
+    default: return err::deviceFault;
     }
 }
 
 void LinuxPrinterPort::waitWritable(TimePoint lastProgress) {
     const auto now = SteadyClock::now();
     if (now - lastProgress >= stallBeforeStatus) {
-        if (int fault = deviceStatusFault()) fail(fault, positionStatus, "printer " + destination_ + ": status reports a fault");
+        if (int fault = deviceStatusFault())
+            fail(fault, positionStatus, "printer " + destination_ + ": status reports a fault");
     }
     const auto deadline = lastProgress + timeout_;
     if (now >= deadline) {
         fail(err::deviceTimeout, positionTimeout, "printer " + destination_ + ": no byte accepted in time");
     }
     auto slice = std::min<SteadyClock::duration>(deadline - now, waitSlice);
-    struct pollfd p {fd_, POLLOUT, 0};
+    struct pollfd p {
+        fd_, POLLOUT, 0
+    };
     int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count());
     int ready = ::poll(&p, 1, ms);
     if (ready > 0 && (p.revents & POLLHUP) && kind_ == Kind::device) {
@@ -211,7 +210,9 @@ void LinuxPrinterPort::drain(TimePoint lastProgress) {
     // The USB printer driver accepts a block before the printer has it; wait
     // until the last block is through, so that its fault belongs to this label.
     for (;;) {
-        struct pollfd p {fd_, POLLOUT, 0};
+        struct pollfd p {
+            fd_, POLLOUT, 0
+        };
         int ready = ::poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p.revents & POLLNVAL)) return;
@@ -226,7 +227,7 @@ int LinuxPrinterPort::deviceStatusFault() {
     int status = 0;
     if (ioctl(fd_, LPGETSTATUS, &status) != 0) {
         if (errno == ENODEV) return err::deviceIoError;
-        statusAnswers_ = false;   // not a printer driver (ENOTTY) or no answer
+        statusAnswers_ = false;  // not a printer driver (ENOTTY) or no answer
         return 0;
     }
     if (status & LP_POUTPA) return err::outOfPaper;

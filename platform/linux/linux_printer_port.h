@@ -63,7 +63,7 @@ private:
     void waitWritable(TimePoint lastProgress);
     void drain(TimePoint lastProgress);
     int faultForWriteError(int error) const;
-    int deviceStatusFault();   // 27, 57 or 0 from the driver's status, where it answers
+    int deviceStatusFault();  // 27, 57 or 0 from the driver's status, where it answers
     [[noreturn]] void fail(int errorNumber, long position, const std::string& what);
     void closeDescriptor();
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "platform/cp437.h"
 
 extern char** environ;

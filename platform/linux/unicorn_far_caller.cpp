@@ -7,7 +7,7 @@
 
 #include <unicorn/unicorn.h>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace tav {
 namespace {
@@ -25,8 +25,8 @@ static_assert(RealModeMemory::linear(UnicornFarCaller::stackSegment, UnicornFarC
 
 struct UnicornFarCaller::Engine {
     uc_engine* uc = nullptr;
-    uint8_t* image = nullptr;   // the engine's 1 MiB, page aligned
-    bool stopped = false;       // a hook ended the call
+    uint8_t* image = nullptr;  // the engine's 1 MiB, page aligned
+    bool stopped = false;      // a hook ended the call
     std::string reason;
 
     ~Engine() {
@@ -86,7 +86,8 @@ void UnicornFarCaller::buildEngine() {
     std::memset(engine->image, 0, RealModeMemory::size);
     auto check = [](uc_err result, const char* what) {
         if (result != UC_ERR_OK)
-            raiseError(err::illegalFunctionCall, positionEngine, std::string("routine engine: ") + what + ": " + uc_strerror(result));
+            raiseError(err::illegalFunctionCall, positionEngine,
+                       std::string("routine engine: ") + what + ": " + uc_strerror(result));
     };
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine->uc), "cannot create");
     check(uc_mem_map_ptr(engine->uc, 0, RealModeMemory::size, UC_PROT_ALL, engine->image), "cannot map memory");
@@ -95,14 +96,17 @@ void UnicornFarCaller::buildEngine() {
     Engine* self = engine.get();
     check(uc_hook_add(engine->uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Engine::onInterrupt), self, 1, 0),
           "interrupt hook");
-    check(uc_hook_add(engine->uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Engine::onIn), self, 1, 0, UC_X86_INS_IN),
-          "IN hook");
-    check(uc_hook_add(engine->uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Engine::onOut), self, 1, 0, UC_X86_INS_OUT),
+    check(
+        uc_hook_add(engine->uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Engine::onIn), self, 1, 0, UC_X86_INS_IN),
+        "IN hook");
+    check(uc_hook_add(engine->uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Engine::onOut), self, 1, 0,
+                      UC_X86_INS_OUT),
           "OUT hook");
     check(uc_hook_add(engine->uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Engine::onInvalid), self, 1, 0),
           "invalid instruction hook");
-    check(uc_hook_add(engine->uc, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Engine::onUnmapped), self, 1, 0),
-          "unmapped memory hook");
+    check(
+        uc_hook_add(engine->uc, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Engine::onUnmapped), self, 1, 0),
+        "unmapped memory hook");
     engine_ = std::move(engine);
     ++enginesBuilt_;
 }
@@ -153,8 +157,8 @@ void UnicornFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint16_
     const bool returned = result == UC_ERR_OK && !e.stopped && cs == sentinelSegment && ip == sentinelOffset;
     if (!returned) {
         const uint32_t at = static_cast<uint32_t>((cs << 4) + ip);
-        std::string why = e.stopped                ? e.reason
-                          : result != UC_ERR_OK    ? std::string(uc_strerror(result))
+        std::string why = e.stopped             ? e.reason
+                          : result != UC_ERR_OK ? std::string(uc_strerror(result))
                           : at > 0 && at <= RealModeMemory::size && e.image[at - 1] == 0xF4
                               ? std::string("HLT")
                               : "no far return within " + std::to_string(budget_) + " instructions";

@@ -8,19 +8,19 @@
 namespace tav {
 
 enum class CellPalette {
-    sixteen,      // a terminal with 16 or more colours: bright colours as such
-    eight,        // 8 colours: a bright foreground becomes bold
-    monochrome,   // no colours: as a monochrome adapter shows the attribute
+    sixteen,     // a terminal with 16 or more colours: bright colours as such
+    eight,       // 8 colours: a bright foreground becomes bold
+    monochrome,  // no colours: as a monochrome adapter shows the attribute
 };
 
 struct CellStyle {
-    int foreground = -1;   // ANSI colour 0..15; -1: the terminal's own
-    int background = -1;   // ANSI colour 0..7; -1: the terminal's own
+    int foreground = -1;  // ANSI colour 0..15; -1: the terminal's own
+    int background = -1;  // ANSI colour 0..7; -1: the terminal's own
     bool bold = false;
     bool blink = false;
     bool reverse = false;
-    bool invisible = false;   // monochrome: black on black
-    bool underline = false;   // monochrome: foreground 1 on black
+    bool invisible = false;  // monochrome: black on black
+    bool underline = false;  // monochrome: foreground 1 on black
 };
 
 constexpr int ansiFromPc(int colour) {

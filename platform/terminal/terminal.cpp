@@ -72,8 +72,8 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
 
     fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
-        throw TerminalUnavailable(std::string("the program must run in a terminal (/dev/tty: ") +
-                                  std::strerror(errno) + ")");
+        throw TerminalUnavailable(std::string("the program must run in a terminal (/dev/tty: ") + std::strerror(errno) +
+                                  ")");
     }
     if (tcgetattr(fd_, &original_) != 0) {
         ::close(fd_);
@@ -90,7 +90,7 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
         throw TerminalUnavailable(std::string("the terminal type \"") + type +
                                   "\" (TERM) is unknown here; try TERM=xterm-256color");
     }
-    terminal_signals::install();   // before ncurses, which then leaves these signals alone
+    terminal_signals::install();  // before ncurses, which then leaves these signals alone
     use_env(TRUE);
     use_tioctl(TRUE);
     curses_ = newterm(type, file_, file_);
@@ -130,7 +130,7 @@ void Terminal::setLineModes() {
     raw();
     noecho();
     nonl();
-    typeahead(-1);   // ncurses never reads the terminal
+    typeahead(-1);  // ncurses never reads the terminal
     // Ctrl+C stays the interrupt key (so that it works even while a printer
     // blocks); Ctrl+Z and Ctrl+\ are switched off; CR arrives as CR.
     termios modes{};
@@ -190,7 +190,7 @@ int Terminal::pairFor(const CellStyle& style) const {
     if (palette_ == CellPalette::sixteen) return 1 + style.background * 16 + style.foreground;
     const int n = style.background * 8 + (style.foreground & 7);
     if (COLOR_PAIRS > 64) return 1 + n;
-    return n;   // 64 pairs: pair 0 is the terminal's own; black on black is drawn as a blank on black
+    return n;  // 64 pairs: pair 0 is the terminal's own; black on black is drawn as a blank on black
 }
 
 void Terminal::checkSize() {
@@ -307,7 +307,7 @@ void Terminal::presentCursor() {
             shownCursorShape_ = style;
             if (!shapeSent_) {
                 shapeSent_ = true;
-                buildRestoreBytes();   // from now on a way out resets the shape
+                buildRestoreBytes();  // from now on a way out resets the shape
             }
         }
     }
@@ -339,7 +339,7 @@ void Terminal::readAvailable() {
         }
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) endBy(SIGHUP);   // the terminal has gone
+        if (n <= 0) endBy(SIGHUP);  // the terminal has gone
         keys_.feed(std::string_view(buffer, static_cast<size_t>(n)), nowMs());
         if (static_cast<size_t>(n) < sizeof buffer) break;
     }
@@ -362,8 +362,7 @@ void Terminal::sleepUntil(double whenMs) {
         if (left <= 0) return;
         pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
         if (p.fd < 0) {
-            const timespec pause{static_cast<time_t>(left / 1000),
-                                 static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
+            const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
             nanosleep(&pause, nullptr);
             continue;
         }

@@ -26,7 +26,7 @@
 #include "platform/terminal/cell_style.h"
 #include "platform/text_screen.h"
 
-struct screen;   // ncurses' SCREEN
+struct screen;  // ncurses' SCREEN
 
 namespace tav {
 
@@ -107,7 +107,7 @@ private:
     bool fullRedraw_ = true;
     uint64_t shownRevision_ = 0;
     std::vector<Cell> shown_;
-    int shownCursorVisible_ = -1;   // -1: not known
+    int shownCursorVisible_ = -1;  // -1: not known
     int shownCursorShape_ = -1;
     bool shapeSent_ = false;
     std::string shapeToSend_;

@@ -60,7 +60,7 @@ void onResize(int) {
     const int saved = errno;
     const char byte = 'w';
     if (wakePipe[1] >= 0) {
-        const ssize_t written = ::write(wakePipe[1], &byte, 1);   // a full pipe already wakes
+        const ssize_t written = ::write(wakePipe[1], &byte, 1);  // a full pipe already wakes
         (void)written;
     }
     errno = saved;
@@ -80,7 +80,7 @@ void install() {
     for (int s : endingSignals) {
         struct sigaction old {};
         sigaction(s, nullptr, &old);
-        if (old.sa_handler == SIG_IGN && s == SIGHUP) continue;   // started with nohup
+        if (old.sa_handler == SIG_IGN && s == SIGHUP) continue;  // started with nohup
         sigaction(s, &action, nullptr);
     }
     action.sa_handler = onFault;

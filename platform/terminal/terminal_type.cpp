@@ -3,7 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>
-#include <ncursesw/term.h>   // its capability macros stay inside this file
+#include <ncursesw/term.h>  // its capability macros stay inside this file
 
 namespace tav {
 

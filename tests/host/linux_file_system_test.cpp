@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace tav {
 namespace {
@@ -31,7 +31,9 @@ protected:
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
         std::filesystem::remove_all(dir_);
     }
-    static void write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    static void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
     static int openError(auto&& open) {
         try {
             open();
@@ -77,17 +79,15 @@ TEST_F(InTemporaryDirectory, FailedOpensGiveTheirErrorNumbers) {
     ASSERT_EQ(mkfifo("PIPE.QAR", 0600), 0);
     const struct {
         const char* name;
-        int readError, recordError;   // 0: opens
+        int readError, recordError;  // 0: opens
     } cases[] = {
-        {"MISSING.QAR", 53, 0},        // the product file is created
-        {"ADIR", 75, 75},              // a directory
-        {"LINK.QAR", 0, 0},            // a link the user put there is followed
-        {"DANGLING.QAR", 53, 75},      // ... but nothing is created through one
-        {"PIPE.QAR", 75, 75},          // not a regular file; refused without waiting for a writer
-        {"ADIR/REAL.QAR", 64, 64},     // only plain names
-        {"../REAL.QAR", 64, 64},
-        {"", 64, 64},
-        {"..", 64, 64},
+        {"MISSING.QAR", 53, 0},     // the product file is created
+        {"ADIR", 75, 75},           // a directory
+        {"LINK.QAR", 0, 0},         // a link the user put there is followed
+        {"DANGLING.QAR", 53, 75},   // ... but nothing is created through one
+        {"PIPE.QAR", 75, 75},       // not a regular file; refused without waiting for a writer
+        {"ADIR/REAL.QAR", 64, 64},  // only plain names
+        {"../REAL.QAR", 64, 64},   {"", 64, 64}, {"..", 64, 64},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(openError([&] { files.openForReading(c.name); }), c.readError) << c.name;

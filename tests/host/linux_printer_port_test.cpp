@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "platform/linux/linux_printer_port.h"
 
 namespace tav {
@@ -131,7 +131,7 @@ TEST_F(PrinterPortTest, DefaultDestinationIsLpt1PrnInTheCurrentDirectory) {
     fs::current_path(dir);
     {
         LinuxPrinterPort port("", 20);
-        EXPECT_FALSE(fs::exists(dir / "LPT1.PRN"));   // opened at print time only
+        EXPECT_FALSE(fs::exists(dir / "LPT1.PRN"));  // opened at print time only
         port.send("x");
         port.finishLabel();
     }
@@ -188,7 +188,9 @@ TEST_F(PrinterPortTest, AFullDiskUnderACaptureFileIsDiskFull) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {1000, 1000};
+        struct rlimit limit {
+            1000, 1000
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         LinuxPrinterPort port(file.string(), 20);
         port.send(Bytes(5000, 0xFF));

@@ -7,8 +7,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/unicorn_far_caller.h"
-#include "posdb/product_database.h"
-#include "posdb/product_lookup.h"
+#include "subsystems/posdb/product_database.h"
+#include "subsystems/posdb/product_lookup.h"
 #include "tools/mkdb/companion_set.h"
 #include "tools/mkdb/product_list.h"
 
@@ -29,7 +29,8 @@ std::string problemsOf(const std::string& csv) {
 
 TEST(ProductList, ReadsCodesDescriptionsAndPrices) {
     const auto products = readProductList(
-        "\xEF\xBB\xBF" "Code,Description,Price\r\n"
+        "\xEF\xBB\xBF"
+        "Code,Description,Price\r\n"
         "123,BRASS HINGE,195\r\n"
         "\n"
         "\"A,1\",\"SANDPAPER, \"\"FINE\"\"\",\r\n"
@@ -43,7 +44,7 @@ TEST(ProductList, ReadsCodesDescriptionsAndPrices) {
     EXPECT_EQ(products[1].code, "A,1");
     EXPECT_EQ(products[1].description, "SANDPAPER, \"FINE\"");
     EXPECT_EQ(products[1].priceCents, "");
-    EXPECT_EQ(products[2].description, "CAF\x90 \xAB L");   // code page 437
+    EXPECT_EQ(products[2].description, "CAF\x90 \xAB L");  // code page 437
     EXPECT_EQ(products[3].description, "   LEADING");
     EXPECT_EQ(products[3].priceCents, "00012345");
 }
@@ -74,16 +75,18 @@ TEST(ProductList, RefusesWhatTheCompanionFilesCannotHold) {
         {"A,X,1,2", "expected 3 fields"},
         {"\"A,X,1", "a quoted field is not closed"},
     };
-    for (const auto& c : cases) EXPECT_NE(problemsOf(c.csv).find(c.problem), std::string::npos) << c.csv << " -> " << problemsOf(c.csv);
+    for (const auto& c : cases)
+        EXPECT_NE(problemsOf(c.csv).find(c.problem), std::string::npos) << c.csv << " -> " << problemsOf(c.csv);
     EXPECT_NE(problemsOf("A B,X,1\nC,X,1.5\n").find("line 1"), std::string::npos);
-    EXPECT_NE(problemsOf("A B,X,1\nC,X,1.5\n").find("line 2"), std::string::npos);   // every problem is reported
+    EXPECT_NE(problemsOf("A B,X,1\nC,X,1.5\n").find("line 2"), std::string::npos);  // every problem is reported
 }
 
 TEST(ProductList, AtMost11999Products) {
     std::string csv;
     for (int i = 1; i <= 11999; ++i) csv += "P" + std::to_string(i) + ",X,1\n";
     EXPECT_EQ(readProductList(csv).size(), 11999u);
-    EXPECT_NE(problemsOf(csv + "ONEMORE,X,1\n").find("12000 products: a companion index holds at most 11999"), std::string::npos);
+    EXPECT_NE(problemsOf(csv + "ONEMORE,X,1\n").find("12000 products: a companion index holds at most 11999"),
+              std::string::npos);
 }
 
 TEST(CompanionSet, FileLayout) {
@@ -114,7 +117,8 @@ class EverySlot : public ::testing::TestWithParam<SlotCoding> {};
 
 TEST_P(EverySlot, TheSetsOwnRoutineFindsEveryIndexFile) {
     std::string csv;
-    for (int i = 1; i <= 11999; ++i) csv += "C" + std::to_string(i) + ",ITEM " + std::to_string(i) + "," + std::to_string(i) + "\n";
+    for (int i = 1; i <= 11999; ++i)
+        csv += "C" + std::to_string(i) + ",ITEM " + std::to_string(i) + "," + std::to_string(i) + "\n";
     HeadlessFileSystem files;
     for (auto& f : mkdb::buildCompanionSet(readProductList(csv), GetParam())) files.files[f.name] = f.bytes;
     UnicornFarCaller caller;
@@ -147,7 +151,7 @@ TEST(CompanionSet, ACodingsIndexIsUselessToTheOtherRoutine) {
     HeadlessFileSystem plainSet, alternateSet;
     for (auto& f : mkdb::buildCompanionSet(products, SlotCoding::plain)) plainSet.files[f.name] = f.bytes;
     for (auto& f : mkdb::buildCompanionSet(products, SlotCoding::alternate)) alternateSet.files[f.name] = f.bytes;
-    plainSet.files["SYS12.MCH"] = alternateSet.files["SYS12.MCH"];   // the wrong routine for this index
+    plainSet.files["SYS12.MCH"] = alternateSet.files["SYS12.MCH"];  // the wrong routine for this index
     RealModeMemory memory;
     loadProductIndex(plainSet, 655359, memory);
     UnicornFarCaller caller;

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "asm/companion_routines.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 // The emulator library keeps a small bitmap of a code page that the emulated
 // code writes to and does not free it when the engine closes; only the
@@ -24,7 +24,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.s
 namespace tav {
 namespace {
 
-constexpr uint32_t entry = 0x5FE00;   // 5000h:FE00h
+constexpr uint32_t entry = 0x5FE00;  // 5000h:FE00h
 constexpr uint32_t keyBuffer = 0x60000;
 
 // Assembles a 16-bit routine with nasm.
@@ -61,7 +61,8 @@ void prepareIndex(RealModeMemory& memory, int files, int slot, const std::string
     for (uint32_t seg = 0x6000; seg <= 0x8000; seg += 0x1000) memory.write((seg << 4) + 0xFA00, 0);
     std::string padded = code;
     padded.resize(16, ' ');
-    const uint32_t at = keyBuffer + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
+    const uint32_t at =
+        keyBuffer + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
     place(memory, at, std::vector<uint8_t>(padded.begin(), padded.end()));
     memory.write(0x60000 + 0x10000 * static_cast<uint32_t>(files - 1) + 0xFA00, 11);
     std::string k = key;
@@ -74,7 +75,8 @@ struct Answer {
     uint16_t offset;
 };
 Answer answerIn(const RealModeMemory& memory) {
-    return {memory.read(keyBuffer + 1), static_cast<uint16_t>(memory.read(keyBuffer + 2) | (memory.read(keyBuffer + 3) << 8))};
+    return {memory.read(keyBuffer + 1),
+            static_cast<uint16_t>(memory.read(keyBuffer + 2) | (memory.read(keyBuffer + 3) << 8))};
 }
 
 TEST(SearchRoutine, FindsSlotsInEveryIndexFileOrStopsAtTheMarker) {
@@ -82,17 +84,17 @@ TEST(SearchRoutine, FindsSlotsInEveryIndexFileOrStopsAtTheMarker) {
         int files, slot;
         const char* code;
         const char* key;
-        uint8_t segmentHigh;   // 0: no match
+        uint8_t segmentHigh;  // 0: no match
         uint16_t offset;
     } cases[] = {
         {3, 1, "A", "A", 0x60, 0x0010},
         {3, 4000, "B-4000", "B-4000", 0x70, 0x0000},
         {3, 11999, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", 0x80, 0xF9F0},
-        {3, 5, "AB", "A", 0, 0},                 // all 16 bytes must match
+        {3, 5, "AB", "A", 0, 0},  // all 16 bytes must match
         {3, 5, "A", "AB", 0, 0},
-        {2, 8001, "THIRD", "THIRD", 0, 0},      // two files: the marker at 7000h:FA00h ends the search
+        {2, 8001, "THIRD", "THIRD", 0, 0},  // two files: the marker at 7000h:FA00h ends the search
         {2, 7999, "SECOND", "SECOND", 0x70, 0xF9F0},
-        {3, 11999, "LAST", "NONE", 0, 0},       // a full scan without a match
+        {3, 11999, "LAST", "NONE", 0, 0},  // a full scan without a match
     };
     UnicornFarCaller caller;
     RealModeMemory memory;
@@ -114,8 +116,9 @@ TEST(SearchRoutine, ThreeFilesAndNoMarkerAfterTheThirdStillStop) {
     RealModeMemory memory;
     placeSearchRoutine(memory);
     prepareIndex(memory, 3, 100, "X", "NOWHERE");
-    memory.write(0x8FA00, 0);   // no marker at all: the routine never goes past 8000h
-    place(memory, 0x90000, std::vector<uint8_t>{'N', 'O', 'W', 'H', 'E', 'R', 'E', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    memory.write(0x8FA00, 0);  // no marker at all: the routine never goes past 8000h
+    place(memory, 0x90000,
+          std::vector<uint8_t>{'N', 'O', 'W', 'H', 'E', 'R', 'E', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
     caller.callFar(memory, 0x5000, 0xFE00);
     EXPECT_EQ(answerIn(memory).segmentHigh, 0);
 }
@@ -137,8 +140,9 @@ TEST(SearchRoutine, TheAlternateCodingFindsItsOwnSlots) {
 TEST(FarCall, RegistersAndStackAreTheRoutinesOwnAndMemoryWritesComeBack) {
     UnicornFarCaller caller;
     RealModeMemory memory;
-    place(memory, entry, assemble("mov ax, 7000h\nmov es, ax\nmov byte [es:1234h], 42\n"
-                                  "mov bx, sp\nmov sp, 100h\npush ax\npop ax\nmov sp, bx\nretf"));
+    place(memory, entry,
+          assemble("mov ax, 7000h\nmov es, ax\nmov byte [es:1234h], 42\n"
+                   "mov bx, sp\nmov sp, 100h\npush ax\npop ax\nmov sp, bx\nretf"));
     caller.callFar(memory, 0x5000, 0xFE00);
     EXPECT_EQ(memory.read(0x71234), 42);
 }
@@ -173,7 +177,7 @@ TEST(FarCall, EverythingButAFarReturnFailsWithError5) {
         {"far return elsewhere", "add sp, 4\npush word 6000h\npush word 0\nretf"},
         {"running off the end of the code", "nop"},
     };
-    UnicornFarCaller caller(500000);   // ample for these routines; a smaller budget keeps the test quick
+    UnicornFarCaller caller(500000);  // ample for these routines; a smaller budget keeps the test quick
     RealModeMemory memory;
     for (const auto& c : cases) {
         place(memory, entry, std::vector<uint8_t>(256, 0xFF));

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/steps.h"
 #include "platform/headless/headless_platform.h"
-#include "posdb/database_flow.h"
-#include "posdb/product_database.h"
+#include "screens/database/database_flow.h"
+#include "screens/database/session_database.h"
+#include "screens/session.h"
+#include "screens/steps.h"
+#include "subsystems/posdb/product_database.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/program_harness.h"
 
@@ -50,12 +51,13 @@ struct ScanningRoutine : FarCaller {
 
 struct StoredProduct {
     uint32_t record;
-    std::string code, description, price, status = "0L";   // description and price as stored, full width
+    std::string code, description, price, status = "0L";  // description and price as stored, full width
 };
 
 std::vector<uint8_t> image(uint16_t segment, std::vector<uint8_t> data) {
     const size_t n = data.size();
-    data.insert(data.begin(), {0xFD, uint8_t(segment & 0xFF), uint8_t(segment >> 8), 0, 0, uint8_t(n & 0xFF), uint8_t(n >> 8)});
+    data.insert(data.begin(),
+                {0xFD, uint8_t(segment & 0xFF), uint8_t(segment >> 8), 0, 0, uint8_t(n & 0xFF), uint8_t(n >> 8)});
     return data;
 }
 
@@ -70,7 +72,8 @@ void storeCompanionFiles(HeadlessFileSystem& fs, const std::vector<StoredProduct
         if (database.size() < 71 * p.record) database.resize(71 * p.record, '\0');
         database.replace(71 * (p.record - 1), 71, record);
     }
-    for (int i = 0; i < 3; ++i) fs.files["PROCODE" + std::to_string(i + 1) + ".QAR"] = image(uint16_t(0x6000 + 0x1000 * i), index[i]);
+    for (int i = 0; i < 3; ++i)
+        fs.files["PROCODE" + std::to_string(i + 1) + ".QAR"] = image(uint16_t(0x6000 + 0x1000 * i), index[i]);
     fs.files["SYS11.MCH"] = image(0x5000, {0xCB});
     fs.files["SYS12.MCH"] = image(0x5000, {0xCB});
     fs.files["DATABASE.QAR"].assign(database.begin(), database.end());
@@ -82,12 +85,9 @@ std::string pad(std::string text, size_t width) {
 }
 
 const std::vector<StoredProduct> sampleProducts = {
-    {1, "123", pad("BRASS HINGE", 25), "     195"},
-    {2, "WIDGET", pad("  WIDGET", 25), "    1995"},
-    {3, "FREE", pad("GIFT", 25), std::string(8, ' ')},
-    {4, "OLETTER", pad("GONE", 25), "     100", "OL"},
-    {5, "LOWERL", pad("GONE", 25), "     100", "0l"},
-    {4000, "FOURK", pad("SECOND FILE", 25), "      50"},
+    {1, "123", pad("BRASS HINGE", 25), "     195"},     {2, "WIDGET", pad("  WIDGET", 25), "    1995"},
+    {3, "FREE", pad("GIFT", 25), std::string(8, ' ')},  {4, "OLETTER", pad("GONE", 25), "     100", "OL"},
+    {5, "LOWERL", pad("GONE", 25), "     100", "0l"},   {4000, "FOURK", pad("SECOND FILE", 25), "      50"},
     {11999, "LAST", pad("THIRD FILE", 25), "       5"},
 };
 
@@ -176,12 +176,12 @@ TEST_F(Lookup, MissingProductsShowTheBoxUntilEscape) {
         EXPECT_EQ(row(13, 15, 50), "\xB3 RECORD DOES NOT EXIST - PRESS THE [Escape] KEY \xB3");
         EXPECT_EQ(row(14, 15, 50), "\xC0" + std::string(48, '\xC4') + "\xD9");
         for (int c = 15; c <= 64; ++c) EXPECT_EQ(platform.screen_.cell(13, c).attribute, alertAttr);
-        ASSERT_EQ(lookUp(code, "<Esc>"), false);   // a second lookup: the Escape closes it
+        ASSERT_EQ(lookUp(code, "<Esc>"), false);  // a second lookup: the Escape closes it
     }
 }
 
 TEST_F(Lookup, ARecordPastTheEndOfTheProductFileDoesNotExist) {
-    platform.fileSystem.files["DATABASE.QAR"].resize(71 * 4000 - 1);   // record 4000 lacks its last byte
+    platform.fileSystem.files["DATABASE.QAR"].resize(71 * 4000 - 1);  // record 4000 lacks its last byte
     EXPECT_EQ(lookUp("WIDGET"), true);
     EXPECT_EQ(lookUp("FOURK", "<Esc>"), false);
     EXPECT_EQ(lookUp("LAST", "<Esc>"), false);
@@ -227,7 +227,7 @@ protected:
     }
     void toCodePrompt() {
         h.startAtMainMenu();
-        h.type("u\r\r\r");   // the database item, descriptions, prices, size 1
+        h.type("u\r\r\r");  // the database item, descriptions, prices, size 1
         h.settle();
     }
     size_t opens(const std::string& name) {
@@ -245,8 +245,8 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
     toCodePrompt();
     expectEmptyPrompt();
     EXPECT_EQ(opens("DATABASE.QAR"), 1u);
-    EXPECT_EQ(h.platform.fileSystem.opened,
-              (std::vector<std::string>{"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
+    EXPECT_EQ(h.platform.fileSystem.opened, (std::vector<std::string>{"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR",
+                                                                      "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
     h.type("widget\r");
     h.settle();
     EXPECT_EQ(h.text(7, 43, 6), "WIDGET");
@@ -258,7 +258,9 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
     EXPECT_EQ(labelTextLine(h.printed(), 0), line);
     EXPECT_EQ(labelTextLine(h.printed(), 1), line);
     EXPECT_EQ(labelTextLine(h.printed(), 2), "(none)");
-    EXPECT_NE(h.printed().find("\x1b\x33\x4a" "WIDGET\r\n"), std::string::npos);
+    EXPECT_NE(h.printed().find("\x1b\x33\x4a"
+                               "WIDGET\r\n"),
+              std::string::npos);
     expectEmptyPrompt();
     for (const char* name : {"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"})
         EXPECT_EQ(opens(name), 2u) << name;
@@ -267,7 +269,7 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
 
 TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {
     toCodePrompt();
-    h.type("123\r\x1b");   // found; Escape on the empty count
+    h.type("123\r\x1b");  // found; Escape on the empty count
     h.settle();
     expectEmptyPrompt();
     h.type("NOSUCH\r");
@@ -317,7 +319,7 @@ void expectFilesNotFoundScreen(test::ProgramHarness& h) {
     EXPECT_EQ(h.text(14, 33, 13), "Press Any Key");
     EXPECT_EQ(h.cell(14, 33).attribute, alertAttr);
     EXPECT_EQ(h.cell(8, 16).attribute, alertAttr);
-    EXPECT_EQ(h.text(1, 1, 80), std::string(80, ' '));   // the frame is gone too
+    EXPECT_EQ(h.text(1, 1, 80), std::string(80, ' '));  // the frame is gone too
     EXPECT_EQ(h.text(25, 1, 80), std::string(80, ' '));
 }
 
@@ -339,12 +341,12 @@ TEST_F(Flow, AFailedRestartComesBackAndEscapeThenEndsTheProgram) {
     toCodePrompt();
     expectFilesNotFoundScreen(h);
     EXPECT_EQ(h.text(16, 16, 48), std::string(48, ' '));
-    h.type("\x1b");   // the first time Escape restarts as any key does
+    h.type("\x1b");  // the first time Escape restarts as any key does
     h.settle();
     ASSERT_FALSE(h.ended());
     expectFilesNotFoundScreen(h);
     EXPECT_EQ(h.text(16, 16, 48), " The restart failed: [Escape] ends the program. ");
-    h.type("x");   // tries again
+    h.type("x");  // tries again
     h.settle();
     ASSERT_FALSE(h.ended());
     h.type("\x1b");

@@ -5,11 +5,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/program_loop.h"
-#include "app/session.h"
-#include "app/steps.h"
-#include "errors/error_trap.h"
 #include "platform/headless/headless_platform.h"
+#include "program/program_loop.h"
+#include "screens/errors/error_trap.h"
+#include "screens/session.h"
+#include "screens/steps.h"
 
 namespace tav {
 namespace {
@@ -24,7 +24,7 @@ class ErrorScreen : public ::testing::TestWithParam<TrapCase> {};
 TEST_P(ErrorScreen, ShowsFourLinesForThreeSecondsAndEnds) {
     HeadlessPlatform platform;
     Session session(platform);
-    session.kit.setPen(15, 4);   // whatever colours are current stay
+    session.kit.setPen(15, 4);  // whatever colours are current stay
     session.kit.printAt(20, 20, "old text");
     ProgramError failure(GetParam().errorNumber, 4321);
     failure.stepNumber = 120;
@@ -45,7 +45,7 @@ TEST_P(ErrorScreen, ShowsFourLinesForThreeSecondsAndEnds) {
                                     std::string(80 - 11 - 28 - n.size() - 2 - 3 - 19, ' '));
     EXPECT_EQ(s.text(10, 12, 51), "->   ->   ->   ->   ->  120  <-   <-   <-   <-   <-");
     EXPECT_EQ(s.text(12, 12, 52), "->   ->   ->   ->   ->  4321  <-   <-   <-   <-   <-");
-    EXPECT_EQ(s.text(20, 20, 8), "        ");   // cleared first
+    EXPECT_EQ(s.text(20, 20, 8), "        ");  // cleared first
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.cell(6, c).attribute, 0x4F);
     EXPECT_NEAR(platform.clockDevice.nowMs() - before, 55 * 1000.0 / 18.2065, 0.5);
 }
@@ -87,7 +87,7 @@ TEST(ErrorTrap, UnexpectedFailuresEndThroughTheErrorScreen) {
     EXPECT_EQ(exit.status, 1);
     EXPECT_EQ(failing.screen_.text(6, 12, 57), "->   ->   ->   ->  PROGRAM TERMINATING  <-   <-   <-   <-");
     EXPECT_EQ(failing.screen_.text(8, 32, 12), "Error #: 5 -");
-    EXPECT_EQ(failing.screen_.text(10, 35, 4), " 10 ");   // the start-up step
+    EXPECT_EQ(failing.screen_.text(10, 35, 4), " 10 ");  // the start-up step
 }
 
 struct NoMemory : std::bad_alloc {

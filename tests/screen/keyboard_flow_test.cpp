@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/steps.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
+#include "screens/steps.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/program_harness.h"
 
@@ -61,9 +61,9 @@ void expectEmptyEntryScreen(test::ProgramHarness& h) {
 TEST(KeyboardFlow, TypicalRunPrintsTwoLabelsAndReturnsToTheEmptyEntryScreen) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r");       // "Create Labels"
-    h.type("\r\r\r");   // descriptions, prices, size 1
-    h.type("123\r");    // as a scanner sends it: all at once
+    h.type("\r");      // "Create Labels"
+    h.type("\r\r\r");  // descriptions, prices, size 1
+    h.type("123\r");   // as a scanner sends it: all at once
     h.type("1.95\r");
     h.type("2\r");
     h.settle();
@@ -128,13 +128,16 @@ TEST(KeyboardFlow, EscapeOnTheEmptyProductFieldLeadsToTheMainMenuWithCreateLabel
     // And the next pass starts from the menus again.
     h.type("\rdd1A1\r\r");
     h.settle();
-    EXPECT_TRUE(h.printed().ends_with("\x1b\x33\x4a" "A1\r\n" "\x1b\x32"));
+    EXPECT_TRUE(
+        h.printed().ends_with("\x1b\x33\x4a"
+                              "A1\r\n"
+                              "\x1b\x32"));
 }
 
 TEST(KeyboardFlow, TextOnlyLabelsAreNotChecked) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\rddp");   // no descriptions, no prices, without bar codes
+    h.type("\rddp");  // no descriptions, no prices, without bar codes
     h.settle();
     EXPECT_EQ(h.text(10, 2, 78), std::string(78, ' '));
     h.type("a!b\r2\r");
@@ -183,9 +186,20 @@ struct Snapshot {
     int steps;
 };
 
-Snapshot snapshot(Session& s, DepthPlatform& p, int steps) {
-    Snapshot shot{s.request, s.options, s.menuChoice, s.run, s.kit.pen, s.kit.currentAttribute(), {}, 0, 0, false,
-                  p.sound.tones.size(), p.depthKeys.deepest, steps};
+Snapshot snapshot(Session& session, DepthPlatform& p, int steps) {
+    Snapshot shot{session.request,
+                  session.options,
+                  session.menuChoice,
+                  session.run,
+                  session.kit.pen,
+                  session.kit.currentAttribute(),
+                  {},
+                  0,
+                  0,
+                  false,
+                  p.sound.tones.size(),
+                  p.depthKeys.deepest,
+                  steps};
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) shot.cells.push_back(p.screen_.cell(r, c));
     shot.cursorRow = p.screen_.cursorRow();
@@ -252,10 +266,12 @@ TEST(KeyboardFlow, AThousandRunsLeaveTheProgramAsOneRunDoes) {
         ASSERT_EQ(platform.printerDevice.deliveredText(), expectedRun) << "run " << n;
         const Snapshot now = snapshot(session, platform, steps);
         if (n == 1) first = now;
-        if (n == 1 || n == 1000) expectSame(first, now);
-        else ASSERT_EQ(now.deepest, first.deepest) << "run " << n;
+        if (n == 1 || n == 1000)
+            expectSame(first, now);
+        else
+            ASSERT_EQ(now.deepest, first.deepest) << "run " << n;
     }
-    EXPECT_EQ(first.steps, 4);   // entry and count, printLabelRun, printBarCodedLabels, returnToEntry
+    EXPECT_EQ(first.steps, 4);  // entry and count, printLabelRun, printBarCodedLabels, returnToEntry
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The label count prompt: its key table, the sounds and the field it leaves.
-#include "entry/label_count_entry.h"
+#include "screens/entry/label_count_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/session_fixture.h"
 
@@ -55,8 +55,8 @@ struct CountCase {
     std::string_view name;
     std::string_view keys;
     std::optional<CountOutcome> outcome;
-    int labelCount;           // 77 is the value before the prompt
-    std::string_view field;   // the three cells of the field afterwards
+    int labelCount;          // 77 is the value before the prompt
+    std::string_view field;  // the three cells of the field afterwards
     size_t alerts;
 };
 

@@ -1,14 +1,14 @@
 // The label entry screen, driven by scripted keys on the headless platform.
 // A script that ends while the editor still waits leaves the screen as it was
 // at that moment, so the cursor and the cells can be checked mid-edit.
-#include "entry/label_entry.h"
+#include "screens/entry/label_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/session_fixture.h"
 
@@ -74,7 +74,7 @@ TEST_F(EntryScreen, CursorShapeComesFromTheColorScheme) {
 
 struct LabelCase {
     TextMode mode;
-    std::string_view label;   // 21 characters at row 10, column 4, or empty
+    std::string_view label;  // 21 characters at row 10, column 4, or empty
 };
 
 class TextFieldLabel : public EntryScreen, public ::testing::WithParamInterface<LabelCase> {};
@@ -103,8 +103,8 @@ struct EditCase {
     std::string_view name;
     TextMode mode;
     std::string_view keys;
-    std::string_view productField, textField;   // trailing blanks implied
-    int row, column;                            // where the cursor stands
+    std::string_view productField, textField;  // trailing blanks implied
+    int row, column;                           // where the cursor stands
 };
 
 class Editing : public EntryScreen, public ::testing::WithParamInterface<EditCase> {};
@@ -149,14 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"UpKeepsTheRememberedColumn", TextMode::priceOnly, "<Enter><End><Up>", "", "", 8, 75},
         EditCase{"UpOnTheProductRowIsIgnored", TextMode::priceOnly, "AB<Up>C", "ABC", "", 8, 29},
         EditCase{"EnterOnAnEmptyProductFieldMovesToRow10", TextMode::priceOnly, "<Enter>", "", "", 10, 26},
-        EditCase{"LowerCaseOnlyOnTheProductRow", TextMode::descriptionOnly, "abc-1<Enter>abc-1", "ABC-1", "abc-1",
-                 10, 31},
+        EditCase{"LowerCaseOnlyOnTheProductRow", TextMode::descriptionOnly, "abc-1<Enter>abc-1", "ABC-1", "abc-1", 10,
+                 31},
         EditCase{"DownWithoutTextFieldIsIgnored", TextMode::noText, "AB<Down>C", "ABC", "", 8, 29},
-        EditCase{"OtherExtendedKeysChangeNothing", TextMode::priceOnly, "AB<Ins><PgUp><PgDn><F1><F10><AltD>C",
-                 "ABC", "", 8, 29},
+        EditCase{"OtherExtendedKeysChangeNothing", TextMode::priceOnly, "AB<Ins><PgUp><PgDn><F1><F10><AltD>C", "ABC",
+                 "", 8, 29},
         EditCase{"ControlCharactersAreIgnored", TextMode::priceOnly, "A<^A><^L><^Z>B", "AB", "", 8, 28},
-        EditCase{"EscapeAwayFromColumn26BlanksBothFields", TextMode::priceOnly, "AB<Enter>1.95<Esc>", "", "", 8,
-                 26},
+        EditCase{"EscapeAwayFromColumn26BlanksBothFields", TextMode::priceOnly, "AB<Enter>1.95<Esc>", "", "", 8, 26},
         EditCase{"EscapeOnRow10AtColumn26BlanksToo", TextMode::priceOnly, "AB<Enter><Esc>", "", "", 8, 26},
         EditCase{"EmptyCodeIsRefusedSilently", TextMode::priceOnly, "<Enter>1.95<Enter>", "", "1.95", 8, 26},
         EditCase{"RefusedCodeKeepsTheHighlightColours", TextMode::noText, "   <Enter>X", "X", "", 8, 27}),
@@ -182,28 +181,28 @@ TEST_P(Accepting, ReadsBothFieldsBackAndTrimsThem) {
     EXPECT_EQ(cursorColumn(), 1);
     EXPECT_FALSE(platform.screen_.cursorVisible());
     EXPECT_EQ(session.kit.currentAttribute(), normalAttr);
-    EXPECT_NE(field(8).find(session.request.productCode), std::string::npos);   // the fields stay on the screen
+    EXPECT_NE(field(8).find(session.request.productCode), std::string::npos);  // the fields stay on the screen
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Accepting,
-    ::testing::Values(
-        AcceptCase{"TypicalPrice", TextMode::priceOnly, "123<Enter>1.95<Enter>", "123", "1.95"},
-        AcceptCase{"NoTextAcceptsOnRow8", TextMode::noText, "123<Enter>", "123", ""},
-        AcceptCase{"ProductCodeTrimmedBothSidesInnerSpaceKept", TextMode::priceOnly,
-                   "   AB 12   <Enter>  1.95  <Enter>", "AB 12", "  1.95"},
-        AcceptCase{"TextOfOnlySpacesIsEmpty", TextMode::descriptionOnly, "X<Enter>     <Enter>", "X", ""},
-        AcceptCase{"CaseOfBothRows", TextMode::descriptionAndPrice, "abc-1<Enter>abc-1<Enter>", "ABC-1", "abc-1"},
-        AcceptCase{"FiftyFiveCharacters", TextMode::noText,
-                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnVWXYZ<Enter>",
-                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMZ", ""},
-        AcceptCase{"DelKeepsAnInnerSpace", TextMode::noText, "ABCD<Home><Right><Del><Enter>", "A CD", ""},
-        AcceptCase{"TextFieldKeptAfterARefusedCode", TextMode::priceOnly, "<Enter>1.95<Enter>7<Enter><Enter>",
-                   "7", "1.95"},
-        AcceptCase{"UpAndBackDownKeepsBothFields", TextMode::priceOnly, "12<Enter>9.99<Up>3<Down><Enter>", "32",
-                   "9.99"},
-        AcceptCase{"PunctuationAndHighCharactersAreKept", TextMode::descriptionOnly,
-                   "a.b/c<Enter>\x9c 2,50 \x81<Enter>", "A.B/C", "\x9c 2,50 \x81"}),
+    ::testing::Values(AcceptCase{"TypicalPrice", TextMode::priceOnly, "123<Enter>1.95<Enter>", "123", "1.95"},
+                      AcceptCase{"NoTextAcceptsOnRow8", TextMode::noText, "123<Enter>", "123", ""},
+                      AcceptCase{"ProductCodeTrimmedBothSidesInnerSpaceKept", TextMode::priceOnly,
+                                 "   AB 12   <Enter>  1.95  <Enter>", "AB 12", "  1.95"},
+                      AcceptCase{"TextOfOnlySpacesIsEmpty", TextMode::descriptionOnly, "X<Enter>     <Enter>", "X", ""},
+                      AcceptCase{"CaseOfBothRows", TextMode::descriptionAndPrice, "abc-1<Enter>abc-1<Enter>", "ABC-1",
+                                 "abc-1"},
+                      AcceptCase{"FiftyFiveCharacters", TextMode::noText,
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnVWXYZ<Enter>",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMZ", ""},
+                      AcceptCase{"DelKeepsAnInnerSpace", TextMode::noText, "ABCD<Home><Right><Del><Enter>", "A CD", ""},
+                      AcceptCase{"TextFieldKeptAfterARefusedCode", TextMode::priceOnly,
+                                 "<Enter>1.95<Enter>7<Enter><Enter>", "7", "1.95"},
+                      AcceptCase{"UpAndBackDownKeepsBothFields", TextMode::priceOnly, "12<Enter>9.99<Up>3<Down><Enter>",
+                                 "32", "9.99"},
+                      AcceptCase{"PunctuationAndHighCharactersAreKept", TextMode::descriptionOnly,
+                                 "a.b/c<Enter>\x9c 2,50 \x81<Enter>", "A.B/C", "\x9c 2,50 \x81"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryScreen, EscapeAtColumn26LeavesEvenWithTextInTheField) {

@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/session.h"
-#include "app/steps.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
+#include "screens/steps.h"
 #include "tests/screen/key_script.h"
-#include "tests/support/session_fixture.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/session_fixture.h"
 
 namespace tav {
 namespace {
@@ -25,7 +25,7 @@ struct Item {
 };
 struct MenuLayout {
     std::string_view name;
-    std::string_view keysToOpen;   // from the start of the chain
+    std::string_view keysToOpen;  // from the start of the chain
     int boxRow;
     std::vector<Item> items;
 };
@@ -152,7 +152,7 @@ class Passing : public OptionChain, public ::testing::WithParamInterface<PassCas
 
 TEST_P(Passing, ConfirmingTheSizeMenuHandsOverToReturnToEntry) {
     const PassCase& c = GetParam();
-    session.options = {false, false, 3, true, TextMode::noText};   // whatever a previous pass left
+    session.options = {false, false, 3, true, TextMode::noText};  // whatever a previous pass left
     std::optional<Step> end = chain(c.keys);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->run, returnToEntry);
@@ -307,7 +307,7 @@ TEST(OptionChainInProgram, ConfirmingTheSizeMenuClearsTheCascadeForTheEntryScree
     EXPECT_EQ(h.text(8, 4, 21), "ENTER/SCAN PRODUCT #:");
     EXPECT_EQ(h.text(10, 4, 21), " DESCRIPTION & PRICE:");
     EXPECT_EQ(h.text(14, 2, 78), std::string(78, ' '));
-    EXPECT_EQ(h.text(3, 18, 5), "\xB3\xB3\xDD\xDD\xB3");   // the title bar stays
+    EXPECT_EQ(h.text(3, 18, 5), "\xB3\xB3\xDD\xDD\xB3");  // the title bar stays
 }
 
 }  // namespace

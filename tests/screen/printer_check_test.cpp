@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/steps.h"
-#include "barcode/printer_check.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/printing/printer_check.h"
+#include "screens/session.h"
+#include "screens/steps.h"
 #include "tests/support/program_harness.h"
 
 namespace tav {
@@ -18,7 +18,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to)); }
+Bytes slice(const Bytes& b, size_t from, size_t to) {
+    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to));
+}
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -116,7 +118,7 @@ TEST_F(PrinterCheck, ThePrinterMayFailAgainAfterRetry) {
     print();
     EXPECT_EQ(waits, 2);
     EXPECT_EQ(printed(), (slice(reference, 0, label + 10) + slice(reference, label, label + 20) +
-                             slice(reference, label, reference.size())));
+                          slice(reference, label, reference.size())));
 }
 
 TEST_F(PrinterCheck, AFailureOnTheClosingSpacingCommandSendsOnlyThatAgain) {
@@ -152,7 +154,7 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     session.kit.printAt(15, 3, "left over");
     request("123", 2);
     platform.printerDevice.armFault(50, err::outOfPaper);
-    platform.keys.push(KeyEvent::character('a'));   // typed while the printer was failing
+    platform.keys.push(KeyEvent::character('a'));  // typed while the printer was failing
     TextScreen atWait;
     size_t tonesAtWait = 0;
     onWait = [&] {
@@ -161,7 +163,7 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     };
     answers = {KeyEvent::character('r')};
     print();
-    ASSERT_EQ(waits, 1);   // the early "a" did not abort
+    ASSERT_EQ(waits, 1);  // the early "a" did not abort
 
     EXPECT_EQ(atWait.text(16, 12, 56), "\xB3   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   \xB3");
     EXPECT_EQ(atWait.text(15, 12, 56), "\xDA" + std::string(54, '\xC4') + "\xBF");
@@ -169,7 +171,7 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     for (int row = 15; row <= 17; ++row) {
         for (int col = 12; col <= 67; ++col) EXPECT_EQ(atWait.cell(row, col).attribute, 0x4F) << row << "," << col;
     }
-    EXPECT_EQ(atWait.text(15, 3, 9), "left over");   // outside the box nothing is touched
+    EXPECT_EQ(atWait.text(15, 3, 9), "left over");  // outside the box nothing is touched
     EXPECT_EQ(atWait.text(21, 2, 78), std::string(78, ' '));
     const ColorScheme& c = session.kit.colors;
     EXPECT_EQ(atWait.cell(21, 5).attribute, attributeFor(c.normalForeground, c.normalBackground));
@@ -208,26 +210,25 @@ TEST_P(Keys, DecideBetweenRetryAndRestart) {
     answers = {GetParam().key};
     if (GetParam().choice == PrinterCheckChoice::restart) {
         EXPECT_THROW(print(), HeadlessRestart);
-        EXPECT_EQ(session.database.productFile, nullptr);   // all files closed first
+        EXPECT_EQ(session.database.productFile, nullptr);  // all files closed first
     } else {
         print();
         EXPECT_EQ(printed().size(), 700 + 3 * 584u - 584 + 2);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllKinds, Keys,
-    ::testing::Values(KeyCase{"R", KeyEvent::character('R'), PrinterCheckChoice::retry},
-                      KeyCase{"r", KeyEvent::character('r'), PrinterCheckChoice::retry},
-                      KeyCase{"Enter", KeyEvent::character('\r'), PrinterCheckChoice::retry},
-                      KeyCase{"Space", KeyEvent::character(' '), PrinterCheckChoice::retry},
-                      KeyCase{"Digit", KeyEvent::character('1'), PrinterCheckChoice::retry},
-                      KeyCase{"UpArrow", KeyEvent::extended(scan::up), PrinterCheckChoice::retry},
-                      KeyCase{"F1", KeyEvent::extended(scan::f1), PrinterCheckChoice::retry},
-                      KeyCase{"Escape", KeyEvent::character(27), PrinterCheckChoice::restart},
-                      KeyCase{"A", KeyEvent::character('A'), PrinterCheckChoice::restart},
-                      KeyCase{"a", KeyEvent::character('a'), PrinterCheckChoice::restart}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllKinds, Keys,
+                         ::testing::Values(KeyCase{"R", KeyEvent::character('R'), PrinterCheckChoice::retry},
+                                           KeyCase{"r", KeyEvent::character('r'), PrinterCheckChoice::retry},
+                                           KeyCase{"Enter", KeyEvent::character('\r'), PrinterCheckChoice::retry},
+                                           KeyCase{"Space", KeyEvent::character(' '), PrinterCheckChoice::retry},
+                                           KeyCase{"Digit", KeyEvent::character('1'), PrinterCheckChoice::retry},
+                                           KeyCase{"UpArrow", KeyEvent::extended(scan::up), PrinterCheckChoice::retry},
+                                           KeyCase{"F1", KeyEvent::extended(scan::f1), PrinterCheckChoice::retry},
+                                           KeyCase{"Escape", KeyEvent::character(27), PrinterCheckChoice::restart},
+                                           KeyCase{"A", KeyEvent::character('A'), PrinterCheckChoice::restart},
+                                           KeyCase{"a", KeyEvent::character('a'), PrinterCheckChoice::restart}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
     request("1", 1);
@@ -239,7 +240,7 @@ TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
     try {
         for (;;) step = step.run(session);
     } catch (ProgramError& failure) {
-        next = errorTrap(session, failure);   // the printer fault
+        next = errorTrap(session, failure);  // the printer fault
     }
     try {
         next.run(session);
@@ -258,7 +259,7 @@ TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessage) {
     } catch (const HeadlessExit& exit) {
         EXPECT_NE(exit.status, 0);
     }
-    EXPECT_EQ(waits, 0);   // no printer check
+    EXPECT_EQ(waits, 0);  // no printer check
     EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
     EXPECT_NE(platform.screen_.text(8).find("Error #: 24 "), std::string::npos);
     EXPECT_EQ(printed().size(), 300u);
@@ -271,8 +272,8 @@ protected:
     void startRunOfFive(size_t faultAt, int errorNumber) {
         h.platform.printerDevice.armFault(faultAt, errorNumber);
         h.startAtMainMenu();
-        h.type("\r\r\r\r");   // "Create Labels", descriptions, prices, size 1
-        h.type("123\r\r");    // code, empty text line
+        h.type("\r\r\r\r");  // "Create Labels", descriptions, prices, size 1
+        h.type("123\r\r");   // code, empty text line
         h.type("5\r");
         h.settle();
     }

@@ -1,13 +1,13 @@
 // The database flow's product code prompt: drawing, key table, sounds and the
 // right-aligned field.
-#include "entry/product_code_entry.h"
+#include "screens/entry/product_code_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/session_fixture.h"
 
@@ -66,7 +66,7 @@ struct CodeCase {
     std::string_view name;
     std::string_view keys;
     std::optional<CodeEntryOutcome> outcome;
-    std::string_view productCode;   // "OLD" is the value before the prompt
+    std::string_view productCode;  // "OLD" is the value before the prompt
     std::string_view field;
     size_t alerts;
 };
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "              AB", 0},
         CodeCase{"PunctuationIsAccepted", "#!~<Enter>", entered, "#!~", "             #!~", 0},
         CodeCase{"OtherExtendedKeysAreIgnored", "A<Up><Home><F1><Ins>B<Enter>", entered, "AB", "              AB", 0},
-        CodeCase{"BackspaceLeftAndRightRemoveTheLast", "ABCD<BS><Left><Right>", std::nullopt, "OLD",
-                 "               A", 0},
+        CodeCase{"BackspaceLeftAndRightRemoveTheLast", "ABCD<BS><Left><Right>", std::nullopt, "OLD", "               A",
+                 0},
         CodeCase{"DeletingFromEmptySounds", "<BS><Left><Right>", std::nullopt, "OLD", sixteen, 3},
         CodeCase{"DeleteEmptiesAFullField", "ABCDEFGHIJKLMNOP<Del>XY<Enter>", entered, "XY", "              XY", 0},
         CodeCase{"EscapeWithACodeStartsAgain", "ABC<Esc>D<Enter>", entered, "D", "               D", 0},

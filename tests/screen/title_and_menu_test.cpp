@@ -16,7 +16,8 @@ TEST(TitleScreen, CellByCell) {
     ProgramHarness h;
     h.start();
     const std::string bars =
-        "\xB3 \xB3\xDB \xDB\xB3\xDB\xB3\xB3 \xB3\xDB\xB3\xDB \xDB\xB3 \xB3\xB3\xDB\xB3 \xDB\xB3\xB3 \xB3\xB3\xDB \xDB \xDB"
+        "\xB3 \xB3\xDB \xDB\xB3\xDB\xB3\xB3 \xB3\xDB\xB3\xDB \xDB\xB3 \xB3\xB3\xDB\xB3 \xDB\xB3\xB3 \xB3\xB3\xDB \xDB "
+        "\xDB"
         " \xDB\xB3 \xB3\xB3\xDB \xDB \xB3\xB3\xB3\xB3\xDB \xB3\xDB\xB3\xB3 \xB3\xDB \xDB\xB3";
     for (int r = 10; r <= 20; ++r) EXPECT_EQ(h.text(r, 9, 61), bars) << r;
     EXPECT_EQ(h.text(21, 9, 13), "D A V - U 3 9");
@@ -105,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoveCase{"Right", {right}, 2}, MoveCase{"RightWraps", {right, right, right}, 1},
                       MoveCase{"AltD", {altD, altD}, 3}, MoveCase{"SpaceWraps", {space, space, space}, 1},
                       MoveCase{"LeftWraps", {left}, 3}, MoveCase{"LeftTwice", {left, left}, 2},
-                      MoveCase{"UpDownHomeEndIgnored",
-                               {KeyEvent::extended(scan::up), KeyEvent::extended(scan::down),
-                                KeyEvent::extended(scan::home), KeyEvent::extended(scan::end),
-                                KeyEvent::extended(scan::f10)},
-                               1},
+                      MoveCase{
+                          "UpDownHomeEndIgnored",
+                          {KeyEvent::extended(scan::up), KeyEvent::extended(scan::down), KeyEvent::extended(scan::home),
+                           KeyEvent::extended(scan::end), KeyEvent::extended(scan::f10)},
+                          1},
                       MoveCase{"OtherCharactersIgnored", {KeyEvent::character('x'), KeyEvent::character('1')}, 1},
                       MoveCase{"EscapeMovesToQuit", {escape}, 3},
                       MoveCase{"EscapeFromDatabaseItem", {right, escape}, 3}),
@@ -120,7 +121,7 @@ class MainMenuQuits : public ::testing::TestWithParam<std::vector<KeyEvent>> {};
 TEST_P(MainMenuQuits, EndsWithAClearedWhiteOnBlackScreen) {
     ProgramHarness h;
     h.startAtMainMenu();
-    h.press(right);   // from the database item, as any item
+    h.press(right);  // from the database item, as any item
     for (KeyEvent k : GetParam()) h.press(k);
     h.settle();
     ASSERT_TRUE(h.ended());
@@ -130,13 +131,11 @@ TEST_P(MainMenuQuits, EndsWithAClearedWhiteOnBlackScreen) {
     EXPECT_EQ(h.cell(25, 80).attribute, 0x07);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MainMenuQuits,
-                         ::testing::Values(std::vector<KeyEvent>{KeyEvent::character('q')},
-                                           std::vector<KeyEvent>{KeyEvent::character('Q')},
-                                           std::vector<KeyEvent>{KeyEvent::character('d')},
-                                           std::vector<KeyEvent>{KeyEvent::character('D')},
-                                           std::vector<KeyEvent>{escape, escape},
-                                           std::vector<KeyEvent>{right, KeyEvent::character('\r')}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainMenuQuits,
+    ::testing::Values(std::vector<KeyEvent>{KeyEvent::character('q')}, std::vector<KeyEvent>{KeyEvent::character('Q')},
+                      std::vector<KeyEvent>{KeyEvent::character('d')}, std::vector<KeyEvent>{KeyEvent::character('D')},
+                      std::vector<KeyEvent>{escape, escape}, std::vector<KeyEvent>{right, KeyEvent::character('\r')}));
 
 TEST(MainMenu, MonochromeExitIsNormalText) {
     ProgramHarness h;
@@ -153,7 +152,7 @@ TEST(MainMenu, MonochromeExitIsNormalText) {
 TEST(MainMenu, KeysTypedWhileDrawingAreDiscarded) {
     ProgramHarness h;
     h.start();
-    h.type(" q");   // the space ends the title screen; the q comes before the menu is drawn
+    h.type(" q");  // the space ends the title screen; the q comes before the menu is drawn
     h.settle();
     EXPECT_FALSE(h.ended());
     EXPECT_EQ(highlighted(h), 1);

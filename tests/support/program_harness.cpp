@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/program_loop.h"
+#include "program/program_loop.h"
 
 namespace tav::test {
 
@@ -81,9 +81,8 @@ void ProgramHarness::press(KeyEvent key) {
 
 void ProgramHarness::settle() {
     std::unique_lock lock(platform.keys.mutex);
-    bool ok = platform.keys.changed.wait_for(lock, std::chrono::seconds(20), [this] {
-        return finished_ || (idle_ && !platform.keys.keyWaitingUnlocked());
-    });
+    bool ok = platform.keys.changed.wait_for(
+        lock, std::chrono::seconds(20), [this] { return finished_ || (idle_ && !platform.keys.keyWaitingUnlocked()); });
     if (!ok) throw std::runtime_error("the program did not come back to a key wait within 20 s");
 }
 

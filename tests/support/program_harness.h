@@ -22,7 +22,7 @@ public:
     void type(std::string_view chars);  // Character keys ("\r" Enter, "\x1b" Escape, "\b" Backspace)
     void press(KeyEvent key);
     void pressExtended(uint8_t scanCode) { press(KeyEvent::extended(scanCode)); }
-    void settle();                      // until the program waits with no key left, or ended
+    void settle();  // until the program waits with no key left, or ended
     // start(), a key for the title screen, settle: the main menu is waiting.
     void startAtMainMenu();
 
@@ -33,9 +33,9 @@ public:
     std::string printed() const { return platform.printerDevice.deliveredText(); }
 
     bool ended();
-    int exitStatus();   // valid once ended()
+    int exitStatus();  // valid once ended()
     std::vector<std::string> exitReport();
-    int restarts();     // how many times the program replaced itself
+    int restarts();  // how many times the program replaced itself
     // When true (the default), a restart runs the program afresh as a new process would.
     bool followRestarts = true;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
 
 namespace tav::test {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "barcode/bar_code_geometry.h"
-#include "barcode/bar_code_render.h"
-#include "barcode/code39_table.h"
-#include "entry/product_code_validation.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "platform/headless/headless_platform.h"
+#include "subsystems/barcode/bar_code_geometry.h"
+#include "subsystems/barcode/bar_code_render.h"
+#include "subsystems/barcode/code39_encode.h"
+#include "subsystems/barcode/code39_table.h"
 
 namespace tav {
 namespace {
@@ -68,7 +68,8 @@ TEST(RenderBarCode, StartStopCharacterAtSizeOne) {
     const BarCodeGeometry g = geometryForSize(1);
     renderBarCode(printer, patternFor("*"), g, 21);
     Bytes strip{27, 42, 1, 21, 0};
-    Bytes columns = columnsOf({{1, 255}, {4, 0}, {1, 255}, {2, 0}, {3, 255}, {2, 0}, {3, 255}, {2, 0}, {1, 255}, {2, 0}});
+    Bytes columns =
+        columnsOf({{1, 255}, {4, 0}, {1, 255}, {2, 0}, {3, 255}, {2, 0}, {3, 255}, {2, 0}, {1, 255}, {2, 0}});
     strip.insert(strip.end(), columns.begin(), columns.end());
     strip.insert(strip.end(), {13, 10});
     Bytes expected{27, 51, 22};
@@ -88,7 +89,7 @@ TEST(RenderBarCode, FramedOneTwoThreeIsFiveIdenticalStripsOf105Columns) {
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), (Bytes{27, 51, 22}));
     const Bytes first(out.begin() + 3, out.begin() + 3 + 112);
     EXPECT_EQ(Bytes(first.begin(), first.begin() + 5), (Bytes{27, 42, 1, 105, 0}));
-    EXPECT_EQ(first[5], 255);   // every strip starts with a bar
+    EXPECT_EQ(first[5], 255);  // every strip starts with a bar
     EXPECT_EQ(Bytes(first.end() - 2, first.end()), (Bytes{13, 10}));
     for (int i = 1; i < 5; ++i) {
         EXPECT_EQ(Bytes(out.begin() + 3 + 112 * i, out.begin() + 3 + 112 * (i + 1)), first) << "strip " << i + 1;

@@ -6,15 +6,15 @@
 #include <set>
 #include <string>
 
-#include "barcode/code39_table.h"
+#include "subsystems/barcode/code39_table.h"
 
 namespace tav {
 namespace {
 
 struct StandardCharacter {
     char character;
-    const char* bars;     // B1..B5
-    const char* spaces;   // S1..S4
+    const char* bars;    // B1..B5
+    const char* spaces;  // S1..S4
 };
 
 const StandardCharacter standardTable[] = {

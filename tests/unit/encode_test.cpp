@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "barcode/code39_table.h"
-#include "entry/product_code_validation.h"
+#include "subsystems/barcode/code39_encode.h"
+#include "subsystems/barcode/code39_table.h"
 
 namespace tav {
 namespace {
@@ -60,13 +60,15 @@ TEST_P(Accepted, EncodesTenElementsPerCharacter) {
     EXPECT_EQ(r.barPattern.size(), 10 * code.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, Accepted,
-    ::testing::Values(AcceptedCase{"Specials", "* $%+-./*"}, AcceptedCase{"StarInTheMiddle", "*12*34*"},
-                      AcceptedCase{"Digits", "*0123456789*"}, AcceptedCase{"AllLetters", "*ABCDEFGHIJKLMNOPQRSTUVWXYZ*"},
-                      AcceptedCase{"AllLowerCase", "*abcdefghijklmnopqrstuvwxyz*"}, AcceptedCase{"OneStar", "*"},
-                      AcceptedCase{"FiftyTwo", "*" + std::string(50, '7') + "*"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, Accepted,
+                         ::testing::Values(AcceptedCase{"Specials", "* $%+-./*"},
+                                           AcceptedCase{"StarInTheMiddle", "*12*34*"},
+                                           AcceptedCase{"Digits", "*0123456789*"},
+                                           AcceptedCase{"AllLetters", "*ABCDEFGHIJKLMNOPQRSTUVWXYZ*"},
+                                           AcceptedCase{"AllLowerCase", "*abcdefghijklmnopqrstuvwxyz*"},
+                                           AcceptedCase{"OneStar", "*"},
+                                           AcceptedCase{"FiftyTwo", "*" + std::string(50, '7') + "*"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     std::string name;
@@ -90,14 +92,19 @@ std::vector<RefusedCase> refusedCases() {
         {"AfterLowerCase", "*ab,c*", ','},
         {"Control0", std::string("*1") + '\0' + "2*", 0},
         {"Control9", "*1\t2*", 9},
-        {"Control31", "*1\x1f" "2*", 31},
+        {"Control31",
+         "*1\x1f"
+         "2*",
+         31},
         {"Delete127", "*1\x7f*", 127},
         {"Code128", "*1\x80*", 128},
         {"Code200", "*1\xc8*", 200},
         {"Code255", "*1\xff*", 255},
     };
-    for (int c : {33, 34, 35, 38, 39, 40, 41, 44, 58, 59, 60, 61, 62, 63, 64, 91, 92, 93, 94, 95, 96, 123, 124, 125, 126}) {
-        cases.push_back({"Code" + std::to_string(c), std::string("*AB") + static_cast<char>(c) + "CD*", static_cast<uint8_t>(c)});
+    for (int c :
+         {33, 34, 35, 38, 39, 40, 41, 44, 58, 59, 60, 61, 62, 63, 64, 91, 92, 93, 94, 95, 96, 123, 124, 125, 126}) {
+        cases.push_back(
+            {"Code" + std::to_string(c), std::string("*AB") + static_cast<char>(c) + "CD*", static_cast<uint8_t>(c)});
     }
     return cases;
 }

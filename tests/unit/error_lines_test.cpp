@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "errors/error_trap.h"
+#include "screens/errors/error_trap.h"
 
 namespace tav {
 namespace {

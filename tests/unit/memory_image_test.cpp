@@ -1,21 +1,22 @@
 // Loading memory-image files and the product index into the 1 MiB image.
-#include "posdb/memory_image.h"
+#include "subsystems/posdb/memory_image.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "platform/headless/headless_platform.h"
-#include "posdb/product_database.h"
+#include "subsystems/posdb/product_database.h"
 
 namespace tav {
 namespace {
 
 std::vector<uint8_t> image(std::vector<uint8_t> data, uint8_t mark = 0xFD, int length = -1) {
     const size_t n = length < 0 ? data.size() : static_cast<size_t>(length);
-    data.insert(data.begin(), {mark, 0x34, 0x12, 0x78, 0x56, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)});
+    data.insert(data.begin(),
+                {mark, 0x34, 0x12, 0x78, 0x56, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)});
     return data;
 }
 
@@ -31,13 +32,13 @@ int errorOf(auto&& action) {
 TEST(LoadMemoryImage, PlacesExactlyTheLengthAtTheChosenAddress) {
     HeadlessFileSystem files;
     std::vector<uint8_t> data = {1, 2, 3, 4};
-    files.files["A.BIN"] = image(data, 0xFD, 3);   // one byte more than the header says
+    files.files["A.BIN"] = image(data, 0xFD, 3);  // one byte more than the header says
     RealModeMemory memory;
     loadMemoryImage(files, "A.BIN", memory, 0x70000);
     EXPECT_EQ(memory.read(0x70000), 1);
     EXPECT_EQ(memory.read(0x70002), 3);
     EXPECT_EQ(memory.read(0x70003), 0);
-    EXPECT_EQ(memory.read(RealModeMemory::linear(0x1234, 0x5678)), 0);   // the saved address is ignored
+    EXPECT_EQ(memory.read(RealModeMemory::linear(0x1234, 0x5678)), 0);  // the saved address is ignored
 }
 
 TEST(LoadMemoryImage, AnImageEndingAtTheLastByteFits) {
@@ -68,7 +69,8 @@ TEST(LoadMemoryImage, Failures) {
         files.files["A.BIN"] = c.file;
         RealModeMemory memory;
         EXPECT_EQ(errorOf([&] { loadMemoryImage(files, "A.BIN", memory, c.address); }), c.error) << c.what;
-        for (uint32_t a = RealModeMemory::size - 0x100; a < RealModeMemory::size; ++a) ASSERT_EQ(memory.read(a), 0) << c.what;
+        for (uint32_t a = RealModeMemory::size - 0x100; a < RealModeMemory::size; ++a)
+            ASSERT_EQ(memory.read(a), 0) << c.what;
     }
     HeadlessFileSystem none;
     RealModeMemory memory;
@@ -78,7 +80,8 @@ TEST(LoadMemoryImage, Failures) {
 // A complete set: index data filled with the file's number, routines with 0xC1 and 0xC2.
 HeadlessFileSystem companionFiles() {
     HeadlessFileSystem files;
-    for (int i = 1; i <= 3; ++i) files.files["PROCODE" + std::to_string(i) + ".QAR"] = image(std::vector<uint8_t>(64000, uint8_t(i)));
+    for (int i = 1; i <= 3; ++i)
+        files.files["PROCODE" + std::to_string(i) + ".QAR"] = image(std::vector<uint8_t>(64000, uint8_t(i)));
     files.files["SYS11.MCH"] = image(std::vector<uint8_t>(256, 0xC1));
     files.files["SYS12.MCH"] = image(std::vector<uint8_t>(256, 0xC2));
     return files;
@@ -98,7 +101,8 @@ TEST(LoadProductIndex, ThreeFilesFromMemoryTop550000) {
         EXPECT_EQ(memory.read(0x5FDFF), 0);
         EXPECT_EQ(memory.read(0x5FE00), 0xC2);
         EXPECT_EQ(memory.read(0x5FF00), 0xC1);
-        EXPECT_EQ(files.opened, (std::vector<std::string>{"PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
+        EXPECT_EQ(files.opened,
+                  (std::vector<std::string>{"PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
     }
 }
 
@@ -129,7 +133,7 @@ TEST(LoadProductIndex, OtherOpenErrorsKeepTheirNumbers) {
         files.openErrors["PROCODE2.QAR"] = error;
         RealModeMemory memory;
         EXPECT_EQ(errorOf([&] { loadProductIndex(files, 655359, memory); }), error);
-        EXPECT_EQ(memory.read(0x60000), 1);   // what was loaded stays
+        EXPECT_EQ(memory.read(0x60000), 1);  // what was loaded stays
     }
 }
 

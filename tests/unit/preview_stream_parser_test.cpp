@@ -16,8 +16,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -26,107 +26,106 @@ const Bytes kCrLf{13, 10};
 
 // One strip of the start/stop character at size 1: bar 1, space 4, bar 1,
 // space 2, bar 3, space 2, bar 3, space 2, bar 1, gap 2.
-const Bytes kStartStopStrip{27,  42,  1, 21, 0, 255, 0, 0,   0,   0,   255, 0, 0,
-                            255, 255, 255, 0, 0, 255, 255, 255, 0, 0,   255, 0, 0};
+const Bytes kStartStopStrip{27,  42,  1,   21, 0, 255, 0,   0,   0, 0, 255, 0, 0,
+                            255, 255, 255, 0,  0, 255, 255, 255, 0, 0, 255, 0, 0};
 
 std::vector<Dot> columnDots(std::int64_t x, std::int64_t y, int firstPin, int lastPin) {
-  std::vector<Dot> dots;
-  for (int pin = firstPin; pin <= lastPin; ++pin) dots.push_back({x, y + (pin - 1) * 15});
-  return dots;
+    std::vector<Dot> dots;
+    for (int pin = firstPin; pin <= lastPin; ++pin) dots.push_back({x, y + (pin - 1) * 15});
+    return dots;
 }
 
 TEST(PreviewStreamParser, StartStopStripFiresAllEightPinsOfEveryBarColumn) {
-  const Paper paper = parseStream(kStartStopStrip);
-  std::vector<Dot> expected;
-  // Bar columns 0, 5, 8-10, 13-15, 18 at 1/120 inch = 9 units each.
-  for (std::int64_t x : {0, 45, 72, 81, 90, 117, 126, 135, 162}) {
-    const std::vector<Dot> column = columnDots(x, 0, 1, 8);
-    expected.insert(expected.end(), column.begin(), column.end());
-  }
-  EXPECT_EQ(paper.dots(), expected);
-  ASSERT_EQ(paper.strips().size(), 1u);
-  EXPECT_EQ(paper.strips()[0], (GraphicsStrip{0, 162, 0, 0x1FE}));
+    const Paper paper = parseStream(kStartStopStrip);
+    std::vector<Dot> expected;
+    // Bar columns 0, 5, 8-10, 13-15, 18 at 1/120 inch = 9 units each.
+    for (std::int64_t x : {0, 45, 72, 81, 90, 117, 126, 135, 162}) {
+        const std::vector<Dot> column = columnDots(x, 0, 1, 8);
+        expected.insert(expected.end(), column.begin(), column.end());
+    }
+    EXPECT_EQ(paper.dots(), expected);
+    ASSERT_EQ(paper.strips().size(), 1u);
+    EXPECT_EQ(paper.strips()[0], (GraphicsStrip{0, 162, 0, 0x1FE}));
 }
 
 TEST(PreviewStreamParser, ColumnByteBitSevenIsTheTopPin) {
-  const Paper paper = parseStream(Bytes{27, 42, 1, 3, 0, 0x80, 0x01, 0x41});
-  EXPECT_EQ(paper.dots(), (std::vector<Dot>{{0, 0}, {9, 105}, {18, 15}, {18, 105}}));
+    const Paper paper = parseStream(Bytes{27, 42, 1, 3, 0, 0x80, 0x01, 0x41});
+    EXPECT_EQ(paper.dots(), (std::vector<Dot>{{0, 0}, {9, 105}, {18, 15}, {18, 105}}));
 }
 
 TEST(PreviewStreamParser, LineFeedsAdvanceByTheLineSpacingInForce) {
-  const Bytes dot{27, 42, 1, 1, 0, 0x80};
-  // Power-on spacing 1/6 inch, then 22/216, 74/216, 28/216, 4/216 and ESC 2.
-  const Bytes stream = dot + kCrLf + dot + Bytes{27, 51, 22} + kCrLf + dot + kCrLf + dot +
-                       Bytes{27, 51, 74} + kCrLf + dot + Bytes{27, 51, 28} + kCrLf + dot +
-                       Bytes{27, 51, 4} + kCrLf + dot + Bytes{27, 50} + kCrLf + dot;
-  std::vector<std::int64_t> lines;
-  for (const Dot& d : parseStream(stream).dots()) lines.push_back(d.y);
-  EXPECT_EQ(lines, (std::vector<std::int64_t>{0, 180, 290, 400, 770, 910, 930, 1110}));
+    const Bytes dot{27, 42, 1, 1, 0, 0x80};
+    // Power-on spacing 1/6 inch, then 22/216, 74/216, 28/216, 4/216 and ESC 2.
+    const Bytes stream = dot + kCrLf + dot + Bytes{27, 51, 22} + kCrLf + dot + kCrLf + dot + Bytes{27, 51, 74} + kCrLf +
+                         dot + Bytes{27, 51, 28} + kCrLf + dot + Bytes{27, 51, 4} + kCrLf + dot + Bytes{27, 50} +
+                         kCrLf + dot;
+    std::vector<std::int64_t> lines;
+    for (const Dot& d : parseStream(stream).dots()) lines.push_back(d.y);
+    EXPECT_EQ(lines, (std::vector<std::int64_t>{0, 180, 290, 400, 770, 910, 930, 1110}));
 }
 
 TEST(PreviewStreamParser, LineFeedKeepsTheColumnAndCarriageReturnResetsIt) {
-  const Bytes dot{27, 42, 1, 2, 0, 0, 0x80};
-  const Paper paper = parseStream(dot + Bytes{10} + dot + Bytes{13} + dot);
-  EXPECT_EQ(paper.dots(), (std::vector<Dot>{{9, 0}, {27, 180}, {9, 180}}));
-  EXPECT_EQ(paper.fedTo(), 180);
+    const Bytes dot{27, 42, 1, 2, 0, 0, 0x80};
+    const Paper paper = parseStream(dot + Bytes{10} + dot + Bytes{13} + dot);
+    EXPECT_EQ(paper.dots(), (std::vector<Dot>{{9, 0}, {27, 180}, {9, 180}}));
+    EXPECT_EQ(paper.fedTo(), 180);
 }
 
 TEST(PreviewStreamParser, DraftCapitalSitsOnPinsOneToSevenAtSixtiethInchColumns) {
-  // "A" of the draft font:   ..#...  .#.#..  #...#.  #...#.  #####.  #...#.  #...#.
-  const Paper paper = parseStream(text("A"));
-  std::vector<Dot> expected;
-  const int rows[7][6] = {{0, 0, 1, 0, 0, 0}, {0, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 0},
-                          {1, 0, 0, 0, 1, 0}, {1, 1, 1, 1, 1, 0}, {1, 0, 0, 0, 1, 0},
-                          {1, 0, 0, 0, 1, 0}};
-  for (int column = 0; column < 6; ++column) {
-    for (int row = 0; row < 7; ++row) {
-      if (rows[row][column]) expected.push_back({column * 18, row * 15});
+    // "A" of the draft font:   ..#...  .#.#..  #...#.  #...#.  #####.  #...#.  #...#.
+    const Paper paper = parseStream(text("A"));
+    std::vector<Dot> expected;
+    const int rows[7][6] = {{0, 0, 1, 0, 0, 0}, {0, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0},
+                            {1, 1, 1, 1, 1, 0}, {1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0}};
+    for (int column = 0; column < 6; ++column) {
+        for (int row = 0; row < 7; ++row) {
+            if (rows[row][column]) expected.push_back({column * 18, row * 15});
+        }
     }
-  }
-  EXPECT_EQ(paper.dots(), expected);
+    EXPECT_EQ(paper.dots(), expected);
 }
 
 TEST(PreviewStreamParser, TextAdvancesATenthInchPerCharacterAndDescendsToPinNine) {
-  const Paper paper = parseStream(text(" g") + kCrLf + text("|"));
-  std::int64_t left = INT64_MAX, bottom = 0;
-  for (const Dot& d : paper.dots()) {
-    if (d.y >= 180) continue;
-    left = std::min(left, d.x);
-    bottom = std::max(bottom, d.y);
-  }
-  EXPECT_EQ(left, 108);          // the space printed nothing but moved the head
-  EXPECT_EQ(bottom, 8 * 15);     // the descender reaches pin 9
-  EXPECT_EQ(paper.dots().back(), (Dot{2 * 18, 180 + 6 * 15}));  // "|": column 2, pins 1-7
+    const Paper paper = parseStream(text(" g") + kCrLf + text("|"));
+    std::int64_t left = INT64_MAX, bottom = 0;
+    for (const Dot& d : paper.dots()) {
+        if (d.y >= 180) continue;
+        left = std::min(left, d.x);
+        bottom = std::max(bottom, d.y);
+    }
+    EXPECT_EQ(left, 108);                                         // the space printed nothing but moved the head
+    EXPECT_EQ(bottom, 8 * 15);                                    // the descender reaches pin 9
+    EXPECT_EQ(paper.dots().back(), (Dot{2 * 18, 180 + 6 * 15}));  // "|": column 2, pins 1-7
 }
 
 TEST(PreviewStreamParser, GraphicsAfterTextStartAtTheHeadPosition) {
-  const Paper paper = parseStream(text("AB") + Bytes{27, 42, 1, 1, 0, 0x80});
-  EXPECT_EQ(paper.dots().back(), (Dot{216, 0}));
-  EXPECT_EQ(paper.strips().back().firstX, 216);
+    const Paper paper = parseStream(text("AB") + Bytes{27, 42, 1, 1, 0, 0x80});
+    EXPECT_EQ(paper.dots().back(), (Dot{216, 0}));
+    EXPECT_EQ(paper.strips().back().firstX, 216);
 }
 
 TEST(PreviewStreamParser, EveryPrintableCodePage437CharacterHasInk) {
-  for (int code = 33; code < 256; ++code) {
-    if (code == 127 || code == 255) continue;  // DEL is a control code; 255 is a blank
-    const Bytes one{static_cast<std::uint8_t>(code)};
-    EXPECT_FALSE(parseStream(one).blank()) << "character " << code;
-  }
+    for (int code = 33; code < 256; ++code) {
+        if (code == 127 || code == 255) continue;  // DEL is a control code; 255 is a blank
+        const Bytes one{static_cast<std::uint8_t>(code)};
+        EXPECT_FALSE(parseStream(one).blank()) << "character " << code;
+    }
 }
 
 TEST(PreviewStreamParser, StripWiderThanThePageKeepsEveryColumn) {
-  // 2496 columns (nL 192, nH 9), as for a long code at the largest size.
-  Bytes stream{27, 42, 1, 192, 9};
-  stream.resize(stream.size() + 2496, 255);
-  const Paper paper = parseStream(stream);
-  EXPECT_EQ(paper.rightmostDotX(), 2495 * 9);
-  EXPECT_EQ(paper.dots().size(), 2496u * 8);
+    // 2496 columns (nL 192, nH 9), as for a long code at the largest size.
+    Bytes stream{27, 42, 1, 192, 9};
+    stream.resize(stream.size() + 2496, 255);
+    const Paper paper = parseStream(stream);
+    EXPECT_EQ(paper.rightmostDotX(), 2495 * 9);
+    EXPECT_EQ(paper.dots().size(), 2496u * 8);
 }
 
 struct BadStream {
-  const char* name;
-  Bytes bytes;
-  std::size_t offset;
-  const char* message;
+    const char* name;
+    Bytes bytes;
+    std::size_t offset;
+    const char* message;
 };
 
 void PrintTo(const BadStream& bad, std::ostream* os) { *os << bad.name; }
@@ -134,38 +133,35 @@ void PrintTo(const BadStream& bad, std::ostream* os) { *os << bad.name; }
 class PreviewStreamParserErrors : public testing::TestWithParam<BadStream> {};
 
 TEST_P(PreviewStreamParserErrors, NamesTheOffsetOfTheCommand) {
-  const BadStream& bad = GetParam();
-  try {
-    parseStream(bad.bytes);
-    FAIL() << "no error for " << bad.name;
-  } catch (const StreamError& e) {
-    EXPECT_EQ(e.offset(), bad.offset);
-    EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos) << e.what();
-    EXPECT_EQ(std::string(e.what()).rfind("offset " + std::to_string(bad.offset) + ": ", 0), 0u)
-        << e.what();
-  }
+    const BadStream& bad = GetParam();
+    try {
+        parseStream(bad.bytes);
+        FAIL() << "no error for " << bad.name;
+    } catch (const StreamError& e) {
+        EXPECT_EQ(e.offset(), bad.offset);
+        EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("offset " + std::to_string(bad.offset) + ": ", 0), 0u) << e.what();
+    }
 }
 
 Bytes truncatedStrip() {
-  Bytes b = text("12") + kCrLf + Bytes{27, 42, 1, 105, 0};
-  b.resize(b.size() + 40, 255);
-  return b;
+    Bytes b = text("12") + kCrLf + Bytes{27, 42, 1, 105, 0};
+    b.resize(b.size() + 40, 255);
+    return b;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, PreviewStreamParserErrors,
-    testing::Values(
-        BadStream{"truncated_columns", truncatedStrip(), 4,
-                  "ends inside ESC * 1: 105 column bytes announced, 40 present"},
-        BadStream{"truncated_count", Bytes{27, 51, 22, 27, 42, 1, 105}, 3,
-                  "ends inside the command ESC * 1 nL nH"},
-        BadStream{"lone_escape", text("AB") + Bytes{27}, 2, "ends inside the command ESC"},
-        BadStream{"spacing_without_n", Bytes{27, 51}, 0, "ends inside the command ESC 3 n"},
-        BadStream{"unknown_escape", text("x") + Bytes{27, 64}, 1,
-                  "unknown printer command ESC '@' (64)"},
-        BadStream{"other_density", Bytes{27, 42, 0, 1, 0, 255}, 0, "density 0 is not supported"},
-        BadStream{"form_feed", text("abc") + Bytes{12}, 3, "control byte 12"},
-        BadStream{"delete", Bytes{127}, 0, "control byte 127"}),
+    testing::Values(BadStream{"truncated_columns", truncatedStrip(), 4,
+                              "ends inside ESC * 1: 105 column bytes announced, 40 present"},
+                    BadStream{"truncated_count", Bytes{27, 51, 22, 27, 42, 1, 105}, 3,
+                              "ends inside the command ESC * 1 nL nH"},
+                    BadStream{"lone_escape", text("AB") + Bytes{27}, 2, "ends inside the command ESC"},
+                    BadStream{"spacing_without_n", Bytes{27, 51}, 0, "ends inside the command ESC 3 n"},
+                    BadStream{"unknown_escape", text("x") + Bytes{27, 64}, 1, "unknown printer command ESC '@' (64)"},
+                    BadStream{"other_density", Bytes{27, 42, 0, 1, 0, 255}, 0, "density 0 is not supported"},
+                    BadStream{"form_feed", text("abc") + Bytes{12}, 3, "control byte 12"},
+                    BadStream{"delete", Bytes{127}, 0, "control byte 127"}),
     [](const testing::TestParamInfo<BadStream>& info) { return std::string(info.param.name); });
 
 }  // namespace

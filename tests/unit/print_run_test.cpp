@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/steps.h"
-#include "barcode/bar_code_geometry.h"
-#include "barcode/bar_code_render.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/session.h"
+#include "screens/steps.h"
+#include "subsystems/barcode/bar_code_geometry.h"
+#include "subsystems/barcode/bar_code_render.h"
 
 namespace tav {
 namespace {
@@ -31,7 +31,7 @@ class PrintRun : public ::testing::Test {
 protected:
     PrintRun() {
         session.code39.loadCode39Table();
-        session.kit.useNormalColors();   // as every screen that leads here leaves the pen
+        session.kit.useNormalColors();  // as every screen that leads here leaves the pen
     }
 
     void request(std::string code, std::string text, int count, int size = 1, bool withoutBarCodes = false) {
@@ -91,14 +91,14 @@ TEST_F(PrintRun, ThreeLabelsRepeatTheGroupAndEndWithOneSpacingCommand) {
     request("AB-7", "1.95", 3, 4);
     print();
     EXPECT_EQ(printed(), (times(3, label("1.95", "*AB-7*", "AB-7", 4)) + Bytes{27, 50}));
-    EXPECT_GE(platform.printerDevice.labelsFinished, 3);   // every label delivered on its own
+    EXPECT_GE(platform.printerDevice.labelsFinished, 3);  // every label delivered on its own
 }
 
 TEST_F(PrintRun, EveryLabelIsDeliveredBeforeTheNextBegins) {
     request("9", "X", 4);
     print();
     const size_t one = label("X", "*9*", "9", 1).size();
-    EXPECT_EQ(platform.printerDevice.labelsFinished, 5);   // four labels and the closing command
+    EXPECT_EQ(platform.printerDevice.labelsFinished, 5);  // four labels and the closing command
     EXPECT_EQ(printed().size(), 4 * one + 2);
 }
 
@@ -119,14 +119,12 @@ TEST_P(Framing, FramesOnlyWhereTheStarIsMissingAndPrintsTheCodeAsEntered) {
     EXPECT_EQ(printed(), (label("T", c.framed, c.code, 2) + Bytes{27, 50}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, Framing,
-                         ::testing::Values(FramingCase{"Plain", "123", "*123*"},
-                                           FramingCase{"OwnStars", "*123*", "*123*"},
-                                           FramingCase{"TrailingStarOnly", "123*", "*123*"},
-                                           FramingCase{"LeadingStarOnly", "*123", "*123*"},
-                                           FramingCase{"SingleStar", "*", "*"},
-                                           FramingCase{"LowerCase", "ab c", "*ab c*"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Framing,
+    ::testing::Values(FramingCase{"Plain", "123", "*123*"}, FramingCase{"OwnStars", "*123*", "*123*"},
+                      FramingCase{"TrailingStarOnly", "123*", "*123*"}, FramingCase{"LeadingStarOnly", "*123", "*123*"},
+                      FramingCase{"SingleStar", "*", "*"}, FramingCase{"LowerCase", "ab c", "*ab c*"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintRun, SingleStarIsAOneCharacterSymbol) {
     request("*", "", 1);
@@ -158,7 +156,7 @@ TEST_F(PrintRun, AnIllegalCharacterPrintsNothingAndWaitsForOneKey) {
     EXPECT_EQ(step.run, &returnToEntry);
     EXPECT_TRUE(printed().empty());
     EXPECT_TRUE(platform.printerDevice.pending.empty());
-    EXPECT_EQ(platform.keys.pending(), 1u);   // the extended key was the one key
+    EXPECT_EQ(platform.keys.pending(), 1u);  // the extended key was the one key
     const TextScreen& s = platform.screen_;
     EXPECT_EQ(s.text(19, 10, 58), "ILLEGAL CHARACTER: { # } IN PRODUCT CODE! -- PRESS ANY KEY");
     const ColorScheme& c = session.kit.colors;
@@ -182,8 +180,8 @@ TEST_F(PrintRun, ReturnToEntryClearsTheWorkAreaAndEntersTheFlowOfTheMenuChoice) 
     session.menuChoice = 1;
     EXPECT_EQ(returnToEntry(session).run, &runKeyboardEntry);
     EXPECT_EQ(platform.screen_.text(19, 2, 78), std::string(78, ' '));
-    EXPECT_EQ(platform.screen_.cell(19, 10).attribute, attributeFor(session.kit.pen.foreground,
-                                                                    session.kit.colors.normalBackground));
+    EXPECT_EQ(platform.screen_.cell(19, 10).attribute,
+              attributeFor(session.kit.pen.foreground, session.kit.colors.normalBackground));
     session.menuChoice = 2;
     EXPECT_EQ(returnToEntry(session).run, &openDatabaseAndEnterCode);
 }

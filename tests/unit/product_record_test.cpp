@@ -1,12 +1,13 @@
 // The product file: opened (created when missing) and read by record number.
-#include "posdb/product_database.h"
+#include "subsystems/posdb/product_database.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/database/session_database.h"
+#include "screens/session.h"
 
 namespace tav {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/screen_kit.h"
+#include "subsystems/ui/screen_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +38,11 @@ TEST_P(MonochromePen, RewritesThePen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MonochromePen,
-                         ::testing::Values(MonoCase{14, 1, 0, 1, 0x10},    // ordinary text
-                                           MonoCase{14, 5, 0, 7, 0x70},    // highlight background
-                                           MonoCase{15, 4, 0, 7, 0x70},    // alert box
-                                           MonoCase{30, 1, 26, 1, 0x9A},   // blinking
-                                           MonoCase{7, 0, 0, 1, 0x10},     // exit colours
+                         ::testing::Values(MonoCase{14, 1, 0, 1, 0x10},   // ordinary text
+                                           MonoCase{14, 5, 0, 7, 0x70},   // highlight background
+                                           MonoCase{15, 4, 0, 7, 0x70},   // alert box
+                                           MonoCase{30, 1, 26, 1, 0x9A},  // blinking
+                                           MonoCase{7, 0, 0, 1, 0x10},    // exit colours
                                            MonoCase{31, 4, 26, 7, 0xFA}));
 
 TEST(MonochromePen, RewrittenForegroundStaysWhenOnlyTheBackgroundChanges) {
@@ -66,7 +66,7 @@ TEST(ColourPen, AppliesAsGivenAndSetsTheBorder) {
     EXPECT_EQ(platform.screen_.border(), 3);
     kit.printHighlighted(4, 4, "X");
     EXPECT_EQ(platform.screen_.cell(4, 4).attribute, 0x5E);
-    EXPECT_EQ(kit.pen.background, 1);   // back to normal after a highlight
+    EXPECT_EQ(kit.pen.background, 1);  // back to normal after a highlight
 }
 
 TEST(PrintHighlighted, LeavesTheNormalBackgroundWhateverItWasBefore) {
@@ -87,7 +87,7 @@ TEST(Boxes, MenuBoxFieldBoxAndArrow) {
     EXPECT_EQ(platform.screen_.text(13, 3, 76), "\xC9" + std::string(74, '\xCD') + "\xBB");
     EXPECT_EQ(platform.screen_.text(14, 3, 1), "\xBA");
     EXPECT_EQ(platform.screen_.text(14, 78, 1), "\xBA");
-    EXPECT_EQ(platform.screen_.text(14, 10, 3), "OLD");   // inside is not cleared
+    EXPECT_EQ(platform.screen_.text(14, 10, 3), "OLD");  // inside is not cleared
     EXPECT_EQ(platform.screen_.text(15, 3, 76), "\xC8" + std::string(74, '\xCD') + "\xBC");
     kit.showSubmenuArrow(13);
     EXPECT_EQ(platform.screen_.cell(12, 40).character, 25);
@@ -99,7 +99,7 @@ TEST(Boxes, MenuBoxFieldBoxAndArrow) {
     EXPECT_EQ(platform.screen_.text(12, 34, 5), "\xC9\xCD\xCD\xCD\xBB");
     EXPECT_EQ(platform.screen_.text(14, 34, 5), "\xC8\xCD\xCD\xCD\xBC");
     EXPECT_EQ(platform.screen_.cell(13, 38).character, 0xBA);
-    EXPECT_EQ(platform.screen_.cell(12, 34).attribute, 0x9E);   // blinking yellow on blue
+    EXPECT_EQ(platform.screen_.cell(12, 34).attribute, 0x9E);  // blinking yellow on blue
     EXPECT_EQ(kit.pen.foreground, 14);
     EXPECT_EQ(kit.currentAttribute(), 0x1E);
 }
@@ -160,7 +160,7 @@ TEST(AlertSound, TwoTonesAndTheCallReturnsBeforeTheTail) {
 TEST(Keys, FlushDiscardsTypeAheadAndWaitTakesTheFirst) {
     HeadlessPlatform platform;
     ScreenKit kit(platform);
-    kit.flushKeyboard();   // nothing waiting: returns at once
+    kit.flushKeyboard();  // nothing waiting: returns at once
     platform.keys.type("ab");
     kit.flushKeyboard();
     EXPECT_FALSE(kit.keyWaiting());

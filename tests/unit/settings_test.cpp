@@ -25,7 +25,9 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
 }
 
 TEST(Settings, EmptyVariablesTakeTheirDefaults) {
-    const auto r = parse({{"TAVOMIRE_PRINTER", ""}, {"TAVOMIRE_PRINTER_TIMEOUT", ""}, {"TAVOMIRE_DISPLAY", ""},
+    const auto r = parse({{"TAVOMIRE_PRINTER", ""},
+                          {"TAVOMIRE_PRINTER_TIMEOUT", ""},
+                          {"TAVOMIRE_DISPLAY", ""},
                           {"TAVOMIRE_MEMORY_TOP", ""}});
     ASSERT_TRUE(r.settings) << r.error;
     EXPECT_EQ(r.settings->printer, "LPT1.PRN");
@@ -64,7 +66,7 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
     struct Row {
         const char* name;
         std::string value;
-        const char* accepts;   // part of the message
+        const char* accepts;  // part of the message
     };
     const Row rows[] = {
         {"TAVOMIRE_PRINTER_TIMEOUT", "abc", "number of seconds from 0 to 86400"},

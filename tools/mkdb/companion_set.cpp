@@ -1,6 +1,6 @@
 #include "tools/mkdb/companion_set.h"
 
-#include "posdb/companion_layout.h"
+#include "subsystems/posdb/companion_layout.h"
 
 namespace tav::mkdb {
 
@@ -13,7 +13,7 @@ std::array<uint8_t, 16> slotFor(std::string_view code, SlotCoding coding) {
         for (size_t i = 0; i < code.size() && i < slot.size(); ++i) slot[i] = static_cast<uint8_t>(code[i]);
         return slot;
     }
-    if (code.empty()) return slot;   // zero bytes: never the coding of a code
+    if (code.empty()) return slot;  // zero bytes: never the coding of a code
     const size_t start = slot.size() - std::min(code.size(), slot.size());
     for (size_t i = 0; i < slot.size(); ++i)
         slot[i] = static_cast<uint8_t>((i < start ? 0 : static_cast<uint8_t>(code[i - start])) ^ 0xA5);
@@ -34,9 +34,12 @@ namespace {
 
 std::vector<uint8_t> memoryImage(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> image = {companion::memoryImageMark,
-                                  static_cast<uint8_t>(segment & 0xFF), static_cast<uint8_t>(segment >> 8),
-                                  static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>(offset >> 8),
-                                  static_cast<uint8_t>(data.size() & 0xFF), static_cast<uint8_t>(data.size() >> 8)};
+                                  static_cast<uint8_t>(segment & 0xFF),
+                                  static_cast<uint8_t>(segment >> 8),
+                                  static_cast<uint8_t>(offset & 0xFF),
+                                  static_cast<uint8_t>(offset >> 8),
+                                  static_cast<uint8_t>(data.size() & 0xFF),
+                                  static_cast<uint8_t>(data.size() >> 8)};
     image.insert(image.end(), data.begin(), data.end());
     return image;
 }

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path temporary = dir / (file.name + ".tmp");
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+            out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                      static_cast<std::streamsize>(file.bytes.size()));
             out.close();
             if (!out) return fail(temporary.string() + ": cannot write: " + std::strerror(errno));
         }

@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "posdb/companion_layout.h"
 #include "platform/cp437.h"
+#include "subsystems/posdb/companion_layout.h"
 
 namespace tav::mkdb {
 namespace {
@@ -85,7 +85,8 @@ std::string toCodePage437(std::string_view text, std::string& problem) {
         if (!cp) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", codePoint);
-            problem = std::string("holds ") + hex + (codePoint < 32 ? ", a control character" : ", which code page 437 does not have");
+            problem = std::string("holds ") + hex +
+                      (codePoint < 32 ? ", a control character" : ", which code page 437 does not have");
             return {};
         }
         out += static_cast<char>(*cp);
@@ -96,7 +97,8 @@ std::string toCodePage437(std::string_view text, std::string& problem) {
 
 std::string lowered(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -119,7 +121,9 @@ std::vector<Product> readProductList(std::string_view text) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        auto report = [&](const std::string& message) { problems.push_back("line " + std::to_string(lineNumber) + ": " + message); };
+        auto report = [&](const std::string& message) {
+            problems.push_back("line " + std::to_string(lineNumber) + ": " + message);
+        };
 
         std::optional<std::vector<std::string>> fields = splitFields(line);
         if (!fields) {
@@ -131,7 +135,7 @@ std::vector<Product> readProductList(std::string_view text) {
             continue;
         }
         if (products.empty() && problems.empty() && lowered((*fields)[0]) == "code" && lowered((*fields)[2]) == "price")
-            continue;   // the header
+            continue;  // the header
 
         Product product;
         product.line = lineNumber;
@@ -148,7 +152,8 @@ std::vector<Product> readProductList(std::string_view text) {
                    "; only characters 33 to 126 (no spaces) can be typed or scanned"),
                 good = false;
         } else if (std::any_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-            report(shownCode + " has lower-case letters; the product code prompt types them in upper case, so write them so"),
+            report(shownCode +
+                   " has lower-case letters; the product code prompt types them in upper case, so write them so"),
                 good = false;
         } else if (auto earlier = seen.find(code); earlier != seen.end()) {
             report(shownCode + " is already on line " + std::to_string(earlier->second)), good = false;
@@ -164,7 +169,8 @@ std::vector<Product> readProductList(std::string_view text) {
         }
 
         product.priceCents = (*fields)[2];
-        if (!std::all_of(product.priceCents.begin(), product.priceCents.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!std::all_of(product.priceCents.begin(), product.priceCents.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
             report("the price \"" + product.priceCents + "\" must be the amount in cents, digits only"), good = false;
         } else if (product.priceCents.size() > priceWidth) {
             report("the price \"" + product.priceCents + "\" has more than 8 digits"), good = false;

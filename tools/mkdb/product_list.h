@@ -11,10 +11,10 @@
 namespace tav::mkdb {
 
 struct Product {
-    std::string code;          // 1..16 characters 33..126, no lower-case letters
-    std::string description;   // 0..25 bytes of code page 437, no control characters
-    std::string priceCents;    // 0..8 digits
-    int line = 0;              // where it was read
+    std::string code;         // 1..16 characters 33..126, no lower-case letters
+    std::string description;  // 0..25 bytes of code page 437, no control characters
+    std::string priceCents;   // 0..8 digits
+    int line = 0;             // where it was read
 };
 
 // Every problem found in the list, one message a line ("line N: ...").

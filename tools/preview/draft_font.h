@@ -18,11 +18,11 @@ extern const std::array<DraftGlyph, 256> kDraftGlyphs;
 
 // The pins fired in one glyph column, as a 9-bit mask: bit 8 is pin 1 (top).
 constexpr std::uint16_t glyphColumnPins(const DraftGlyph& glyph, int column) {
-  std::uint16_t pins = 0;
-  for (int row = 0; row < kGlyphRows; ++row) {
-    if (glyph[row] & (0x20 >> column)) pins |= static_cast<std::uint16_t>(0x100 >> row);
-  }
-  return pins;
+    std::uint16_t pins = 0;
+    for (int row = 0; row < kGlyphRows; ++row) {
+        if (glyph[row] & (0x20 >> column)) pins |= static_cast<std::uint16_t>(0x100 >> row);
+    }
+    return pins;
 }
 
 }  // namespace tav::preview

@@ -17,20 +17,20 @@ namespace tav::preview {
 inline constexpr double kLabelGap = kUnitsPerInch / 8.0;
 
 struct SheetSettings {
-  double paperWidth = 8.0;        // inches
-  double pageLength = 11.0;       // inches
-  double leftMargin = 0.25;       // inches, paper edge to the centre of column 0
-  double topMargin = 0.25;        // inches, top of a page to its first dot row
-  double dotDiameter = 1.0 / 72;  // inches
-  double deskMargin = 0.25;       // inches of background drawn around the paper
+    double paperWidth = 8.0;        // inches
+    double pageLength = 11.0;       // inches
+    double leftMargin = 0.25;       // inches, paper edge to the centre of column 0
+    double topMargin = 0.25;        // inches, top of a page to its first dot row
+    double dotDiameter = 1.0 / 72;  // inches
+    double deskMargin = 0.25;       // inches of background drawn around the paper
 };
 
 // One page: the stream line `originY` is drawn `topMargin` below the top of
 // the page; it shows the dots whose ink reaches into [inkFrom, inkTo).
 struct PageSpan {
-  double originY = 0;
-  double inkFrom = 0;
-  double inkTo = 0;
+    double originY = 0;
+    double inkFrom = 0;
+    double inkTo = 0;
 };
 
 std::vector<PageSpan> paginate(const Paper& paper, const SheetSettings& sheet);
@@ -38,9 +38,9 @@ std::vector<PageSpan> paginate(const Paper& paper, const SheetSettings& sheet);
 // The drawn picture of one page, in inches: the paper, and around it the
 // desk, widened to the right when the ink goes past the paper's edge.
 struct Canvas {
-  double width = 0;
-  double height = 0;
-  double overflow = 0;  // inches of ink right of the paper's edge, 0 if none
+    double width = 0;
+    double height = 0;
+    double overflow = 0;  // inches of ink right of the paper's edge, 0 if none
 };
 
 Canvas canvasFor(const Paper& paper, const SheetSettings& sheet);

@@ -25,21 +25,21 @@ void writePdf(const Paper& paper, const SheetSettings& sheet, const std::string&
 
 // A region of a page in inches of the canvas.
 struct Region {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
 };
 
 // 8-bit grey pixels, 0 = black, row after row without padding.
 struct GreyImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
 };
 
 // The dots of a page inside `region` on white, at `dpi`, anti-aliased.
-GreyImage rasterizeRegion(const Paper& paper, const SheetSettings& sheet, const PageSpan& page,
-                          const Region& region, double dpi);
+GreyImage rasterizeRegion(const Paper& paper, const SheetSettings& sheet, const PageSpan& page, const Region& region,
+                          double dpi);
 
 }  // namespace tav::preview

@@ -25,51 +25,51 @@ enum class StrikeKind : std::uint8_t { graphics, text };
 // `count` equal columns of fired pins, the first at (x, y), the next ones
 // `pitch` units further right.  (x, y) is the centre of pin 1's dot.
 struct DotRun {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  std::int32_t count = 1;
-  std::int16_t pitch = 0;
-  std::uint16_t pins = 0;
-  StrikeKind kind = StrikeKind::graphics;
-  bool operator==(const DotRun&) const = default;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int32_t count = 1;
+    std::int16_t pitch = 0;
+    std::uint16_t pins = 0;
+    StrikeKind kind = StrikeKind::graphics;
+    bool operator==(const DotRun&) const = default;
 };
 
 // One bit-image command that fired at least one pin: its column span and line.
 struct GraphicsStrip {
-  std::int64_t firstX = 0;  // centre of the first column holding a dot
-  std::int64_t lastX = 0;   // centre of the last column holding a dot
-  std::int64_t y = 0;       // head line (pin 1)
-  std::uint16_t pins = 0;   // every pin fired anywhere in the strip
-  bool operator==(const GraphicsStrip&) const = default;
+    std::int64_t firstX = 0;  // centre of the first column holding a dot
+    std::int64_t lastX = 0;   // centre of the last column holding a dot
+    std::int64_t y = 0;       // head line (pin 1)
+    std::uint16_t pins = 0;   // every pin fired anywhere in the strip
+    bool operator==(const GraphicsStrip&) const = default;
 };
 
 struct Dot {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  bool operator==(const Dot&) const = default;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    bool operator==(const Dot&) const = default;
 };
 
 // Everything printed from one stream, in the order it was printed.  The head
 // only moves down, so the runs are ordered by y.
 class Paper {
- public:
-  void strike(std::int64_t x, std::int64_t y, std::int16_t pitch, std::uint16_t pins, StrikeKind kind);
-  void addStrip(const GraphicsStrip& strip) { strips_.push_back(strip); }
-  void setFedTo(std::int64_t y) { fedTo_ = y; }
+public:
+    void strike(std::int64_t x, std::int64_t y, std::int16_t pitch, std::uint16_t pins, StrikeKind kind);
+    void addStrip(const GraphicsStrip& strip) { strips_.push_back(strip); }
+    void setFedTo(std::int64_t y) { fedTo_ = y; }
 
-  const std::vector<DotRun>& runs() const { return runs_; }
-  const std::vector<GraphicsStrip>& strips() const { return strips_; }
-  std::int64_t fedTo() const { return fedTo_; }  // head line after the last line feed
-  bool blank() const { return runs_.empty(); }
+    const std::vector<DotRun>& runs() const { return runs_; }
+    const std::vector<GraphicsStrip>& strips() const { return strips_; }
+    std::int64_t fedTo() const { return fedTo_; }  // head line after the last line feed
+    bool blank() const { return runs_.empty(); }
 
-  // Every dot centre, run by run, column by column, top pin first.
-  std::vector<Dot> dots() const;
-  std::int64_t rightmostDotX() const;  // 0 when blank
+    // Every dot centre, run by run, column by column, top pin first.
+    std::vector<Dot> dots() const;
+    std::int64_t rightmostDotX() const;  // 0 when blank
 
- private:
-  std::vector<DotRun> runs_;
-  std::vector<GraphicsStrip> strips_;
-  std::int64_t fedTo_ = 0;
+private:
+    std::vector<DotRun> runs_;
+    std::vector<GraphicsStrip> strips_;
+    std::int64_t fedTo_ = 0;
 };
 
 // The topmost and the bottommost pin (1 to 9) fired in a mask (pins != 0).

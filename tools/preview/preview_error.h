@@ -8,20 +8,20 @@
 namespace tav::preview {
 
 class PreviewError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A printer stream the preview cannot follow; `offset` is the byte where the
 // offending command begins (0 = the first byte of the stream).
 class StreamError : public PreviewError {
- public:
-  StreamError(std::size_t offset, const std::string& what)
-      : PreviewError("offset " + std::to_string(offset) + ": " + what), offset_(offset) {}
-  std::size_t offset() const { return offset_; }
+public:
+    StreamError(std::size_t offset, const std::string& what)
+        : PreviewError("offset " + std::to_string(offset) + ": " + what), offset_(offset) {}
+    std::size_t offset() const { return offset_; }
 
- private:
-  std::size_t offset_;
+private:
+    std::size_t offset_;
 };
 
 }  // namespace tav::preview

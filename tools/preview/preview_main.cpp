@@ -6,6 +6,5 @@
 #include "tools/preview/preview_run.h"
 
 int main(int argc, char** argv) {
-  return tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                  std::cerr);
+    return tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -12,18 +12,18 @@ namespace tav::preview {
 enum class OutputFormat { png, pdf, none };
 
 struct PreviewOptions {
-  bool help = false;
-  bool check = false;
-  std::string input;   // "-" reads standard input
-  std::string output;  // empty only with --check
-  OutputFormat format = OutputFormat::none;
-  double dpi = 300;
-  SheetSettings sheet;
+    bool help = false;
+    bool check = false;
+    std::string input;   // "-" reads standard input
+    std::string output;  // empty only with --check
+    OutputFormat format = OutputFormat::none;
+    double dpi = 300;
+    SheetSettings sheet;
 };
 
 class UsageError : public PreviewError {
- public:
-  using PreviewError::PreviewError;
+public:
+    using PreviewError::PreviewError;
 };
 
 // Raises UsageError for anything it cannot accept.  `args` excludes argv[0].

@@ -13,10 +13,10 @@
 namespace tav::preview {
 
 struct SymbolReading {
-  std::size_t page = 0;     // 1-based
-  bool readable = false;
-  std::string data;         // what the decoder read, without start/stop characters
-  bool pastPaperEdge = false;
+    std::size_t page = 0;  // 1-based
+    bool readable = false;
+    std::string data;  // what the decoder read, without start/stop characters
+    bool pastPaperEdge = false;
 };
 
 // One reading per decoded symbol, or one unreadable reading per graphics

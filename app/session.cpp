@@ -1,7 +1,0 @@
-#include "app/session.h"
-
-namespace tav {
-
-void Session::closeAllFiles() { database.productFile.reset(); }
-
-}  // namespace tav

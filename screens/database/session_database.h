@@ -1,0 +1,25 @@
+#pragma once
+// The companion files as the session holds them: the open product file and
+// the memory image with the index and the routines.
+#include <cstdint>
+#include <string_view>
+
+#include "subsystems/posdb/product_record.h"
+
+namespace tav {
+
+class Session;
+
+// Opens "DATABASE.QAR" (read and write, created empty when missing; nothing is
+// ever written), then loads the index and the routines into the session's
+// memory image (see subsystems/posdb/product_database.h).
+void openProductDatabase(Session& session);
+
+// The record number for a code through the companion search routine, 0 when
+// there is no product.
+uint32_t findProductRecord(Session& session, std::string_view productCode);
+
+// Record n of the open product file (zero bytes with none open).
+ProductRecord readProductRecord(Session& session, uint32_t recordNumber);
+
+}  // namespace tav

@@ -1,0 +1,14 @@
+// After a run (or a refused code): back to the entry of the flow the main
+// menu chose.
+#include "screens/session.h"
+#include "screens/steps.h"
+
+namespace tav {
+
+Step returnToEntry(Session& session) {
+    session.kit.clearWorkArea();
+    if (session.menuChoice == 2) return {openDatabaseAndEnterCode, stepOpenProductDatabase};
+    return {runKeyboardEntry, stepLabelEntry};
+}
+
+}  // namespace tav

@@ -1,0 +1,36 @@
+// The texts of the error screen.
+#include <string>
+#include <vector>
+
+#include "base/program_error.h"
+#include "screens/errors/error_trap.h"
+
+namespace tav {
+
+std::string errorMessageFor(int errorNumber) {
+    switch (errorNumber) {
+    case err::deviceTimeout: return "DEVICE TIME OUT";
+    case err::diskFull: return "  DISK FULL!  ";
+    case err::deviceUnavailable: return "DEVICE UNAVAILABLE";
+    case err::diskWriteProtected: return "DISK WRITE PROTECTED";
+    case err::diskNotReady: return "DISK NOT READY";
+    case err::diskMediaError: return "DISK MEDIA ERROR";
+    default: return "PROGRAM TERMINATING";
+    }
+}
+
+std::string number(long n) {
+    if (n < 0) return "-" + std::to_string(-n) + " ";
+    return " " + std::to_string(n) + " ";
+}
+
+std::vector<std::string> errorScreenLines(int errorNumber, int stepNumber, long codePosition) {
+    return {
+        "->   ->   ->   ->  " + errorMessageFor(errorNumber) + "  <-   <-   <-   <-",
+        "->   ->   ->   ->   Error #:" + number(errorNumber) + "- L" + "  <-   <-   <-   <-",
+        "->   ->   ->   ->   -> " + number(stepNumber) + " <-   <-   <-   <-   <-",
+        "->   ->   ->   ->   -> " + number(codePosition) + " <-   <-   <-   <-   <-",
+    };
+}
+
+}  // namespace tav

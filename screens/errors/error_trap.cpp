@@ -1,0 +1,31 @@
+// The program's single error trap: printer failures resume at the printer
+// check, a missing file at the missing-files screen; everything else ends the
+// program after a four-line message that stays for three seconds.
+#include "screens/errors/error_trap.h"
+
+#include "screens/session.h"
+#include "screens/steps.h"
+
+namespace tav {
+
+Step errorTrap(Session& session, const ProgramError& failure) {
+    switch (failure.errorNumber) {
+    case err::deviceIoError:
+    case err::deviceFault:
+    case err::outOfPaper: return {runPrinterCheck, stepPrinterCheck};
+    case err::fileNotFound: return {showFilesNotFound, stepFilesNotFound};
+    default: break;
+    }
+    ScreenKit& kit = session.kit;
+    kit.clearScreen();
+    const auto lines = errorScreenLines(failure.errorNumber, failure.stepNumber, failure.codePosition);
+    for (size_t i = 0; i < lines.size(); ++i) kit.printAt(6 + 2 * static_cast<int>(i), 12, lines[i]);
+    kit.waitTicks(errorScreenTicks);
+    session.closeAllFiles();
+    std::vector<std::string> report = lines;
+    report.push_back(std::string("(") + failure.what() + ")");
+    session.platform.process().endProgram(1, report);
+    return {};
+}
+
+}  // namespace tav

@@ -1,0 +1,36 @@
+#include "screens/printing/printer_check.h"
+
+#include "screens/session.h"
+#include "screens/steps.h"
+
+namespace tav {
+
+PrinterCheckChoice printerCheckChoiceFor(KeyEvent key) {
+    if (key.isCharacter(27) || key.isCharacter('A') || key.isCharacter('a')) return PrinterCheckChoice::restart;
+    return PrinterCheckChoice::retry;
+}
+
+Step runPrinterCheck(Session& session) {
+    ScreenKit& kit = session.kit;
+    kit.flushKeyboard();  // keys typed while the printer was failing do not count
+    kit.setPen(15, 4);
+    kit.printAt(16, 13, "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   ");
+    kit.drawSingleLineBox(15, 12, 17, 67);
+    kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
+    kit.blankRows(21, 21);
+    kit.playAlertSound();
+    const KeyEvent key = kit.waitKey();
+
+    if (printerCheckChoiceFor(key) == PrinterCheckChoice::restart) {
+        session.closeAllFiles();
+        session.platform.process().restartProgram();
+    }
+    kit.blankRows(15, 17);
+    // The interrupted run goes on from the start of its current label. A
+    // printer fault outside a run has no label to resume: the flow'session entry follows.
+    if (!session.run.active) return {returnToEntry, stepReturnToEntry};
+    if (session.run.textOnly) return {printTextOnlyLabels, stepPrintTextOnlyLabels};
+    return {printBarCodedLabels, stepPrintBarCodedLabels};
+}
+
+}  // namespace tav

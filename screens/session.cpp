@@ -1,0 +1,7 @@
+#include "screens/session.h"
+
+namespace tav {
+
+void Session::closeAllFiles() { database.productFile.reset(); }
+
+}  // namespace tav

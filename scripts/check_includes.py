@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Checks the include rules of the layers (README, "Architecture").
+
+  base/        the failure type and error numbers: the standard library only
+  platform/    interfaces and backends: the base; only terminal/ and linux/
+               include system, terminal-library or emulator headers
+  subsystems/  pure subsystems: the base and the platform's interfaces
+  screens/     the steps and the session: the layers below
+  program/     start-up, the loop and main: everything; only main.cpp picks
+               the Linux backend
+
+Every quoted include is written from the top of the tree and names a file
+that exists; no folder of the program includes one above it, and the graph
+of folders (one node per folder and sub-folder) has no cycle. The stand-alone
+tools, the tests, the fuzz targets and the benchmarks may include what they
+need. Prints each broken rule with its file and line; exit status 1 if any.
+Usage: check_includes.py [SOURCE_DIR]
+"""
+import os
+import re
+import sys
+
+LAYERS = ["base", "platform", "subsystems", "screens", "program"]
+
+# The headers of the C++ standard library (and the C headers in their C++
+# form): all the core may include from outside the tree.
+STANDARD = set("""
+algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp
+csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception
+execution expected filesystem format forward_list fstream functional future initializer_list iomanip
+ios iosfwd iostream istream iterator latch limits list locale map memory memory_resource mutex new
+numbers numeric optional ostream queue random ranges ratio regex scoped_allocator semaphore set
+shared_mutex source_location span sstream stack stdexcept stop_token streambuf string string_view
+syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility
+valarray variant vector version
+""".split())
+
+# Which top folders each layer's files may include.
+ALLOWED = {
+    "base": {"base"},
+    "platform": {"base", "platform"},
+    "subsystems": {"base", "platform", "subsystems"},
+    "screens": {"base", "platform", "subsystems", "screens"},
+    "program": {"base", "platform", "subsystems", "screens", "program"},
+    "tools": {"base", "platform", "subsystems", "asm", "tools"},
+    "asm": {"asm"},
+}
+# Parts of platform/ that only the platform itself and main may include.
+BACKENDS = ("platform/linux/", "platform/terminal/")
+CHECKED_EXTENSIONS = (".h", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def node_of(path):
+    """The folder node of a file: its directory, below the top of the tree."""
+    return os.path.dirname(path)
+
+
+def check(root):
+    problems = []
+    edges = {}
+    for top in sorted(os.listdir(root)):
+        if top.startswith(".") or top.startswith("build") or not os.path.isdir(os.path.join(root, top)):
+            continue
+        for directory, subdirs, files in os.walk(os.path.join(root, top)):
+            subdirs[:] = sorted(d for d in subdirs if not d.startswith("."))
+            for name in sorted(files):
+                if name.endswith(CHECKED_EXTENSIONS):
+                    path = os.path.relpath(os.path.join(directory, name), root)
+                    problems += check_file(root, path, edges)
+    problems += find_cycle(edges)
+    return problems
+
+
+def check_file(root, path, edges):
+    problems = []
+    top = path.split("/")[0]
+    in_platform_core = top == "platform" and not path.startswith(BACKENDS)
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            kind, target = m.groups()
+            where = f"{path}:{number}: "
+            if kind == "<":
+                if target in STANDARD or top not in LAYERS:
+                    continue
+                if top == "platform" and not in_platform_core:
+                    continue
+                problems.append(where + f"<{target}> is not a standard library header; "
+                                "only platform/terminal/ and platform/linux/ include system headers")
+                continue
+            if ".." in target.split("/") or target.startswith("/"):
+                problems.append(where + f'"{target}" must be written from the top of the tree')
+                continue
+            if not os.path.isfile(os.path.join(root, target)):
+                if not target.startswith("asm/routine_bytes"):   # generated at build time
+                    problems.append(where + f'"{target}" names no file of the tree')
+                continue
+            target_top = target.split("/")[0]
+            allowed = ALLOWED.get(top)
+            if allowed is not None and target_top not in allowed:
+                problems.append(where + f"{top}/ may not include {target_top}/ ({target})")
+                continue
+            if target.startswith(BACKENDS) and top in LAYERS:
+                backend_user = (top == "platform" and not in_platform_core) or path == "program/main.cpp"
+                if not backend_user:
+                    problems.append(where + f"only the Linux backend and program/main.cpp include {target}")
+                    continue
+            if target.startswith("platform/headless/") and top in LAYERS and top != "platform":
+                problems.append(where + f"the headless backend is for tests only ({target})")
+                continue
+            if top in LAYERS and target_top in LAYERS:
+                a, b = node_of(path), node_of(target)
+                if a != b:
+                    edges.setdefault(a, {}).setdefault(b, where.rstrip(": "))
+    return problems
+
+
+def find_cycle(edges):
+    """One problem line per cycle found in the folder graph."""
+    state, stack, problems = {}, [], []
+
+    def visit(node):
+        state[node] = "open"
+        stack.append(node)
+        for nxt in sorted(edges.get(node, {})):
+            if state.get(nxt) == "open":
+                cycle = stack[stack.index(nxt):] + [nxt]
+                detail = ", ".join(f"{a} -> {b} ({edges[a][b]})" for a, b in zip(cycle, cycle[1:]))
+                problems.append("folder cycle: " + detail)
+            elif nxt not in state:
+                visit(nxt)
+        stack.pop()
+        state[node] = "done"
+
+    for node in sorted(edges):
+        if node not in state:
+            visit(node)
+    return problems
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    problems = check(root)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} include rule(s) broken", file=sys.stderr)
+        return 1
+    print("include rules hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

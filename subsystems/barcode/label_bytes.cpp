@@ -1,0 +1,60 @@
+#include "subsystems/barcode/label_bytes.h"
+
+#include "platform/devices.h"
+#include "subsystems/barcode/bar_code_render.h"
+
+namespace tav {
+
+namespace {
+
+constexpr uint8_t CR = 13, LF = 10;
+
+// Collects what the label assembly sends, so that a label is built once and
+// sent whole for every label of the run.
+class LabelCollector : public PrinterPort {
+public:
+    void send(std::span<const uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    void finishLabel() override {}
+    void close() override {}
+    using PrinterPort::send;
+    std::vector<uint8_t> bytes;
+};
+
+void sendLine(PrinterPort& printer, std::string_view text) {
+    printer.send(text);
+    printer.send({CR, LF});
+}
+
+void sendLineSpacing(PrinterPort& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }
+
+}  // namespace
+
+void frameProductCode(std::string& code) {
+    if (code.empty() || code.front() != '*') code.insert(code.begin(), '*');
+    if (code.back() != '*') code.push_back('*');
+}
+
+std::vector<uint8_t> barCodedLabel(const BarCodedLabelParts& parts) {
+    LabelCollector label;
+    sendLineSpacing(label, 28);
+    sendLine(label, parts.textLine);
+    renderBarCode(label, parts.barPattern, parts.geometry, parts.rowColumns);
+    sendLineSpacing(label, 4);
+    sendLine(label, " ");
+    sendLineSpacing(label, 74);
+    sendLine(label, parts.humanReadableLine);
+    return std::move(label.bytes);
+}
+
+std::vector<uint8_t> textOnlyLabel(std::string_view textLine, std::string_view humanReadableLine) {
+    LabelCollector label;
+    for (std::string_view line : {textLine, std::string_view(" "), std::string_view(" "), humanReadableLine,
+                                  std::string_view(" "), std::string_view(" ")}) {
+        sendLine(label, line);
+    }
+    return std::move(label.bytes);
+}
+
+std::vector<uint8_t> sixthInchSpacing() { return {esc::escape, esc::sixthInch}; }
+
+}  // namespace tav

@@ -1,0 +1,52 @@
+#include "subsystems/posdb/product_database.h"
+
+#include <string>
+
+#include "subsystems/posdb/companion_layout.h"
+#include "subsystems/posdb/memory_image.h"
+
+namespace tav {
+namespace {
+
+// The record from `file`; with no file open every record reads as zero bytes.
+ProductRecord recordFrom(RecordFile* file, uint32_t recordNumber) {
+    using namespace companion;
+    std::string bytes(recordBytes, '\0');
+    if (file && recordNumber >= 1) {
+        const std::vector<uint8_t> got =
+            file->readAt(static_cast<uint64_t>(recordNumber - 1) * recordBytes, recordBytes);
+        for (size_t i = 0; i < got.size() && i < recordBytes; ++i) bytes[i] = static_cast<char>(got[i]);
+    }
+    ProductRecord record;
+    size_t at = 0;
+    auto take = [&](size_t width) {
+        std::string field = bytes.substr(at, width);
+        at += width;
+        return field;
+    };
+    record.recordDescription = take(descriptionWidth);
+    record.recordPrice = take(priceWidth);
+    for (std::string& field : record.unused) field = take(unusedWidth);
+    record.recordStatus = take(statusWidth);
+    return record;
+}
+
+}  // namespace
+
+void loadProductIndex(FileSystem& files, uint32_t memoryTop, RealModeMemory& memory) {
+    using namespace companion;
+    const int indexFiles = memoryTop < threeIndexFilesMemoryTop ? 2 : 3;
+    for (int i = 0; i < indexFiles; ++i)
+        loadMemoryImage(files, std::string(indexFileNames[i]), memory, RealModeMemory::linear(indexSegments[i], 0));
+    memory.write(RealModeMemory::linear(indexSegments[indexFiles - 1], endMarkerOffset), endMarker);
+    loadMemoryImage(files, std::string(sideRoutineFileName), memory,
+                    RealModeMemory::linear(routineSegment, sideRoutineOffset));
+    loadMemoryImage(files, std::string(searchRoutineFileName), memory,
+                    RealModeMemory::linear(routineSegment, searchRoutineOffset));
+}
+
+ProductRecord readProductRecord(RecordFile& file, uint32_t recordNumber) { return recordFrom(&file, recordNumber); }
+
+ProductRecord readProductRecord(RecordFile* file, uint32_t recordNumber) { return recordFrom(file, recordNumber); }
+
+}  // namespace tav

@@ -1,0 +1,113 @@
+#pragma once
+// The screen kit: every screen is drawn with these operations. Colours are
+// global state in the pen; a highlighted item is its text written again on
+// the highlight background.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/devices.h"
+#include "platform/text_screen.h"
+
+namespace tav {
+
+struct ColorScheme {
+    int normalForeground = 14;
+    int normalBackground = 1;
+    int highlightBackground = 5;
+    int blinkOffset = 16;
+    int cursorStartLine = 6;
+    int cursorEndLine = 7;
+    bool monochrome = false;
+};
+
+struct ScreenPen {
+    int foreground = 7;  // 0..31; 16 and more blink
+    int background = 0;  // 0..7
+    int border = 0;      // 0..15
+};
+
+// background x 16 + (foreground mod 16), plus 80h when foreground is 16 or more.
+uint8_t attributeFor(int foreground, int background);
+
+// The monochrome rule of applyPen, on its own so that it can be checked.
+void mapPenForMonochrome(ScreenPen& pen, const ColorScheme& scheme);
+
+namespace box {
+inline constexpr char topLeft = '\xC9', topRight = '\xBB', bottomLeft = '\xC8', bottomRight = '\xBC',
+                      horizontal = '\xCD', vertical = '\xBA', downArrow = '\x19';
+inline constexpr char singleTopLeft = '\xDA', singleTopRight = '\xBF', singleBottomLeft = '\xC0',
+                      singleBottomRight = '\xD9', singleHorizontal = '\xC4', singleVertical = '\xB3';
+}  // namespace box
+
+class ScreenKit {
+public:
+    explicit ScreenKit(Platform& platform);
+
+    ColorScheme colors;
+    ScreenPen pen;
+
+    // Pen and colours
+    void applyPen();
+    void useNormalColors();
+    void useHighlightColors();
+    void setPen(int foreground, int background);  // both fields, then applyPen
+    uint8_t currentAttribute() const { return attribute_; }
+
+    // Output
+    void printAt(int row, int column, std::string_view text);
+    void printHighlighted(int row, int column, std::string_view text);
+    void clearScreen();
+    void blankRows(int firstRow, int lastRow);  // 78 blanks from column 2, current pen
+    void drawScreenFrame();
+    void drawMenuHeader();
+    void clearWorkArea();
+    void drawMenuBox(int menuBoxRow);
+    void showSubmenuArrow(int menuBoxRow);
+    void hideSubmenuArrow(int menuBoxRow);
+    void drawFieldBox(int middleRow, int leftColumn, int innerWidth);
+    void drawBlinkingFieldBox(int middleRow, int leftColumn, int innerWidth);
+    // A single-line box around rows top..bottom, columns left..right.
+    void drawSingleLineBox(int top, int left, int bottom, int right);
+
+    // Cursor
+    void hideCursor();
+    void showCursor();
+    void setCursorShape(int startLine, int endLine);
+    void placeCursor(int row, int column);
+    int cursorColumn() const;
+    uint8_t readScreenChar(int row, int column) const;
+
+    // Sound
+    void playAlertSound();
+
+    // Keys
+    KeyEvent pollKey();
+    KeyEvent waitKey();
+    bool keyWaiting();
+    void flushKeyboard();
+
+    // Time: whole ticks of the 18.2065 Hz system timer.
+    void waitTicks(int ticks);
+
+    Platform& platform() { return platform_; }
+    TextScreen& screen() { return platform_.screen(); }
+
+private:
+    Platform& platform_;
+    uint8_t attribute_ = 0x07;
+    double soundQueueEndMs_ = 0;  // when the last queued tone and its silence end
+};
+
+// Alert sound timing, in units of 2048 / 1,193,182 s.
+namespace alert {
+inline constexpr double unitMs = 2048.0 * 1000.0 / 1193182.0;
+inline constexpr int soundingUnits = 63;
+inline constexpr int silentUnits = 9;
+inline constexpr double firstHz = 1193182.0 / 1903.0;
+inline constexpr double secondHz = 1193182.0 / 4519.0;
+}  // namespace alert
+
+inline constexpr double ticksPerSecond = 18.2065;
+
+}  // namespace tav
