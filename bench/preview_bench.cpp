@@ -1,110 +1,295 @@
-// Rendering speed of the label preview: time per label for 300-dpi PNG and
-// for PDF, whole pages and label-sized sheets.  For comparison, a stock
-// Code 39 generator takes about 0.1 ms per symbol PNG in batch mode on this
-// machine (not run here); our figures are printed next to that note.
+// The label preview against two stock bar-code generators, in one run, on
+// the same 99 codes: zint making PNG symbols in batch mode at a comparable
+// scale (an X dimension of 5 pixels, the narrow bar of sizes 3 and 5 at
+// 300 dpi), and GNU barcode making PostScript.  Each program runs as a
+// process, start-up included, as a shop would run it.
+//
+//   ordinary: 99 labels of 10-character codes at size 3 with a text line
+//   widest:   99 labels of 49-character codes at size 5 (20.4 inches)
+//
+// Also: the peak memory (VmHWM) of the preview over 999 labels of the widest
+// code, and --check in-process.  The figures are printed, not checked.  The
+// goals: PNG within 2x zint per label; PDF within 2x GNU barcode per label
+// and at most 2x its file size; peak memory under 64 MiB.
+//
+//   build/bench/preview_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "tools/preview/page_render.h"
+#include "platform/headless/headless_platform.h"
+#include "screens/session.h"
+#include "screens/steps.h"
 #include "tools/preview/stream_parser.h"
 #include "tools/preview/symbol_check.h"
 
+extern char** environ;
+
+namespace tav {
 namespace {
 
-using namespace tav::preview;
-using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
 
-// Size-1 labels of code 123 with the text line "1.95", as the label program prints them.
-Bytes labelRun(int count) {
-    const char* elements[] = {"010010100", "100100001", "001100001", "101100000", "010010100"};
-    Bytes columns;
-    for (const char* character : elements) {
-        const std::string e = std::string(character) + "0";
-        for (std::size_t i = 0; i < e.size(); ++i) {
-            const int width = (e[i] == '1' ? 3 : 1) + (i % 2 ? 1 : 0);
-            columns.insert(columns.end(), static_cast<std::size_t>(width), i % 2 ? 0 : 255);
+constexpr int kCodes = 99;
+const std::string kWidestCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";  // 49 characters
+
+struct LabelKind {
+    const char* name;
+    int size;
+    const char* textLine;
+    int zintHeight;  // bar height in X dimensions: 112/216 and 178/216 inch at 5 pixels
+};
+const LabelKind kOrdinary{"ordinary", 3, "WIDGET, BLUE   $19.95", 31};
+const LabelKind kWidest{"widest", 5, "DESCRIPTION OF THE PRODUCT   12.95", 49};
+
+std::string codeFor(const LabelKind& kind, int i) {
+    char code[16];
+    if (kind.size == kOrdinary.size) {
+        std::snprintf(code, sizeof code, "PRD%07d", i * 7919 % 10000000);
+        return code;
+    }
+    std::snprintf(code, sizeof code, "%02d", i);
+    return code + kWidestCode.substr(2);
+}
+
+// What the label program prints for `count` labels of one code.
+std::vector<std::uint8_t> printRun(const std::string& code, const LabelKind& kind, int count) {
+    HeadlessPlatform platform;
+    Session s(platform);
+    s.code39.loadCode39Table();
+    s.request.productCode = code;
+    s.request.textLine = kind.textLine;
+    s.request.labelCount = count;
+    s.options.barCodeSize = kind.size;
+    s.options.withoutBarCodes = false;
+    Step step = printLabelRun(s);
+    step.run(s);
+    return platform.printerDevice.delivered;
+}
+
+const fs::path& workDir() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("tavomire-preview-bench-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The capture of the 99 codes, one label each, and the codes one a line.
+struct Inputs {
+    fs::path stream, codes;
+};
+const Inputs& inputsFor(const LabelKind& kind) {
+    static std::map<std::string, Inputs> made;
+    auto [at, fresh] = made.try_emplace(kind.name);
+    if (fresh) {
+        at->second = {workDir() / (std::string(kind.name) + ".prn"), workDir() / (std::string(kind.name) + ".txt")};
+        std::ofstream stream(at->second.stream, std::ios::binary), codes(at->second.codes);
+        for (int i = 0; i < kCodes; ++i) {
+            const std::vector<std::uint8_t> run = printRun(codeFor(kind, i), kind, 1);
+            stream.write(reinterpret_cast<const char*>(run.data()), static_cast<std::streamsize>(run.size()));
+            codes << codeFor(kind, i) << '\n';
         }
     }
-    Bytes out;
-    for (int label = 0; label < count; ++label) {
-        out.insert(out.end(), {27, 51, 28, '1', '.', '9', '5', 13, 10, 27, 51, 22});
-        for (int strip = 0; strip < 5; ++strip) {
-            out.insert(out.end(), {27, 42, 1, static_cast<std::uint8_t>(columns.size()), 0});
-            out.insert(out.end(), columns.begin(), columns.end());
-            out.insert(out.end(), {13, 10});
-        }
-        out.insert(out.end(), {27, 51, 4, 32, 13, 10, 27, 51, 74, '1', '2', '3', 13, 10});
+    return at->second;
+}
+
+fs::path previewProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "../tools/preview/tavomire-preview"; }
+
+bool installed(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
+
+struct Process {
+    double ms = 0;
+    double peakMiB = 0;
+    int status = -1;
+};
+
+// Runs a program with its output thrown away.
+Process runProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Process p;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        p.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
     }
-    out.insert(out.end(), {27, 50});
-    return out;
+    p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
 }
 
-SheetSettings labelSheet() {
-    SheetSettings sheet;
-    sheet.paperWidth = 1.5;
-    sheet.pageLength = 1.25;
-    sheet.topMargin = 0.1;
-    sheet.leftMargin = 0.25;
-    sheet.deskMargin = 0;
-    return sheet;
+std::uint64_t bytesIn(const fs::path& dir) {
+    std::uint64_t total = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) total += entry.file_size();
+    return total;
 }
 
-std::string scratch(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+// The last figures of every benchmark, for the summary.
+struct Figures {
+    double msPerLabel = 0, kbPerLabel = 0, peakMiB = 0;
+};
+std::map<std::string, Figures> results;
 
-void perLabel(benchmark::State& state, int labels) {
-    state.SetItemsProcessed(state.iterations() * labels);
-    state.counters["time_per_label"] = benchmark::Counter(static_cast<double>(state.iterations() * labels),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// Times `args` per label; the output goes to a fresh folder `out`.
+void timeProcess(benchmark::State& state, const std::string& key, const std::vector<std::string>& args,
+                 const fs::path& out, int labels) {
+    double totalMs = 0;
+    Figures f;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const Process p = runProcess(args);
+        if (p.status != 0 && p.status != 3) {
+            state.SkipWithError((args[0] + " failed").c_str());
+            return;
+        }
+        totalMs += p.ms;
+        state.SetIterationTime(p.ms / 1e3);
+        f.peakMiB = std::max(f.peakMiB, p.peakMiB);
+    }
+    f.msPerLabel = totalMs / static_cast<double>(state.iterations()) / labels;
+    f.kbPerLabel = static_cast<double>(bytesIn(out)) / 1e3 / labels;
+    fs::remove_all(out);
+    state.counters["ms_per_label"] = f.msPerLabel;
+    state.counters["kb_per_label"] = f.kbPerLabel;
+    state.counters["peak_mib"] = f.peakMiB;
+    results[key] = f;
 }
 
-void BM_ParseStream(benchmark::State& state) {
-    const Bytes stream = labelRun(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(parseStream(stream));
-    perLabel(state, static_cast<int>(state.range(0)));
+void BM_Preview(benchmark::State& state, const LabelKind* kind, const char* format) {
+    const fs::path out = workDir() / (std::string("preview-") + kind->name + "-" + format);
+    timeProcess(state, std::string("preview/") + kind->name + "/" + format,
+                {previewProgram().string(), inputsFor(*kind).stream.string(), (out / (std::string("labels.") + format)).string()},
+                out, kCodes);
 }
-BENCHMARK(BM_ParseStream)->Arg(1)->Arg(999);
+BENCHMARK_CAPTURE(BM_Preview, ordinary_png, &kOrdinary, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, ordinary_pdf, &kOrdinary, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, widest_png, &kWidest, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, widest_pdf, &kWidest, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Png300(benchmark::State& state, const SheetSettings& sheet, int labels) {
-    const Paper paper = parseStream(labelRun(labels));
-    const std::string path = scratch("preview_bench.png");
-    for (auto _ : state) benchmark::DoNotOptimize(writePng(paper, sheet, 300, path));
-    std::filesystem::remove(path);
-    perLabel(state, labels);
+void BM_Zint(benchmark::State& state, const LabelKind* kind) {
+    if (!installed("zint")) {
+        state.SkipWithError("zint is not installed (Debian package zint): comparison skipped");
+        return;
+    }
+    const fs::path out = workDir() / (std::string("zint-") + kind->name);
+    timeProcess(state, std::string("zint/") + kind->name,
+                {"zint", "-b", "CODE39", "--batch", "-i", inputsFor(*kind).codes.string(), "--filetype=png",
+                 "--scale=2.5", "--height=" + std::to_string(kind->zintHeight), "-o", (out / "~~~.png").string()},
+                out, kCodes);
 }
-BENCHMARK_CAPTURE(BM_Png300, label_sized_sheet, labelSheet(), 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Png300, letter_page_1_label, SheetSettings{}, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Png300, letter_page_11_labels, SheetSettings{}, 11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zint, ordinary, &kOrdinary)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zint, widest, &kWidest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Pdf(benchmark::State& state, int labels) {
-    const Paper paper = parseStream(labelRun(labels));
-    const std::string path = scratch("preview_bench.pdf");
-    for (auto _ : state) writePdf(paper, SheetSettings{}, path);
-    state.counters["bytes_per_label"] = static_cast<double>(std::filesystem::file_size(path)) / labels;
-    std::filesystem::remove(path);
-    perLabel(state, labels);
+void BM_GnuBarcode(benchmark::State& state, const LabelKind* kind) {
+    if (!installed("barcode")) {
+        state.SkipWithError("GNU barcode is not installed (Debian package barcode): comparison skipped");
+        return;
+    }
+    const fs::path out = workDir() / (std::string("barcode-") + kind->name);
+    timeProcess(state, std::string("barcode/") + kind->name,
+                {"barcode", "-e", "39", "-i", inputsFor(*kind).codes.string(), "-o", (out / "labels.ps").string()},
+                out, kCodes);
 }
-BENCHMARK_CAPTURE(BM_Pdf, 1_label, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pdf, 11_labels, 11)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pdf, 99_labels, 99)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GnuBarcode, ordinary, &kOrdinary)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GnuBarcode, widest, &kWidest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_CheckSymbols(benchmark::State& state) {
-    const Paper paper = parseStream(labelRun(11));
-    for (auto _ : state) benchmark::DoNotOptimize(readSymbols(paper, SheetSettings{}, 300));
-    perLabel(state, 11);
+// 999 labels of the widest code (19.7 MB of printer stream) in one run.
+void BM_PreviewMemory(benchmark::State& state, const char* format) {
+    const fs::path stream = workDir() / "widest999.prn";
+    if (!fs::exists(stream)) {
+        const std::vector<std::uint8_t> run = printRun(kWidestCode, kWidest, 999);
+        std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(run.data()),
+                                                      static_cast<std::streamsize>(run.size()));
+    }
+    const fs::path out = workDir() / (std::string("memory-") + format);
+    timeProcess(state, std::string("memory/") + format,
+                {previewProgram().string(), stream.string(), (out / (std::string("labels.") + format)).string()}, out,
+                999);
 }
-BENCHMARK(BM_CheckSymbols)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_png, "png")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_pdf, "pdf")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Decoding every symbol, in-process, without writing pages.
+void BM_CheckSymbols(benchmark::State& state, const LabelKind* kind) {
+    std::ifstream in(inputsFor(*kind).stream, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const preview::Paper paper = preview::parseStream(bytes);
+    preview::SheetSettings sheet;
+    sheet.paperWidth = 21;  // so the widest code lies on the paper and is decoded
+    for (auto _ : state) benchmark::DoNotOptimize(preview::readSymbols(paper, sheet));
+    state.counters["ms_per_label"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCodes / 1e3,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_CheckSymbols, ordinary, &kOrdinary)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckSymbols, widest, &kWidest)->Unit(benchmark::kMillisecond);
+
+void printComparison(const char* what, const std::string& ours, const std::string& theirs, bool size) {
+    const auto a = results.find(ours), b = results.find(theirs);
+    if (a == results.end()) return;
+    const double mine = size ? a->second.kbPerLabel : a->second.msPerLabel;
+    std::printf("  %-34s %8.3f %s", what, mine, size ? "KB" : "ms");
+    if (b == results.end()) {
+        std::printf("   (%s not measured)\n", theirs.c_str());
+        return;
+    }
+    const double other = size ? b->second.kbPerLabel : b->second.msPerLabel;
+    std::printf("   %-8s %8.3f %s   %5.2fx (goal: at most 2x)\n", theirs.substr(0, theirs.find('/')).c_str(), other,
+                size ? "KB" : "ms", mine / other);
+}
+
+void printSummary() {
+    std::printf("\nPer label, the same 99 codes, each program started once for all of them:\n");
+    for (const LabelKind* kind : {&kOrdinary, &kWidest}) {
+        const std::string k = kind->name;
+        std::printf("%s label (%s, size %d, text line \"%s\"):\n", kind->name,
+                    kind == &kOrdinary ? "10-character code" : "49-character code", kind->size, kind->textLine);
+        printComparison("preview PNG 300 dpi, against zint", "preview/" + k + "/png", "zint/" + k, false);
+        printComparison("preview PDF, against GNU barcode", "preview/" + k + "/pdf", "barcode/" + k, false);
+        printComparison("PDF size, against its PostScript", "preview/" + k + "/pdf", "barcode/" + k, true);
+    }
+    for (const char* format : {"png", "pdf"}) {
+        const auto m = results.find(std::string("memory/") + format);
+        if (m != results.end()) {
+            std::printf("Peak memory, 999 labels of the widest code to %s: %.1f MiB (goal: under 64 MiB), %.3f ms a label\n",
+                        format, m->second.peakMiB, m->second.msPerLabel);
+        }
+    }
+}
 
 }  // namespace
+}  // namespace tav
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::printf("Reference: a stock Code 39 generator, one symbol PNG in batch mode: ~0.1 ms\n");
+    for (const char* program : {"zint", "barcode"}) {
+        if (!tav::installed(program)) std::printf("%s not found: its comparison is skipped\n", program);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tav::printSummary();
+    std::filesystem::remove_all(tav::workDir());
     return 0;
 }

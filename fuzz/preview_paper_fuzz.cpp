@@ -4,10 +4,12 @@
 // The stream must either parse or raise StreamError at an offset inside it.
 // The paper it leaves must hold the head's promises: runs of at least one
 // column with pins 1 to 9 only, in the order of their lines (the head only
-// moves down); strips with their first column left of their last; every dot
-// right of column 0 and no further right than rightmostDotX. Pages, on every
-// sheet the command line accepts, must follow each other without gaps and
-// hold every drop of ink.
+// moves down); text runs of one printable character; strips with their
+// first column left of their last; every dot right of column 0 and no
+// further right than rightmostDotX.  Fed in pieces, the stream must leave
+// the same paper.  Pages, on every sheet the command line accepts, must
+// follow each other without gaps and hold every drop of ink.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/preview_checks.h"
 #include "tools/preview/page_layout.h"
+#include "tools/preview/page_stream.h"
 #include "tools/preview/paper.h"
 #include "tools/preview/preview_error.h"
 #include "tools/preview/stream_parser.h"
@@ -34,12 +37,17 @@ void checkPaper(const Paper& paper) {
     for (const DotRun& run : paper.runs()) {
         FUZZ_CHECK(run.count >= 1);
         FUZZ_CHECK(run.pins != 0 && run.pins < 0x200);
-        FUZZ_CHECK(run.pitch == (run.kind == StrikeKind::graphics ? kGraphicsColumnUnits : kTextDotUnits));
+        FUZZ_CHECK(run.pitch == (run.kind == StrikeKind::graphics ? kGraphicsColumnUnits : kTextCellUnits));
+        FUZZ_CHECK(run.kind == StrikeKind::graphics ? run.code == 0 : run.count == 1 && run.code >= 32);
         FUZZ_CHECK(run.x >= 0 && run.y >= 0);
         FUZZ_CHECK(run.y >= lastY);
-        FUZZ_CHECK(run.x + (run.count - 1) * static_cast<std::int64_t>(run.pitch) <= paper.rightmostDotX());
+        FUZZ_CHECK(rightmostDotX(run) <= paper.rightmostDotX());
         lastY = run.y;
-        dotCount += static_cast<std::uint64_t>(run.count) * std::popcount(run.pins);
+        if (run.kind == StrikeKind::graphics) {
+            dotCount += static_cast<std::uint64_t>(run.count) * std::popcount(run.pins);
+        } else {
+            for (int c = 0; c < kGlyphColumns; ++c) dotCount += std::popcount(glyphColumnPins(run.code, c));
+        }
     }
     FUZZ_CHECK(paper.blank() || lastY <= paper.fedTo());
     std::int64_t stripY = std::numeric_limits<std::int64_t>::min();
@@ -50,6 +58,33 @@ void checkPaper(const Paper& paper) {
         stripY = strip.y;
     }
     if (dotCount <= 200000) FUZZ_CHECK(paper.dots().size() == dotCount);
+}
+
+// The pages handed out while the stream arrives in pieces, and the pages
+// only counted, are the pages of the whole paper.
+void checkStreamedPages(const std::uint8_t* data, std::size_t size, const SheetSettings& sheet, const Paper& paper) {
+    std::vector<PageSpan> streamed;
+    PageStream stream(sheet, true, [&](const PageView& page) {
+        streamed.push_back(page.span);
+        FUZZ_CHECK(page.number == streamed.size());
+    });
+    PageStream counting(sheet, false, [](const PageView&) {});
+    StreamParser parser(stream.paper()), counter(counting.paper());
+    for (std::size_t at = 0; at < size; at += 7) {
+        const std::span<const std::uint8_t> piece(data + at, std::min<std::size_t>(7, size - at));
+        parser.feed(piece);
+        stream.advance(parser.headLine());
+        counter.feed(piece);
+        counting.advance(counter.headLine());
+    }
+    stream.finish();
+    counting.finish();
+    const std::vector<PageSpan> whole = paginate(paper, sheet);
+    FUZZ_CHECK(streamed.size() == whole.size() && counting.pagesOut() == whole.size());
+    for (std::size_t i = 0; i < whole.size() && i < streamed.size(); ++i) {
+        FUZZ_CHECK(streamed[i].originY == whole[i].originY && streamed[i].inkFrom == whole[i].inkFrom &&
+                   streamed[i].inkTo == whole[i].inkTo);
+    }
 }
 
 }  // namespace
@@ -63,12 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     checkPaper(paper);
+    Paper pieces;
+    StreamParser parser(pieces);
+    for (std::size_t at = 0; at < size; at += 7) parser.feed(std::span<const std::uint8_t>(data + at, std::min<std::size_t>(7, size - at)));
+    parser.finish();
+    FUZZ_CHECK(pieces.runs() == paper.runs() && pieces.strips() == paper.strips() && pieces.fedTo() == paper.fedTo());
     checkPages(paper, SheetSettings{});
+    checkStreamedPages(data, size, SheetSettings{}, paper);
     SheetSettings shortest;  // the least the command line accepts
     shortest.pageLength = 1;
     shortest.topMargin = 0.49;
     shortest.dotDiameter = 0.1;
     checkPages(paper, shortest);
+    checkStreamedPages(data, size, shortest, paper);
     SheetSettings noMargin;
     noMargin.pageLength = 1;
     noMargin.topMargin = 0;

@@ -7,10 +7,11 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 tmux
-  libncurses-dev libunicorn-dev libcairo2-dev libzbar-dev zbar-tools nasm
+  libncurses-dev libunicorn-dev libcairo2-dev libzbar-dev zlib1g-dev zbar-tools nasm
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev xfonts-base locales
   poppler-utils groff-base
+  zint barcode  # the preview benchmark compares with these; no program uses them
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // bad input and unusable output (a message naming the problem, non-zero exit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/preview_label_stream.h"
 #include "tools/preview/preview_run.h"
 
 namespace tav::preview {
@@ -48,24 +50,8 @@ protected:
 
 // One size-1 label of code 1 with an empty text line.
 std::string oneLabel() {
-    std::string columns;
-    for (const char* element : {"1",   "0000", "1", "00",   "111", "00", "111", "00", "1",   "00",     // *
-                                "111", "00",   "1", "0000", "1",   "00", "1",   "00", "111", "00",     // 1
-                                "1",   "0000", "1", "00",   "111", "00", "111", "00", "1",   "00"}) {  // *
-        for (const char* c = element; *c; ++c) columns += *c == '1' ? '\xFF' : '\0';
-    }
-    std::string strip =
-        "\x1b*\x01" + std::string(1, static_cast<char>(columns.size())) + std::string(1, '\0') + columns + "\r\n";
-    std::string label =
-        "\x1b"
-        "3\x1c  \r\n\x1b"
-        "3\x16";
-    for (int i = 0; i < 5; ++i) label += strip;
-    return label +
-           "\x1b"
-           "3\x04 \r\n\x1b"
-           "3J1\r\n\x1b"
-           "2";
+    const testing_labels::Bytes run = testing_labels::labelRun("1", "", 1, 1);
+    return std::string(run.begin(), run.end());
 }
 
 TEST_F(PreviewCli, HelpDescribesTheUsage) {
@@ -80,10 +66,9 @@ TEST_F(PreviewCli, WritesPngPagesAndPdfAndChecksTheBarCodes) {
     const std::string input = file("LPT1.PRN", stream);
 
     EXPECT_EQ(run({"--page-length", "2", "--check", input, path("labels.png")}), kExitDone) << err_;
-    EXPECT_EQ(out_, "wrote " + path("labels-1.png") + "\nwrote " + path("labels-2.png") +
-                        "\nbar code 1 (page 1): \"1\"\nbar code 2 (page 1): \"1\"\n"
-                        "bar code 3 (page 2): \"1\"\n");
-    EXPECT_TRUE(fs::exists(path("labels-1.png")) && fs::exists(path("labels-2.png")));
+    EXPECT_EQ(out_, "wrote " + path("labels-001.png") + "\nbar code 1 (page 1): \"1\"\nbar code 2 (page 1): \"1\"\n" +
+                        "wrote " + path("labels-002.png") + "\nbar code 3 (page 2): \"1\"\n");
+    EXPECT_TRUE(fs::exists(path("labels-001.png")) && fs::exists(path("labels-002.png")));
     EXPECT_FALSE(fs::exists(path("labels.png")));
 
     EXPECT_EQ(run({"--page-length=2", input, path("labels.pdf")}), kExitDone) << err_;
@@ -95,6 +80,53 @@ TEST_F(PreviewCli, WritesPngPagesAndPdfAndChecksTheBarCodes) {
         ++pages;
     }
     EXPECT_EQ(pages, 2u);
+}
+
+TEST_F(PreviewCli, PageFilesOfALongStreamSortInPageOrder) {
+    std::string stream;
+    for (int i = 0; i < 100; ++i) stream += oneLabel();
+    const std::string input = file("LPT1.PRN", stream);
+    // One label a page.
+    ASSERT_EQ(run({"--dpi", "72", "--page-length", "1.25", "--top-margin", "0.1", input, path("labels.png")}),
+              kExitDone)
+        << err_;
+    std::vector<std::string> written;
+    for (std::istringstream lines(out_); std::getline(lines, written.emplace_back());) {
+    }
+    written.pop_back();
+    ASSERT_EQ(written.size(), 100u);
+    EXPECT_EQ(written.front(), "wrote " + path("labels-001.png"));
+    EXPECT_EQ(written.back(), "wrote " + path("labels-100.png"));
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        if (entry.path().extension() == ".png") listed.push_back("wrote " + entry.path().string());
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, written);
+}
+
+TEST_F(PreviewCli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
+    const std::string input = file("LPT1.PRN", oneLabel());
+    ASSERT_EQ(run({"--dpi", "150", input, path("a.png")}), kExitDone) << err_;
+    ASSERT_EQ(run({input, "--dpi=150", path("b.png")}), kExitDone) << err_;
+    std::ifstream a(path("a.png"), std::ios::binary), b(path("b.png"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    // After "--" a word is an operand even when it looks like an option.
+    EXPECT_EQ(run({"--check", "--", "--help"}), kExitFailed);
+    EXPECT_EQ(err_, "tavomire-preview: cannot read --help: No such file or directory\n");
+}
+
+// Output that cannot be written fails the run, and a device is never removed.
+TEST_F(PreviewCli, OutputThatCannotBeWrittenIsAnError) {
+    const std::string input = file("LPT1.PRN", oneLabel());
+    for (const char* name : {"full.png", "full.pdf"}) {
+        SCOPED_TRACE(name);
+        fs::create_symlink("/dev/full", path(name));
+        EXPECT_EQ(run({input, path(name)}), kExitFailed);
+        EXPECT_EQ(err_, "tavomire-preview: cannot write " + path(name) + ": No space left on device\n");
+        EXPECT_EQ(out_, "");
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
 }
 
 TEST_F(PreviewCli, CheckFailsWhenABarCodeCannotBeRead) {
@@ -160,6 +192,9 @@ TEST_F(PreviewCli, RefusesBadCommandLines) {
                                                  {"--paper-width=wide", "a.prn", "b.png"},
                                                  {"--colour", "a.prn", "b.png"},
                                                  {"a.prn", "b.png", "c.png"},
+                                                 {"--dpi=", "a.prn", "b.png"},
+                                                 {"--", "--check", "a.prn"},
+                                                 {"-x", "a.prn", "b.png"},
                                                  {"--page-length", "1", "--top-margin", "0.5", "a", "b.png"}}) {
         EXPECT_EQ(run(args), kExitUsage) << testing::PrintToString(args);
         EXPECT_EQ(err_.rfind("tavomire-preview: ", 0), 0u);

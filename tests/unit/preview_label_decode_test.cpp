@@ -1,87 +1,26 @@
-// Label streams as the label program prints them, built here byte for byte
-// from the printer protocol (Code 39 patterns, sizes 1 to 5, the label
-// layout), rendered by the preview and read back by an independent decoder.
+// Label streams as the label program prints them, rendered by the preview
+// and read back by an independent decoder (zbar on the PNG as cairo reads
+// it), and the preview's own symbol check.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <zbar.h>
 
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/unit/preview_label_stream.h"
 #include "tools/preview/page_layout.h"
-#include "tools/preview/page_render.h"
+#include "tools/preview/page_stream.h"
+#include "tools/preview/png_page.h"
 #include "tools/preview/stream_parser.h"
 #include "tools/preview/symbol_check.h"
 
 namespace tav::preview {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Code 39 characters: nine elements (bar, space, ... bar), 1 = wide.
-const std::map<char, std::string> kCode39 = {
-    {'0', "000110100"}, {'1', "100100001"}, {'2', "001100001"}, {'3', "101100000"}, {'4', "000110001"},
-    {'5', "100110000"}, {'6', "001110000"}, {'7', "000100101"}, {'8', "100100100"}, {'9', "001100100"},
-    {'A', "100001001"}, {'B', "001001001"}, {'C', "101001000"}, {'D', "000011001"}, {'E', "100011000"},
-    {'F', "001011000"}, {'G', "000001101"}, {'H', "100001100"}, {'I', "001001100"}, {'J', "000011100"},
-    {'K', "100000011"}, {'L', "001000011"}, {'M', "101000010"}, {'N', "000010011"}, {'O', "100010010"},
-    {'P', "001010010"}, {'Q', "000000111"}, {'R', "100000110"}, {'S', "001000110"}, {'T', "000010110"},
-    {'U', "110000001"}, {'V', "011000001"}, {'W', "111000000"}, {'X', "010010001"}, {'Y', "110010000"},
-    {'Z', "011010000"}, {'-', "010000101"}, {'.', "110000100"}, {' ', "011000100"}, {'*', "010010100"},
-    {'$', "010101000"}, {'/', "010100010"}, {'+', "010001010"}, {'%', "000101010"}};
-
-struct Geometry {
-    int barLines, narrowDots, wideDots, spaceExtraDots;
-};
-const Geometry kSizes[6] = {{}, {5, 1, 3, 1}, {5, 1, 4, 2}, {5, 2, 5, 1}, {7, 2, 6, 2}, {8, 2, 8, 2}};
-
-std::string framed(std::string code) {
-    if (code.front() != '*') code.insert(code.begin(), '*');
-    if (code.back() != '*') code.push_back('*');
-    return code;
-}
-
-Bytes barCodeColumns(const std::string& framedCode, const Geometry& g) {
-    Bytes columns;
-    for (char c : framedCode) {
-        const std::string elements = kCode39.at(static_cast<char>(std::toupper(static_cast<unsigned char>(c)))) + "0";
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const bool bar = i % 2 == 0;
-            const int width = (elements[i] == '1' ? g.wideDots : g.narrowDots) + (bar ? 0 : g.spaceExtraDots);
-            columns.insert(columns.end(), static_cast<std::size_t>(width), bar ? 255 : 0);
-        }
-    }
-    return columns;
-}
-
-// One bar-coded print run: `count` labels of `code` with `textLine`.
-Bytes labelRun(const std::string& code, std::string textLine, int size, int count) {
-    const Geometry& g = kSizes[size];
-    const Bytes columns = barCodeColumns(framed(code), g);
-    if (textLine.empty()) textLine = "  ";
-    auto add = [](Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(out.end(), bytes); };
-    Bytes out;
-    for (int label = 0; label < count; ++label) {
-        add(out, {27, 51, 28});
-        out.insert(out.end(), textLine.begin(), textLine.end());
-        add(out, {13, 10, 27, 51, 22});
-        for (int strip = 0; strip < g.barLines; ++strip) {
-            add(out, {27, 42, 1, static_cast<std::uint8_t>(columns.size() % 256),
-                      static_cast<std::uint8_t>(columns.size() / 256)});
-            out.insert(out.end(), columns.begin(), columns.end());
-            add(out, {13, 10});
-        }
-        add(out, {27, 51, 4, 32, 13, 10, 27, 51, 74});
-        out.insert(out.end(), code.begin(), code.end());
-        add(out, {13, 10});
-    }
-    add(out, {27, 50});
-    return out;
-}
+using namespace testing_labels;
 
 TEST(PreviewLabelStream, GeneratorMatchesTheDocumentedExampleRun) {
     const Bytes run = labelRun("123", "", 1, 1);
@@ -114,6 +53,16 @@ TEST(PreviewLabelStream, BarsPlainCodeAndPaperFeedLandWhereTheLayoutPutsThem) {
         EXPECT_EQ((codeTop - kPinPitchUnits / 2.0) - (barBottom + kPinPitchUnits / 2.0), 2 * 5);
         EXPECT_EQ(paper.fedTo(), (106 + 22 * lines) * 5);
     }
+}
+
+// Writes the one page of a stream as PNG.
+void writeOnePng(const Bytes& stream, const SheetSettings& sheet, const std::string& path) {
+    std::size_t pages = 0;
+    forEachPage(parseStream(stream), sheet, [&](const PageView& page) {
+        ++pages;
+        writePngPage(page, sheet, 300, path);
+    });
+    ASSERT_EQ(pages, 1u);
 }
 
 // Decodes a PNG file with zbar, Code 39 only, as a scanner would.
@@ -155,32 +104,40 @@ std::vector<std::string> zbarReadPng(const std::string& path) {
 
 struct CodeCase {
     const char* name;
-    const char* code;
+    std::string code;
     const char* reads;  // between the outer start and stop characters
 };
 
 const CodeCase kCodes[] = {
-    {"digits", "0123456789", "0123456789"}, {"letters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-    {"specials", "-. $/+%", "-. $/+%"},     {"sixteen", "AB12-34.56 $/+%Z", "AB12-34.56 $/+%Z"},
-    {"own_asterisks", "*123*", "123"},      {"own_stop_only", "12*", "12"},
+    {"digits", "0123456789", "0123456789"},
+    {"letters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+    {"specials", "-. $/+%", "-. $/+%"},
+    {"sixteen", "AB12-34.56 $/+%Z", "AB12-34.56 $/+%Z"},
+    {"own_asterisks", "*123*", "123"},
+    {"own_stop_only", "12*", "12"},
     {"lower_case", "abc", "ABC"},
+    {"widest", kWidestCode, kWidestCode.c_str()},
 };
 
 class PreviewLabelDecode : public testing::TestWithParam<int> {};
 
-TEST_P(PreviewLabelDecode, ZbarReadsExactlyTheCodeFromThePng) {
+TEST_P(PreviewLabelDecode, ZbarReadsExactlyTheCodeFromThePngAndTheCheckAgrees) {
     const int size = GetParam();
     SheetSettings sheet;
     sheet.pageLength = 2;
-    sheet.paperWidth = 12;  // all 26 letters at size 5 take 11.2 inches
+    sheet.paperWidth = 21;  // the widest code at size 5 takes 20.4 inches
     const std::filesystem::path dir = testing::TempDir();
     for (const CodeCase& c : kCodes) {
         SCOPED_TRACE(std::string(c.name) + " at size " + std::to_string(size));
         const std::string png = (dir / ("preview_decode_" + std::to_string(size) + "_" + c.name + ".png")).string();
-        const Paper paper = parseStream(labelRun(c.code, "PRICE 1.95", size, 1));
-        ASSERT_EQ(writePng(paper, sheet, 300, png), std::vector<std::string>{png});
+        const Bytes stream = labelRun(c.code, "PRICE 1.95", size, 1);
+        writeOnePng(stream, sheet, png);
         EXPECT_EQ(zbarReadPng(png), std::vector<std::string>{c.reads});
         std::filesystem::remove(png);
+        const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), sheet);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_TRUE(readings[0].readable);
+        EXPECT_EQ(readings[0].data, c.reads);
     }
 }
 
@@ -188,35 +145,71 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PreviewLabelDecode, testing::Range(1, 6),
                          [](const testing::TestParamInfo<int>& info) { return "size" + std::to_string(info.param); });
 
 TEST(PreviewSymbolCheck, ReadsEveryLabelInPrintOrderWithItsPage) {
-    Bytes stream = labelRun("111", "first run", 1, 12);
-    const Bytes second = labelRun("ABC", "", 4, 1);
-    const Bytes lone = labelRun("*", "", 1, 1);
-    stream.insert(stream.end(), second.begin(), second.end());
-    stream.insert(stream.end(), lone.begin(), lone.end());
-    const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), SheetSettings{}, 300);
+    const Bytes stream = labelRun("111", "first run", 1, 12) + labelRun("ABC", "", 4, 1) + labelRun("*", "", 1, 1);
+    const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), SheetSettings{});
 
-    std::vector<SymbolReading> expected(11, {1, true, "111", false});
-    expected.push_back({2, true, "111", false});
-    expected.push_back({2, true, "ABC", false});
-    expected.push_back({2, false, "", false});  // a lone start character carries nothing
+    std::vector<SymbolReading> expected(11, {1, true, "111", {}});
+    expected.push_back({2, true, "111", {}});
+    expected.push_back({2, true, "ABC", {}});
+    expected.push_back({2, false, "", {}});  // a lone start character carries nothing
     ASSERT_EQ(readings.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("bar code " + std::to_string(i + 1));
         EXPECT_EQ(readings[i].page, expected[i].page);
         EXPECT_EQ(readings[i].readable, expected[i].readable);
         EXPECT_EQ(readings[i].data, expected[i].data);
+        EXPECT_EQ(readings[i].offPaper, "");
     }
 }
 
-TEST(PreviewSymbolCheck, SymbolPastThePaperEdgeIsStillReadAndFlagged) {
-    // 22 symbol characters at size 5 are 8.8 inches wide.
-    const std::vector<SymbolReading> readings =
-        readSymbols(parseStream(labelRun("ABCDEFGHIJ0123456789", "", 5, 1)), SheetSettings{}, 300);
-    ASSERT_EQ(readings.size(), 1u);
-    EXPECT_TRUE(readings[0].readable);
-    EXPECT_EQ(readings[0].data, "ABCDEFGHIJ0123456789");
-    EXPECT_TRUE(readings[0].pastPaperEdge);
+// A bit image taller than a page: `strips` full strips, 22/216 inch apart.
+Bytes tallSymbol(int strips) {
+    Bytes out{27, 51, 22};
+    const Bytes columns = barCodeColumns("*1*", kSizes[1]);
+    for (int i = 0; i < strips; ++i) {
+        out.insert(out.end(), {27, 42, 1, static_cast<std::uint8_t>(columns.size()), 0});
+        out.insert(out.end(), columns.begin(), columns.end());
+        out.insert(out.end(), {13, 10});
+    }
+    return out;
 }
+
+struct OffPaperCase {
+    const char* name;
+    Bytes stream;
+    double paperWidth, leftMargin;
+    std::string message;
+};
+
+void PrintTo(const OffPaperCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewSymbolOffPaper : public testing::TestWithParam<OffPaperCase> {};
+
+TEST_P(PreviewSymbolOffPaper, FailsWithWhereItLies) {
+    const OffPaperCase& c = GetParam();
+    SheetSettings sheet;
+    sheet.paperWidth = c.paperWidth;
+    sheet.leftMargin = c.leftMargin;
+    const std::vector<SymbolReading> readings = readSymbols(parseStream(c.stream), sheet);
+    ASSERT_FALSE(readings.empty());
+    EXPECT_FALSE(readings[0].readable);
+    EXPECT_EQ(readings[0].page, 1u);
+    EXPECT_EQ(readings[0].offPaper, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PreviewSymbolOffPaper,
+    testing::Values(
+        // 22 symbol characters at size 5: the last bar ends 8.76 inches right of column 0.
+        OffPaperCase{"past_the_right_edge", labelRun("ABCDEFGHIJ0123456789", "", 5, 1), 8, 0.25,
+                     "it reaches 1.02 inches past the right edge of the 8.00-inch paper"},
+        OffPaperCase{"the_widest_code", labelRun(kWidestCode, "", 5, 1), 8, 0.25,
+                     "it reaches 12.62 inches past the right edge of the 8.00-inch paper"},
+        OffPaperCase{"over_the_left_edge", labelRun("1", "", 1, 1), 8, 0,
+                     "it reaches 0.01 inches past the left edge of the paper"},
+        // 120 strips, 12.2 inches of bars, cut where page 1 ends.
+        OffPaperCase{"past_the_page_end", tallSymbol(120), 8, 0.25, "it runs 1.47 inches past the end of page 1"}),
+    [](const testing::TestParamInfo<OffPaperCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tav::preview

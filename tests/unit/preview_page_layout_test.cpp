@@ -1,19 +1,24 @@
 // Cutting the printed paper into pages: labels stay whole, tall blocks are
-// cut, pages follow each other without gaps, and PNG pages get their names.
+// cut, pages follow each other without gaps, the pages handed out while the
+// stream arrives are those of the whole stream, and PNG pages get names
+// that sort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/unit/preview_label_stream.h"
 #include "tools/preview/page_layout.h"
-#include "tools/preview/page_render.h"
+#include "tools/preview/page_stream.h"
+#include "tools/preview/png_page.h"
 #include "tools/preview/stream_parser.h"
 
 namespace tav::preview {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_labels::Bytes;
 
 // `strips` one-column strips 22/216 inch apart, then a feed of `gap`/216.
 void addBlock(Bytes& out, int strips, std::uint8_t gap) {
@@ -41,7 +46,7 @@ TEST(PreviewPageLayout, BlocksThatFitAPageAreNeverCut) {
     for (int i = 0; i < 14; ++i) addBlock(stream, 8, 74);  // 0.82 inches of ink, 1.16 inches apart
     SheetSettings sheet;
     sheet.pageLength = 4;
-    const double radius = sheet.dotDiameter * kUnitsPerInch / 2;
+    const double radius = sheet.radiusUnits();
     const double length = sheet.pageLength * kUnitsPerInch;
     const double margin = sheet.topMargin * kUnitsPerInch;
     const std::vector<PageSpan> pages = paginate(parseStream(stream), sheet);
@@ -81,24 +86,69 @@ TEST(PreviewPageLayout, BlockTallerThanAPageIsCutWherePagesEnd) {
 TEST(PreviewPageLayout, BlankStreamIsOneBlankPage) {
     const Bytes feeds{13, 10, 13, 10, 27, 50};
     EXPECT_EQ(paginate(parseStream(feeds), SheetSettings{}).size(), 1u);
-    EXPECT_DOUBLE_EQ(canvasFor(parseStream(feeds), SheetSettings{}).overflow, 0);
 }
 
-TEST(PreviewPageLayout, InkPastTheRightEdgeWidensTheCanvas) {
+// The stream in pieces of `piece` bytes through the page pipeline: the
+// pages as they are handed out, and how much ink was held at most.
+struct Streamed {
+    std::vector<PageSpan> pages;
+    std::size_t mostRunsHeld = 0;
+};
+
+Streamed streamPages(const Bytes& stream, const SheetSettings& sheet, std::size_t piece) {
+    Streamed out;
+    PageStream pages(sheet, true, [&](const PageView& page) {
+        out.pages.push_back(page.span);
+        out.mostRunsHeld = std::max(out.mostRunsHeld, page.paper.runs().size());
+    });
+    StreamParser parser(pages.paper());
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+        parser.feed(std::span<const std::uint8_t>(stream.data() + at, std::min(piece, stream.size() - at)));
+        pages.advance(parser.headLine());
+    }
+    parser.finish();
+    pages.finish();
+    return out;
+}
+
+TEST(PreviewPageStream, PagesHandedOutWhileTheStreamArrivesAreThoseOfTheWholeStream) {
+    Bytes stream;
+    for (int i = 0; i < 30; ++i) addBlock(stream, 8, 74);
+    addBlock(stream, 60, 74);  // one cut across pages
+    const Bytes labels = testing_labels::labelRun("ABC", "PRICE 1.95", 3, 40);
+    stream.insert(stream.end(), labels.begin(), labels.end());
+    SheetSettings sheet;
+    sheet.pageLength = 3;
+    const std::vector<PageSpan> whole = paginate(parseStream(stream), sheet);
+    for (std::size_t piece : {1, 7, 4096}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        const Streamed streamed = streamPages(stream, sheet, piece);
+        ASSERT_EQ(streamed.pages.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(streamed.pages[i].originY, whole[i].originY);
+            EXPECT_EQ(streamed.pages[i].inkFrom, whole[i].inkFrom);
+            EXPECT_EQ(streamed.pages[i].inkTo, whole[i].inkTo);
+        }
+        // Memory follows a page: what is held never grows with the stream.
+        if (piece == 1) EXPECT_LT(streamed.mostRunsHeld, 2000u);
+    }
+}
+
+TEST(PreviewPageStream, OverhangIsTheInkPastThePaperEdge) {
     Bytes stream{27, 42, 1, 0, 4};  // 1024 columns: 8.525 inches
     stream.resize(stream.size() + 1024, 255);
     SheetSettings sheet;
-    const Canvas canvas = canvasFor(parseStream(stream), sheet);
-    const double right = sheet.leftMargin + 1023.0 / 120 + sheet.dotDiameter / 2;
-    EXPECT_DOUBLE_EQ(canvas.overflow, right - sheet.paperWidth);
-    EXPECT_DOUBLE_EQ(canvas.width, right + 2 * sheet.deskMargin);
+    double overhang = -1;
+    forEachPage(parseStream(stream), sheet, [&](const PageView& page) { overhang = page.overhang(sheet); });
+    EXPECT_DOUBLE_EQ(overhang, sheet.leftMargin + 1023.0 / 120 + sheet.dotDiameter / 2 - sheet.paperWidth);
 }
 
-TEST(PreviewPageLayout, PngPagesAreNumberedBeforeTheExtension) {
-    EXPECT_EQ(pngPageNames("labels.png", 1), std::vector<std::string>{"labels.png"});
-    EXPECT_EQ(pngPageNames("out/labels.PNG", 3),
-              (std::vector<std::string>{"out/labels-1.PNG", "out/labels-2.PNG", "out/labels-3.PNG"}));
-    EXPECT_EQ(pngPageNames("v1.2/labels", 2), (std::vector<std::string>{"v1.2/labels-1", "v1.2/labels-2"}));
+TEST(PreviewPageLayout, PngPagesAreNumberedToSortBeforeTheExtension) {
+    EXPECT_EQ(pngPageName("labels.png", 1, 1), "labels.png");
+    EXPECT_EQ(pngPageName("out/labels.PNG", 3, 12), "out/labels-003.PNG");
+    EXPECT_EQ(pngPageName("v1.2/labels", 2, 2), "v1.2/labels-002");
+    EXPECT_EQ(pngPageName("labels.png", 999, 999), "labels-999.png");
+    EXPECT_EQ(pngPageName("labels.png", 7, 1000), "labels-0007.png");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(PreviewStreamParser, DraftCapitalSitsOnPinsOneToSevenAtSixtiethInchColumns)
     EXPECT_EQ(paper.dots(), expected);
 }
 
-TEST(PreviewStreamParser, TextAdvancesATenthInchPerCharacterAndDescendsToPinNine) {
+TEST(PreviewStreamParser, TextAdvancesATenthInchPerCharacterAndDescendsToPinEight) {
     const Paper paper = parseStream(text(" g") + kCrLf + text("|"));
     std::int64_t left = INT64_MAX, bottom = 0;
     for (const Dot& d : paper.dots()) {
@@ -94,8 +94,50 @@ TEST(PreviewStreamParser, TextAdvancesATenthInchPerCharacterAndDescendsToPinNine
         bottom = std::max(bottom, d.y);
     }
     EXPECT_EQ(left, 108);                                         // the space printed nothing but moved the head
-    EXPECT_EQ(bottom, 8 * 15);                                    // the descender reaches pin 9
+    EXPECT_EQ(bottom, 7 * 15);                                    // the descender ends on pin 8
     EXPECT_EQ(paper.dots().back(), (Dot{2 * 18, 180 + 6 * 15}));  // "|": column 2, pins 1-7
+}
+
+// Glyph rows, pin 1 first ("#" = dot, columns 1/60 inch apart), as a
+// 9-pin draft font draws them: a period of dots on the baseline (pin 7), a
+// dollar an S with a stroke, a descender one dot deep, so that it stays
+// clear of bars printed 28/216 inch below the line.
+struct GlyphCase {
+    char character;
+    std::vector<std::string> rows;
+};
+
+TEST(PreviewStreamParser, DraftFontDrawsPunctuationAndDescendersAsTheHeadDoes) {
+    const std::string blank = "......";
+    const GlyphCase cases[] = {
+        {'.', {blank, blank, blank, blank, blank, blank, "..##..", blank, blank}},
+        {',', {blank, blank, blank, blank, blank, blank, "..##..", "..#...", blank}},
+        {'$', {"..#...", ".####.", "#.#...", ".###..", "..#.#.", "####..", "..#...", blank, blank}},
+        {'g', {blank, blank, ".####.", "#...#.", "#...#.", ".####.", "....#.", ".###..", blank}},
+    };
+    for (const GlyphCase& c : cases) {
+        SCOPED_TRACE(std::string(1, c.character));
+        std::vector<std::string> rows(9, blank);
+        for (const Dot& d : parseStream(text(std::string(1, c.character))).dots()) {
+            rows[static_cast<std::size_t>(d.y / 15)][static_cast<std::size_t>(d.x / 18)] = '#';
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+TEST(PreviewStreamParser, StreamSplitAnywhereLeavesTheSamePaper) {
+    const Bytes stream = text("PRICE $1.95") + kCrLf + Bytes{27, 51, 22} + kStartStopStrip + kCrLf + kStartStopStrip +
+                         Bytes{27, 50} + kCrLf + text("*1*");
+    const Paper whole = parseStream(stream);
+    for (std::size_t split = 1; split < stream.size(); ++split) {
+        Paper paper;
+        StreamParser parser(paper);
+        parser.feed(std::span<const std::uint8_t>(stream.data(), split));
+        parser.feed(std::span<const std::uint8_t>(stream.data() + split, stream.size() - split));
+        parser.finish();
+        EXPECT_EQ(paper.runs(), whole.runs()) << "split at " << split;
+        EXPECT_EQ(paper.strips(), whole.strips()) << "split at " << split;
+    }
 }
 
 TEST(PreviewStreamParser, GraphicsAfterTextStartAtTheHeadPosition) {

@@ -25,4 +25,17 @@ constexpr std::uint16_t glyphColumnPins(const DraftGlyph& glyph, int column) {
     return pins;
 }
 
+inline std::uint16_t glyphColumnPins(std::uint8_t code, int column) {
+    return glyphColumnPins(kDraftGlyphs[code], column);
+}
+
+// Every pin the glyph of `code` fires, in any column.
+inline std::uint16_t glyphPins(std::uint8_t code) {
+    std::uint16_t pins = 0;
+    for (int row = 0; row < kGlyphRows; ++row) {
+        if (kDraftGlyphs[code][row] != 0) pins |= static_cast<std::uint16_t>(0x100 >> row);
+    }
+    return pins;
+}
+
 }  // namespace tav::preview

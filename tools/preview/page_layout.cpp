@@ -1,7 +1,6 @@
 #include "tools/preview/page_layout.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tav::preview {
 
@@ -13,75 +12,89 @@ double inkBottom(const DotRun& run, double radius) {
     return static_cast<double>(run.y + (lastPin(run.pins) - 1) * kPinPitchUnits) + radius;
 }
 
-namespace {
+PageCutter::PageCutter(const SheetSettings& sheet)
+    : radius_(sheet.radiusUnits()),
+      length_(sheet.pageLength * kUnitsPerInch),
+      margin_(sheet.topMargin * kUnitsPerInch),
+      current_{0, -kEverything, kEverything} {}
 
-struct Block {
-    double top;
-    double bottom;
-};
-
-// Runs are ordered by line, and no dot reaches more than 9 pins below its
-// line, so sweeping them in order and merging close extents yields the blocks.
-std::vector<Block> inkBlocks(const Paper& paper, double radius) {
-    std::vector<Block> blocks;
-    for (const DotRun& run : paper.runs()) {
-        const double top = inkTop(run, radius);
-        const double bottom = inkBottom(run, radius);
-        if (!blocks.empty() && top < blocks.back().bottom + kLabelGap) {
-            blocks.back().bottom = std::max(blocks.back().bottom, bottom);
-            blocks.back().top = std::min(blocks.back().top, top);
-        } else {
-            blocks.push_back({top, bottom});
-        }
+// Runs arrive ordered by line, and no dot reaches more than 9 pins below its
+// line, so merging close extents in arrival order yields the blocks.
+void PageCutter::addInk(double top, double bottom) {
+    if (block_ && top < block_->bottom + kLabelGap) {
+        block_->top = std::min(block_->top, top);
+        block_->bottom = std::max(block_->bottom, bottom);
+        return;
     }
-    return blocks;
+    if (block_) place(true);
+    block_ = Block{top, bottom};
 }
 
-}  // namespace
+void PageCutter::headAt(double line) {
+    settled_ = std::max(settled_, line - radius_);
+    if (!block_) return;
+    if (settled_ >= block_->bottom + kLabelGap) {
+        place(true);
+        block_.reset();
+    } else {
+        place(false);
+    }
+}
+
+void PageCutter::finish() {
+    if (block_) place(true);
+    block_.reset();
+    settled_ = kEverything;
+    decided_.push_back(current_);
+    current_ = PageSpan{};
+}
+
+void PageCutter::endPageAt(double inkTo, double nextOrigin) {
+    current_.inkTo = inkTo;
+    decided_.push_back(current_);
+    current_ = PageSpan{nextOrigin, inkTo, kEverything};
+    pageHasInk_ = false;
+}
+
+// Puts the current block on the pages.  Before the block is final it may
+// still grow, so only the cuts that no later ink can change are made.
+void PageCutter::place(bool final) {
+    Block& block = *block_;
+    for (;;) {
+        const double pageEnd = current_.originY - margin_ + length_;
+        if (block.bottom <= pageEnd) {
+            if (final) pageHasInk_ = true;
+            return;
+        }
+        if (!final && block.top > settled_) return;  // later ink may still reach above it
+        const bool fitsOnFreshPage = block.bottom - block.top <= length_ - margin_ + radius_;
+        if (block.top >= pageEnd || (pageHasInk_ && fitsOnFreshPage)) {
+            if (!final && block.top < pageEnd) return;  // it may yet grow too tall to move
+            // The next page begins with this block, its first dot row at the margin.
+            endPageAt(block.top, block.top + radius_);
+        } else {
+            // Taller than a page: cut it where the page ends; the paper goes on.
+            endPageAt(pageEnd, pageEnd + margin_);
+            block.top = pageEnd;
+        }
+    }
+}
+
+std::optional<PageSpan> PageCutter::takePage() {
+    if (decided_.empty() || decided_.front().inkTo > settled_) return std::nullopt;
+    const PageSpan page = decided_.front();
+    decided_.erase(decided_.begin());
+    return page;
+}
 
 std::vector<PageSpan> paginate(const Paper& paper, const SheetSettings& sheet) {
-    const double radius = sheet.dotDiameter * kUnitsPerInch / 2;
-    const double length = sheet.pageLength * kUnitsPerInch;
-    const double margin = sheet.topMargin * kUnitsPerInch;
-    constexpr double kEverything = std::numeric_limits<double>::infinity();
-
-    std::vector<PageSpan> pages{{0, -kEverything, kEverything}};
-    bool pageHasInk = false;
-    for (Block block : inkBlocks(paper, radius)) {
-        for (;;) {
-            PageSpan& page = pages.back();
-            const double pageEnd = page.originY - margin + length;
-            if (block.bottom <= pageEnd) {
-                pageHasInk = true;
-                break;
-            }
-            const bool fitsOnFreshPage = block.bottom - block.top <= length - margin + radius;
-            if (block.top >= pageEnd || (pageHasInk && fitsOnFreshPage)) {
-                // The next page begins with this block, its first dot row at the margin.
-                page.inkTo = block.top;
-                pages.push_back({block.top + radius, block.top, kEverything});
-            } else {
-                // Taller than a page: cut it where the page ends; the paper goes on.
-                page.inkTo = pageEnd;
-                pages.push_back({pageEnd + margin, pageEnd, kEverything});
-                block.top = pageEnd;
-            }
-            pageHasInk = false;
-        }
-    }
+    PageCutter cutter(sheet);
+    const double radius = sheet.radiusUnits();
+    for (const DotRun& run : paper.runs()) cutter.addInk(inkTop(run, radius), inkBottom(run, radius));
+    cutter.finish();
+    std::vector<PageSpan> pages;
+    while (auto page = cutter.takePage()) pages.push_back(*page);
     return pages;
-}
-
-Canvas canvasFor(const Paper& paper, const SheetSettings& sheet) {
-    const double radius = sheet.dotDiameter / 2;
-    Canvas canvas;
-    if (!paper.blank()) {
-        const double right = sheet.leftMargin + static_cast<double>(paper.rightmostDotX()) / kUnitsPerInch + radius;
-        canvas.overflow = std::max(0.0, right - sheet.paperWidth);
-    }
-    canvas.width = sheet.paperWidth + canvas.overflow + 2 * sheet.deskMargin;
-    canvas.height = sheet.pageLength + 2 * sheet.deskMargin;
-    return canvas;
 }
 
 }  // namespace tav::preview

@@ -1,4 +1,4 @@
-// Cutting the printed paper into pages and placing it on the sheet images.
+// Cutting the printed paper into pages.
 //
 // The stream's first line lies `topMargin` below the top of page 1 and the
 // head's column 0 lies `leftMargin` right of the paper's left edge.  Ink that
@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "tools/preview/paper.h"
@@ -15,6 +17,7 @@
 namespace tav::preview {
 
 inline constexpr double kLabelGap = kUnitsPerInch / 8.0;
+inline constexpr double kEverything = std::numeric_limits<double>::infinity();
 
 struct SheetSettings {
     double paperWidth = 8.0;        // inches
@@ -22,31 +25,61 @@ struct SheetSettings {
     double leftMargin = 0.25;       // inches, paper edge to the centre of column 0
     double topMargin = 0.25;        // inches, top of a page to its first dot row
     double dotDiameter = 1.0 / 72;  // inches
-    double deskMargin = 0.25;       // inches of background drawn around the paper
+
+    double radiusUnits() const { return dotDiameter * kUnitsPerInch / 2; }
 };
 
 // One page: the stream line `originY` is drawn `topMargin` below the top of
 // the page; it shows the dots whose ink reaches into [inkFrom, inkTo).
 struct PageSpan {
     double originY = 0;
-    double inkFrom = 0;
-    double inkTo = 0;
+    double inkFrom = -kEverything;
+    double inkTo = kEverything;
+
+    // Where stream line y lies on the page, in units below its top edge.
+    double pageY(double y, const SheetSettings& sheet) const {
+        return y - originY + sheet.topMargin * kUnitsPerInch;
+    }
 };
-
-std::vector<PageSpan> paginate(const Paper& paper, const SheetSettings& sheet);
-
-// The drawn picture of one page, in inches: the paper, and around it the
-// desk, widened to the right when the ink goes past the paper's edge.
-struct Canvas {
-    double width = 0;
-    double height = 0;
-    double overflow = 0;  // inches of ink right of the paper's edge, 0 if none
-};
-
-Canvas canvasFor(const Paper& paper, const SheetSettings& sheet);
 
 // Vertical extent of a run's ink, in units.
 double inkTop(const DotRun& run, double radius);
 double inkBottom(const DotRun& run, double radius);
+
+// Makes the pages while the ink arrives, in print order.  A page is handed
+// out once no later ink can land on it.
+class PageCutter {
+public:
+    explicit PageCutter(const SheetSettings& sheet);
+
+    void addInk(double top, double bottom);
+    // No ink that comes later reaches above `line` less a dot radius.
+    void headAt(double line);
+    void finish();
+
+    // The next page that nothing can change any more, if there is one.
+    std::optional<PageSpan> takePage();
+    // The next page that has its end, whether or not later ink may still
+    // land on it (the caller waits for headAt to settle it).
+    const PageSpan* peekDecided() const { return decided_.empty() ? nullptr : &decided_.front(); }
+    double settled() const { return settled_; }
+
+private:
+    struct Block {
+        double top, bottom;
+    };
+    void place(bool final);
+    void endPageAt(double inkTo, double nextOrigin);
+
+    double radius_, length_, margin_;
+    std::vector<PageSpan> decided_;  // pages with their end, not yet taken
+    PageSpan current_;
+    bool pageHasInk_ = false;
+    std::optional<Block> block_;
+    double settled_ = -kEverything;
+};
+
+// Every page of a whole paper at once.
+std::vector<PageSpan> paginate(const Paper& paper, const SheetSettings& sheet);
 
 }  // namespace tav::preview

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
+
+#include "tools/preview/draft_font.h"
 
 namespace tav::preview {
 
@@ -22,8 +25,10 @@ constexpr std::uint16_t pinBit(int pin) { return static_cast<std::uint16_t>(0x10
 
 enum class StrikeKind : std::uint8_t { graphics, text };
 
-// `count` equal columns of fired pins, the first at (x, y), the next ones
-// `pitch` units further right.  (x, y) is the centre of pin 1's dot.
+// Graphics: `count` equal columns of fired pins, the first at (x, y), the
+// next ones `pitch` units further right.  Text: one draft-font character
+// `code` whose cell starts at (x, y); `pins` are all the pins its glyph
+// fires.  (x, y) is the centre of pin 1's dot in the first column.
 struct DotRun {
     std::int64_t x = 0;
     std::int64_t y = 0;
@@ -31,6 +36,7 @@ struct DotRun {
     std::int16_t pitch = 0;
     std::uint16_t pins = 0;
     StrikeKind kind = StrikeKind::graphics;
+    std::uint8_t code = 0;
     bool operator==(const DotRun&) const = default;
 };
 
@@ -49,31 +55,67 @@ struct Dot {
     bool operator==(const Dot&) const = default;
 };
 
-// Everything printed from one stream, in the order it was printed.  The head
-// only moves down, so the runs are ordered by y.
+// What has been printed and not yet taken away, in the order it was
+// printed.  The head only moves down, so runs and strips are ordered by y.
+// A reader of a whole stream keeps everything; the page pipeline takes the
+// front away once its pages are written.
 class Paper {
 public:
-    void strike(std::int64_t x, std::int64_t y, std::int16_t pitch, std::uint16_t pins, StrikeKind kind);
+    void strikeColumn(std::int64_t x, std::int64_t y, std::uint16_t pins) {
+        if (pins == 0) return;
+        if (!runs_.empty()) {
+            DotRun& last = runs_.back();
+            if (last.y == y && last.pins == pins && last.kind == StrikeKind::graphics &&
+                last.x + static_cast<std::int64_t>(last.count) * kGraphicsColumnUnits == x && last.count < INT32_MAX) {
+                ++last.count;
+                return;
+            }
+        }
+        runs_.push_back(DotRun{x, y, 1, kGraphicsColumnUnits, pins, StrikeKind::graphics, 0});
+    }
+    void strikeCharacter(std::int64_t x, std::int64_t y, std::uint8_t code);
     void addStrip(const GraphicsStrip& strip) { strips_.push_back(strip); }
     void setFedTo(std::int64_t y) { fedTo_ = y; }
 
-    const std::vector<DotRun>& runs() const { return runs_; }
-    const std::vector<GraphicsStrip>& strips() const { return strips_; }
+    const std::deque<DotRun>& runs() const { return runs_; }
+    const std::deque<GraphicsStrip>& strips() const { return strips_; }
     std::int64_t fedTo() const { return fedTo_; }  // head line after the last line feed
     bool blank() const { return runs_.empty(); }
+
+    // Takes away the first `runs` runs and `strips` strips.
+    void dropFront(std::size_t runs, std::size_t strips);
 
     // Every dot centre, run by run, column by column, top pin first.
     std::vector<Dot> dots() const;
     std::int64_t rightmostDotX() const;  // 0 when blank
 
 private:
-    std::vector<DotRun> runs_;
-    std::vector<GraphicsStrip> strips_;
+    std::deque<DotRun> runs_;
+    std::deque<GraphicsStrip> strips_;
     std::int64_t fedTo_ = 0;
 };
 
 // The topmost and the bottommost pin (1 to 9) fired in a mask (pins != 0).
 int firstPin(std::uint16_t pins);
 int lastPin(std::uint16_t pins);
+
+// The centre of the rightmost dot of a run.
+std::int64_t rightmostDotX(const DotRun& run);
+
+// Calls dot(x, y) for the centre of every dot of a run, column by column,
+// top pin first.
+template <class DotFn>
+void forEachDot(const DotRun& run, DotFn&& dot) {
+    auto column = [&](std::int64_t x, std::uint16_t pins) {
+        for (int pin = 1; pin <= kHeadPins; ++pin) {
+            if (pins & pinBit(pin)) dot(x, run.y + (pin - 1) * kPinPitchUnits);
+        }
+    };
+    if (run.kind == StrikeKind::text) {
+        for (int c = 0; c < kGlyphColumns; ++c) column(run.x + c * kTextDotUnits, glyphColumnPins(run.code, c));
+        return;
+    }
+    for (std::int32_t i = 0; i < run.count; ++i) column(run.x + i * static_cast<std::int64_t>(run.pitch), run.pins);
+}
 
 }  // namespace tav::preview

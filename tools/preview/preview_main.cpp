@@ -1,4 +1,7 @@
 // tavomire-preview: renders a captured printer stream to PNG or PDF.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,5 +9,17 @@
 #include "tools/preview/preview_run.h"
 
 int main(int argc, char** argv) {
-    return tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    const int status =
+        tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    // What was printed must have reached standard output.
+    std::cout.flush();
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int error = errno;
+    if (std::fclose(stdout) != 0 || !written || !std::cout) {
+        std::cerr << "tavomire-preview: cannot write standard output: "
+                  << std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)) << '\n';
+        return tav::preview::kExitFailed;
+    }
+    return status;
 }

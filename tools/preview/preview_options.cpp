@@ -1,5 +1,7 @@
 #include "tools/preview/preview_options.h"
 
+#include <getopt.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +30,18 @@ double number(const std::string& option, const std::string& text, double low, do
     return value;
 }
 
+enum Option : int { kCheck = 1000, kDpi, kPaperWidth, kPageLength, kLeftMargin, kTopMargin, kDotDiameter };
+
+const option kLongOptions[] = {{"check", no_argument, nullptr, kCheck},
+                               {"dpi", required_argument, nullptr, kDpi},
+                               {"paper-width", required_argument, nullptr, kPaperWidth},
+                               {"page-length", required_argument, nullptr, kPageLength},
+                               {"left-margin", required_argument, nullptr, kLeftMargin},
+                               {"top-margin", required_argument, nullptr, kTopMargin},
+                               {"dot-diameter", required_argument, nullptr, kDotDiameter},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
+
 }  // namespace
 
 const char* helpText() {
@@ -35,15 +49,17 @@ const char* helpText() {
            "       tavomire-preview --check [OPTIONS] INPUT [OUTPUT]\n"
            "\n"
            "Shows what a 9-pin dot-matrix printer would print from a captured printer\n"
-           "stream (for example LPT1.PRN, or - for standard input): every fired pin as a\n"
-           "round dot, text in the printer's 10-characters-per-inch draft font.\n"
+           "stream (for example LPT1.PRN, or - for standard input): every fired pin a\n"
+           "round dot, bars as the solid shapes their touching dots make, text in the\n"
+           "printer's 10-characters-per-inch draft font.  Each page is the paper.\n"
            "OUTPUT ending in .png writes PNG images: OUTPUT itself for a one-page stream,\n"
-           "else one file per page with -1, -2, ... before the extension (labels-1.png).\n"
-           "OUTPUT ending in .pdf writes one PDF document with vector dots.\n"
+           "else one file per page numbered to sort, -001, -002, ... before the extension\n"
+           "(labels-001.png).  OUTPUT ending in .pdf writes one PDF document.\n"
            "\n"
-           "Options:\n"
+           "Options (--opt=value or --opt value; -- ends the options):\n"
            "  --check              decode every bar code as a scanner would (Code 39) and\n"
-           "                       print what it reads, in print order\n"
+           "                       print what it reads, in print order; a bar code not\n"
+           "                       wholly on the paper fails\n"
            "  --dpi N              PNG resolution in dots per inch (default 300)\n"
            "  --paper-width IN     paper width in inches (default 8)\n"
            "  --page-length IN     page length in inches (default 11); a label that does\n"
@@ -58,57 +74,44 @@ const char* helpText() {
            "naming its offset.\n"
            "\n"
            "Exit status: 0 done; 1 unreadable input or unwritable output; 2 bad command\n"
-           "line; 3 --check found a bar code that does not decode.\n";
+           "line; 3 --check found a bar code that does not decode or is not wholly on\n"
+           "the paper.\n";
 }
 
 PreviewOptions parseOptions(const std::vector<std::string>& args) {
     PreviewOptions options;
-    std::vector<std::string> operands;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "--") {
-            operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        }
-        if (arg == "-h" || arg == "--help") {
-            options.help = true;
-            return options;
-        }
-        if (arg == "--check") {
-            options.check = true;
-            continue;
-        }
-        if (arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            operands.push_back(arg);
-            continue;
-        }
-        std::string value;
-        const std::size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-        const bool known = arg == "--dpi" || arg == "--paper-width" || arg == "--page-length" ||
-                           arg == "--left-margin" || arg == "--top-margin" || arg == "--dot-diameter";
-        if (!known) throw UsageError("unknown option " + args[i]);
-        if (equals == std::string::npos) {
-            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-            value = args[++i];
-        }
-        if (arg == "--dpi") {
-            options.dpi = number(arg, value, 72, 2400);
-        } else if (arg == "--paper-width") {
-            options.sheet.paperWidth = number(arg, value, 1, 100);
-        } else if (arg == "--page-length") {
-            options.sheet.pageLength = number(arg, value, 1, 1000);
-        } else if (arg == "--left-margin") {
-            options.sheet.leftMargin = number(arg, value, 0, 10);
-        } else if (arg == "--top-margin") {
-            options.sheet.topMargin = number(arg, value, 0, 10);
-        } else {
-            options.sheet.dotDiameter = number(arg, value, 0.001, 0.1);
+    std::vector<std::string> words{"tavomire-preview"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    optind = 0;  // a fresh scan, also when called again in one process
+    opterr = 0;
+    for (;;) {
+        int index = -1;
+        const int found = getopt_long(argc, argv.data(), ":h", kLongOptions, &index);
+        if (found == -1) break;
+        const std::string option = index >= 0 ? std::string("--") + kLongOptions[index].name : "";
+        const std::string value = optarg != nullptr ? optarg : "";
+        // The word that held the option, for options getopt could not take.
+        std::string word = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+        if (optopt > 0 && optopt < 256 && word.rfind("--", 0) != 0) word = std::string("-") + static_cast<char>(optopt);
+        switch (found) {
+        case 'h': options.help = true; return options;
+        case kCheck: options.check = true; break;
+        case kDpi: options.dpi = number(option, value, 72, 2400); break;
+        case kPaperWidth: options.sheet.paperWidth = number(option, value, 1, 100); break;
+        case kPageLength: options.sheet.pageLength = number(option, value, 1, 1000); break;
+        case kLeftMargin: options.sheet.leftMargin = number(option, value, 0, 10); break;
+        case kTopMargin: options.sheet.topMargin = number(option, value, 0, 10); break;
+        case kDotDiameter: options.sheet.dotDiameter = number(option, value, 0.001, 0.1); break;
+        case ':': throw UsageError(word.substr(0, word.find('=')) + " needs a value");
+        default: throw UsageError("unknown option " + word);
         }
     }
+    std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);
     if (operands.empty()) throw UsageError("no INPUT file given");
     if (operands.size() > 2) throw UsageError("too many arguments: \"" + operands[2] + "\"");
     options.input = operands[0];

@@ -1,12 +1,17 @@
 #include "tools/preview/preview_run.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <optional>
 #include <ostream>
 
-#include "tools/preview/page_render.h"
+#include "tools/preview/input_stream.h"
+#include "tools/preview/output_file.h"
+#include "tools/preview/page_stream.h"
+#include "tools/preview/pdf_document.h"
+#include "tools/preview/png_page.h"
 #include "tools/preview/preview_options.h"
 #include "tools/preview/stream_parser.h"
 #include "tools/preview/symbol_check.h"
@@ -17,53 +22,58 @@ namespace {
 constexpr const char* kProgram = "tavomire-preview: ";
 constexpr double kLargestPdfPage = 200;  // inches, 14400 PDF units
 
-std::vector<std::uint8_t> readInput(const std::string& path) {
-    const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : path;
-    errno = 0;
-    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw PreviewError("cannot read " + name + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
-    if (!standardInput) std::fclose(file);
-    if (error != 0) throw PreviewError("cannot read " + name + ": " + std::strerror(error));
-    return bytes;
-}
-
 std::string inches(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 
-int checkSymbols(const Paper& paper, const PreviewOptions& options, std::ostream& out) {
-    const double dpi = std::max(options.dpi, 300.0);
-    const std::vector<SymbolReading> readings = readSymbols(paper, options.sheet, dpi);
-    std::size_t unreadable = 0;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        const SymbolReading& reading = readings[i];
-        out << "bar code " << i + 1 << " (page " << reading.page << "): ";
-        if (reading.readable) {
-            out << '"' << reading.data << '"';
-        } else {
-            out << "not readable";
-            ++unreadable;
+// Reads the whole stream through the page pipeline.  A stream the printer
+// could not follow raises PreviewError naming the input.
+void readPages(InputStream& input, PageStream& pages) {
+    StreamParser parser(pages.paper());
+    try {
+        for (auto piece = input.read(); !piece.empty(); piece = input.read()) {
+            parser.feed(piece);
+            pages.advance(parser.headLine());
         }
-        if (reading.pastPaperEdge) out << ", reaching past the paper's right edge";
-        out << '\n';
+        parser.finish();
+    } catch (const StreamError& e) {
+        throw PreviewError(input.name() + ": " + e.what());
     }
-    if (readings.empty()) out << "no bar codes in the stream\n";
-    if (unreadable > 0) {
-        out << unreadable << " of " << readings.size() << " bar codes cannot be read\n";
-        return kExitUnreadableSymbol;
-    }
-    return kExitDone;
+    pages.finish();
 }
+
+// What --check found, bar code after bar code.
+class CheckReport {
+public:
+    explicit CheckReport(std::ostream& out) : out_(out) {}
+
+    void add(const SymbolReading& reading) {
+        out_ << "bar code " << ++count_ << " (page " << reading.page << "): ";
+        if (!reading.offPaper.empty()) {
+            out_ << "not on the paper: " << reading.offPaper;
+            ++offPaper_;
+        } else if (reading.readable) {
+            out_ << '"' << reading.data << '"';
+        } else {
+            out_ << "not readable";
+            ++unreadable_;
+        }
+        out_ << '\n';
+    }
+
+    int finish() {
+        if (count_ == 0) out_ << "no bar codes in the stream\n";
+        if (unreadable_ > 0) out_ << unreadable_ << " of " << count_ << " bar codes cannot be read\n";
+        if (offPaper_ > 0) out_ << offPaper_ << " of " << count_ << " bar codes are not wholly on the paper\n";
+        return unreadable_ + offPaper_ > 0 ? kExitUnreadableSymbol : kExitDone;
+    }
+
+private:
+    std::ostream& out_;
+    std::size_t count_ = 0, unreadable_ = 0, offPaper_ = 0;
+};
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     PreviewOptions options;
@@ -77,32 +87,65 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << helpText();
         return kExitDone;
     }
-    const std::vector<std::uint8_t> bytes = readInput(options.input);
-    Paper paper;
-    try {
-        paper = parseStream(bytes);
-    } catch (const StreamError& e) {
-        throw PreviewError((options.input == "-" ? std::string("standard input") : options.input) + ": " + e.what());
-    }
-    const Canvas canvas = canvasFor(paper, options.sheet);
-    if (canvas.overflow > 0) {
-        err << kProgram << "warning: the print reaches " << inches(canvas.overflow)
-            << " inches past the right edge of the " << inches(options.sheet.paperWidth)
-            << "-inch paper; that part is drawn beside the page\n";
-    }
+    const SheetSettings& sheet = options.sheet;
+    InputStream input(options.input);
+
+    // PNG page files are named for the number of pages, so a first reading
+    // counts them (and finds a bad stream before any file is written).
+    std::size_t pageCount = 0;
     if (options.format == OutputFormat::png) {
-        for (const std::string& name : writePng(paper, options.sheet, options.dpi, options.output)) {
+        input.keepForSecondReading();
+        PageStream counting(sheet, false, [](const PageView&) {});
+        readPages(input, counting);
+        pageCount = counting.pagesOut();
+        const double widest = std::max(sheet.paperWidth, sheet.leftMargin + counting.rightmostInk() / kUnitsPerInch);
+        if (std::ceil(widest * options.dpi - 1e-9) > kMaxImageWidth) {
+            throw PreviewError("the pages would be " + inches(widest) + " inches wide with the print past the paper's "
+                               "edge, more than " + std::to_string(kMaxImageWidth) +
+                               " pixels at this resolution; choose a lower --dpi or write a PDF");
+        }
+        input.rewind();
+    }
+
+    std::optional<OutputFile> pdfFile;
+    std::optional<PdfDocument> pdf;
+    if (options.format == OutputFormat::pdf) {
+        if (sheet.paperWidth > kLargestPdfPage || sheet.pageLength > kLargestPdfPage) {
+            err << kProgram << "warning: the PDF pages are " << inches(sheet.paperWidth) << " x "
+                << inches(sheet.pageLength) << " inches; many PDF readers show nothing larger than 200 inches\n";
+        }
+        pdfFile.emplace(options.output);
+        pdf.emplace(*pdfFile, sheet);
+    }
+    CheckReport report(out);
+    double overhang = 0;
+    PageStream pages(sheet, true, [&](const PageView& page) {
+        overhang = std::max(overhang, page.overhang(sheet));
+        if (options.format == OutputFormat::png) {
+            const std::string name = pngPageName(options.output, page.number, pageCount);
+            writePngPage(page, sheet, options.dpi, name);
             out << "wrote " << name << '\n';
+        } else if (pdf) {
+            pdf->page(page);
         }
-    } else if (options.format == OutputFormat::pdf) {
-        if (canvas.width > kLargestPdfPage || canvas.height > kLargestPdfPage) {
-            err << kProgram << "warning: the PDF pages are " << inches(canvas.width) << " x " << inches(canvas.height)
-                << " inches; many PDF readers show nothing larger than 200 inches\n";
+        if (options.check) {
+            for (const SymbolReading& reading : checkSymbols(page, sheet)) report.add(reading);
         }
-        writePdf(paper, options.sheet, options.output);
+    });
+    readPages(input, pages);
+    if (pdf) {
+        pdf->finish();
+        pdfFile->finish();
         out << "wrote " << options.output << '\n';
     }
-    return options.check ? checkSymbols(paper, options, out) : kExitDone;
+    if (overhang > 0) {
+        err << kProgram << "warning: the print reaches " << inches(overhang) << " inches past the right edge of the "
+            << inches(sheet.paperWidth) << "-inch paper; "
+            << (options.format == OutputFormat::png   ? "the PNG pages show that part beside the paper\n"
+                : options.format == OutputFormat::pdf ? "a PDF page is the paper, so that part is not on it\n"
+                                                      : "that part is not on the paper\n");
+    }
+    return options.check ? report.finish() : kExitDone;
 }
 
 }  // namespace

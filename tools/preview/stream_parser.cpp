@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/preview/draft_font.h"
 #include "tools/preview/preview_error.h"
 
 namespace tav::preview {
@@ -23,95 +22,120 @@ std::string byteName(std::uint8_t b) {
     return text;
 }
 
-class Head {
-public:
-    explicit Head(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    Paper run() {
-        while (pos_ < bytes_.size()) {
-            const std::size_t start = pos_;
-            const std::uint8_t b = bytes_[pos_++];
-            if (b == kEsc) {
-                command(start);
-            } else if (b == kCr) {
-                x_ = 0;
-            } else if (b == kLf) {
-                y_ += spacing_;
-            } else if (b >= 32 && b != 127) {
-                character(b);
-            } else {
-                throw StreamError(start, "control byte " + byteName(b) + " is not a command this printer stream uses");
-            }
-        }
-        paper_.setFedTo(y_);
-        return std::move(paper_);
-    }
-
-private:
-    std::uint8_t need(std::size_t start, const char* command) {
-        if (pos_ >= bytes_.size()) {
-            throw StreamError(start, std::string("the stream ends inside the command ") + command);
-        }
-        return bytes_[pos_++];
-    }
-
-    void command(std::size_t start) {
-        const std::uint8_t code = need(start, "ESC");
-        switch (code) {
-        case '3': spacing_ = need(start, "ESC 3 n") * kSpacingStepUnits; return;
-        case '2': spacing_ = kSixthInchUnits; return;
-        case '*': bitImage(start); return;
-        default: throw StreamError(start, "unknown printer command ESC " + byteName(code));
-        }
-    }
-
-    void bitImage(std::size_t start) {
-        const std::uint8_t mode = need(start, "ESC * m nL nH");
-        if (mode != 1) {
-            throw StreamError(
-                start, "ESC * with density " + std::to_string(mode) + " is not supported (only 1, 120 dots per inch)");
-        }
-        const std::size_t low = need(start, "ESC * 1 nL nH");
-        const std::size_t high = need(start, "ESC * 1 nL nH");
-        const std::size_t columns = low + 256 * high;
-        if (bytes_.size() - pos_ < columns) {
-            throw StreamError(start, "the stream ends inside ESC * 1: " + std::to_string(columns) +
-                                         " column bytes announced, " + std::to_string(bytes_.size() - pos_) +
-                                         " present");
-        }
-        GraphicsStrip strip{0, 0, y_, 0};
-        for (std::size_t i = 0; i < columns; ++i) {
-            const std::uint16_t pins = static_cast<std::uint16_t>(bytes_[pos_++] << 1);
-            if (pins != 0) {
-                if (strip.pins == 0) strip.firstX = x_;
-                strip.lastX = x_;
-                strip.pins |= pins;
-                paper_.strike(x_, y_, kGraphicsColumnUnits, pins, StrikeKind::graphics);
-            }
-            x_ += kGraphicsColumnUnits;
-        }
-        if (strip.pins != 0) paper_.addStrip(strip);
-    }
-
-    void character(std::uint8_t code) {
-        const DraftGlyph& glyph = kDraftGlyphs[code];
-        for (int column = 0; column < kGlyphColumns; ++column) {
-            paper_.strike(x_ + column * kTextDotUnits, y_, kTextDotUnits, glyphColumnPins(glyph, column),
-                          StrikeKind::text);
-        }
-        x_ += kTextCellUnits;
-    }
-
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-    std::int64_t x_ = 0;
-    std::int64_t y_ = 0;
-    std::int64_t spacing_ = kSixthInchUnits;
-    Paper paper_;
-};
-
 }  // namespace
 
-Paper parseStream(std::span<const std::uint8_t> bytes) { return Head(bytes).run(); }
+void StreamParser::feed(std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (state_ == State::columns) {
+            // The bulk of a label stream: column bytes, taken in one sweep.
+            const std::size_t take = std::min(columnsLeft_, bytes.size() - i);
+            for (std::size_t end = i + take; i < end; ++i) {
+                const std::uint16_t pins = static_cast<std::uint16_t>(bytes[i] << 1);
+                if (pins != 0) {
+                    if (strip_.pins == 0) strip_.firstX = x_;
+                    strip_.lastX = x_;
+                    strip_.pins |= pins;
+                    paper_.strikeColumn(x_, y_, pins);
+                }
+                x_ += kGraphicsColumnUnits;
+            }
+            offset_ += take;
+            columnsLeft_ -= take;
+            if (columnsLeft_ == 0) {
+                if (strip_.pins != 0) paper_.addStrip(strip_);
+                state_ = State::ground;
+            }
+            continue;
+        }
+        const std::uint8_t b = bytes[i++];
+        switch (state_) {
+        case State::ground: ground(b); break;
+        case State::escape: escape(b); break;
+        case State::spacing:
+            spacing_ = b * kSpacingStepUnits;
+            state_ = State::ground;
+            break;
+        case State::density:
+            if (b != 1) {
+                throw StreamError(commandStart_, "ESC * with density " + std::to_string(b) +
+                                                     " is not supported (only 1, 120 dots per inch)");
+            }
+            state_ = State::countLow;
+            break;
+        case State::countLow:
+            columnsAnnounced_ = b;
+            state_ = State::countHigh;
+            break;
+        case State::countHigh:
+            columnsAnnounced_ += 256u * b;
+            startColumns();
+            break;
+        case State::columns: break;  // handled above
+        }
+        ++offset_;
+    }
+}
+
+void StreamParser::ground(std::uint8_t b) {
+    if (b == kEsc) {
+        commandStart_ = offset_;
+        state_ = State::escape;
+    } else if (b == kCr) {
+        x_ = 0;
+    } else if (b == kLf) {
+        y_ += spacing_;
+        paper_.setFedTo(y_);
+    } else if (b >= 32 && b != 127) {
+        paper_.strikeCharacter(x_, y_, b);
+        x_ += kTextCellUnits;
+    } else {
+        throw StreamError(offset_, "control byte " + byteName(b) + " is not a command this printer stream uses");
+    }
+}
+
+void StreamParser::escape(std::uint8_t code) {
+    switch (code) {
+    case '3': state_ = State::spacing; return;
+    case '2':
+        spacing_ = kSixthInchUnits;
+        state_ = State::ground;
+        return;
+    case '*': state_ = State::density; return;
+    default: throw StreamError(commandStart_, "unknown printer command ESC " + byteName(code));
+    }
+}
+
+void StreamParser::startColumns() {
+    columnsLeft_ = columnsAnnounced_;
+    strip_ = GraphicsStrip{0, 0, y_, 0};
+    state_ = State::columns;
+    if (columnsLeft_ == 0) state_ = State::ground;
+}
+
+void StreamParser::finish() {
+    const char* command = nullptr;
+    switch (state_) {
+    case State::ground: return;
+    case State::escape: command = "ESC"; break;
+    case State::spacing: command = "ESC 3 n"; break;
+    case State::density: command = "ESC * m nL nH"; break;
+    case State::countLow:
+    case State::countHigh: command = "ESC * 1 nL nH"; break;
+    case State::columns:
+        throw StreamError(commandStart_, "the stream ends inside ESC * 1: " + std::to_string(columnsAnnounced_) +
+                                             " column bytes announced, " +
+                                             std::to_string(columnsAnnounced_ - columnsLeft_) + " present");
+    }
+    throw StreamError(commandStart_, std::string("the stream ends inside the command ") + command);
+}
+
+Paper parseStream(std::span<const std::uint8_t> bytes) {
+    Paper paper;
+    StreamParser parser(paper);
+    parser.feed(bytes);
+    parser.finish();
+    return paper;
+}
 
 }  // namespace tav::preview

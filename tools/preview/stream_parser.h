@@ -13,6 +13,39 @@
 
 namespace tav::preview {
 
+// Takes the stream in pieces of any size and prints onto `paper` as the
+// bytes arrive; a command may be split between pieces.
+class StreamParser {
+public:
+    explicit StreamParser(Paper& paper) : paper_(paper) {}
+
+    void feed(std::span<const std::uint8_t> bytes);
+    // The stream has ended: raises StreamError if it ends inside a command.
+    void finish();
+
+    std::int64_t headLine() const { return y_; }  // the line the head prints on next
+    std::uint64_t offset() const { return offset_; }  // bytes read so far
+
+private:
+    enum class State : std::uint8_t { ground, escape, spacing, density, countLow, countHigh, columns };
+
+    void ground(std::uint8_t b);
+    void escape(std::uint8_t code);
+    void startColumns();
+
+    Paper& paper_;
+    State state_ = State::ground;
+    std::uint64_t offset_ = 0;
+    std::uint64_t commandStart_ = 0;
+    std::size_t columnsAnnounced_ = 0;
+    std::size_t columnsLeft_ = 0;
+    GraphicsStrip strip_;
+    std::int64_t x_ = 0;
+    std::int64_t y_ = 0;
+    std::int64_t spacing_ = kSixthInchUnits;
+};
+
+// The whole stream at once.
 Paper parseStream(std::span<const std::uint8_t> bytes);
 
 }  // namespace tav::preview

@@ -3,68 +3,71 @@
 #include <zbar.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
-#include "tools/preview/page_render.h"
+#include "tools/preview/ink_shapes.h"
 #include "tools/preview/preview_error.h"
+#include "tools/preview/raster.h"
 
 namespace tav::preview {
 using namespace zbar;  // zbar.h declares its C API in this namespace for C++
 namespace {
 
 // Code 39 asks for a quiet zone of at least ten narrow elements or 1/4 inch.
-constexpr double kQuietZone = 0.3;
-constexpr double kVerticalMargin = 0.05;
-
-struct Block {
-    std::int64_t left, right;  // dot centres, units
-    std::int64_t firstLine, lastLine;
-    std::uint16_t firstPins, lastPins;
-};
-
-std::int64_t topDot(std::int64_t line, std::uint16_t pins) { return line + (firstPin(pins) - 1) * kPinPitchUnits; }
-std::int64_t bottomDot(std::int64_t line, std::uint16_t pins) { return line + (lastPin(pins) - 1) * kPinPitchUnits; }
-
-// Strips whose dots touch those of an earlier strip, sharing columns with
-// it, make one symbol.  The head only moves down, so a block whose last dots
-// lie out of reach of one strip is out of reach of every later strip.
-std::vector<Block> graphicsBlocks(const Paper& paper) {
-    std::vector<Block> done;
-    std::vector<Block> open;
-    for (const GraphicsStrip& strip : paper.strips()) {
-        const std::int64_t firstDot = topDot(strip.y, strip.pins);
-        auto far = std::stable_partition(open.begin(), open.end(), [&](const Block& block) {
-            return firstDot - bottomDot(block.lastLine, block.lastPins) <= kPinPitchUnits;
-        });
-        done.insert(done.end(), far, open.end());
-        open.erase(far, open.end());
-        auto joined = std::find_if(open.begin(), open.end(), [&](const Block& block) {
-            return strip.firstX <= block.right && strip.lastX >= block.left;
-        });
-        if (joined == open.end()) {
-            open.push_back({strip.firstX, strip.lastX, strip.y, strip.y, strip.pins, strip.pins});
-            continue;
-        }
-        joined->left = std::min(joined->left, strip.firstX);
-        joined->right = std::max(joined->right, strip.lastX);
-        if (strip.y == joined->firstLine) joined->firstPins |= strip.pins;
-        if (strip.y == joined->lastLine) {
-            joined->lastPins |= strip.pins;
-        } else {
-            joined->lastLine = strip.y;
-            joined->lastPins = strip.pins;
-        }
-    }
-    done.insert(done.end(), open.begin(), open.end());
-    std::stable_sort(done.begin(), done.end(), [](const Block& a, const Block& b) {
-        return a.firstLine != b.firstLine ? a.firstLine < b.firstLine : a.left < b.left;
-    });
-    return done;
-}
+constexpr double kQuietZone = 0.3 * kUnitsPerInch;
+constexpr double kVerticalMargin = 0.05 * kUnitsPerInch;
+constexpr double kSlack = 1e-6;  // inches
 
 using ScannerPtr = std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)>;
 using ImagePtr = std::unique_ptr<zbar_image_t, decltype(&zbar_image_destroy)>;
+
+std::string inches(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// How the ink of a symbol lies off the page, or "".
+std::string offPaper(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
+    const double r = sheet.radiusUnits();
+    const double left = sheet.leftMargin + (static_cast<double>(box.left) - r) / kUnitsPerInch;
+    const double right = sheet.leftMargin + (static_cast<double>(box.right) + r) / kUnitsPerInch;
+    const double top = page.span.pageY(static_cast<double>(box.topDot()) - r, sheet) / kUnitsPerInch;
+    const double bottom = page.span.pageY(static_cast<double>(box.bottomDot()) + r, sheet) / kUnitsPerInch;
+    if (right > sheet.paperWidth + kSlack) {
+        return "it reaches " + inches(right - sheet.paperWidth) + " inches past the right edge of the " +
+               inches(sheet.paperWidth) + "-inch paper";
+    }
+    if (bottom > sheet.pageLength + kSlack) {
+        return "it runs " + inches(bottom - sheet.pageLength) + " inches past the end of page " +
+               std::to_string(page.number);
+    }
+    if (left < -kSlack) return "it reaches " + inches(-left) + " inches past the left edge of the paper";
+    if (top < -kSlack) return "it reaches " + inches(-top) + " inches past the top of page " + std::to_string(page.number);
+    return {};
+}
+
+// The symbol's own bars on white with its quiet zones, at kCheckDpi.
+GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
+    const double r = sheet.radiusUnits();
+    BarShaper bars(2 * r);
+    for (const DotRun& run : page.paper.runs()) {
+        if (run.kind == StrikeKind::graphics && run.y >= box.firstLine && run.y <= box.lastLine &&
+            run.x >= box.left && rightmostDotX(run) <= box.right) {
+            bars.add(run);
+        }
+    }
+    const double left = static_cast<double>(box.left) - r - kQuietZone;
+    const double top = static_cast<double>(box.topDot()) - r - kVerticalMargin;
+    const double width = static_cast<double>(box.right - box.left) + 2 * (r + kQuietZone);
+    const double height = static_cast<double>(box.bottomDot() - box.topDot()) + 2 * (r + kVerticalMargin);
+    const double scale = kCheckDpi / kUnitsPerInch;
+    const PixelMap map{scale, -left, -top, r * scale};
+    return rasterize(bars.shapes(), map, static_cast<int>(std::ceil(width * scale)),
+                     static_cast<int>(std::ceil(height * scale)));
+}
 
 }  // namespace
 
@@ -78,7 +81,7 @@ std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, in
     zbar_image_set_size(image.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
     zbar_image_set_data(image.get(), pixels, static_cast<unsigned long>(width) * height, nullptr);
     if (zbar_scan_image(scanner.get(), image.get()) < 0) {
-        throw PreviewError("the bar code decoder failed on a page image");
+        throw PreviewError("the bar code decoder failed on a symbol image");
     }
     std::vector<std::pair<int, std::string>> found;
     for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image.get()); symbol != nullptr;
@@ -95,29 +98,27 @@ std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, in
     return data;
 }
 
-std::vector<SymbolReading> readSymbols(const Paper& paper, const SheetSettings& sheet, double dpi) {
-    const std::vector<PageSpan> pages = paginate(paper, sheet);
-    const double radius = sheet.dotDiameter * kUnitsPerInch / 2;
+std::vector<SymbolReading> checkSymbols(const PageView& page, const SheetSettings& sheet) {
     std::vector<SymbolReading> readings;
-    std::size_t pageIndex = 0;
-    for (const Block& block : graphicsBlocks(paper)) {
-        const double top = static_cast<double>(topDot(block.firstLine, block.firstPins)) - radius;
-        const double bottom = static_cast<double>(bottomDot(block.lastLine, block.lastPins)) + radius;
-        while (pageIndex + 1 < pages.size() && top >= pages[pageIndex].inkTo) ++pageIndex;
-        const PageSpan& page = pages[pageIndex];
-
-        const double originX = sheet.deskMargin + sheet.leftMargin;
-        const double originY = sheet.deskMargin + sheet.topMargin - page.originY / kUnitsPerInch;
-        const double left = originX + (static_cast<double>(block.left) - radius) / kUnitsPerInch;
-        const double right = originX + (static_cast<double>(block.right) + radius) / kUnitsPerInch;
-        Region region{left - kQuietZone, originY + top / kUnitsPerInch - kVerticalMargin, right - left + 2 * kQuietZone,
-                      (bottom - top) / kUnitsPerInch + 2 * kVerticalMargin};
-        const GreyImage image = rasterizeRegion(paper, sheet, page, region, dpi);
-        const bool pastEdge = right > sheet.deskMargin + sheet.paperWidth;
+    for (const SymbolBox& box : page.symbols) {
+        std::string off = offPaper(box, page, sheet);
+        if (!off.empty()) {
+            readings.push_back({page.number, false, {}, std::move(off)});
+            continue;
+        }
+        const GreyImage image = symbolImage(box, page, sheet);
         const std::vector<std::string> found = decodeCode39(image.pixels.data(), image.width, image.height);
-        if (found.empty()) readings.push_back({pageIndex + 1, false, {}, pastEdge});
-        for (const std::string& data : found) readings.push_back({pageIndex + 1, true, data, pastEdge});
+        if (found.empty()) readings.push_back({page.number, false, {}, {}});
+        for (const std::string& data : found) readings.push_back({page.number, true, data, {}});
     }
+    return readings;
+}
+
+std::vector<SymbolReading> readSymbols(const Paper& paper, const SheetSettings& sheet) {
+    std::vector<SymbolReading> readings;
+    forEachPage(paper, sheet, [&](const PageView& page) {
+        for (SymbolReading& reading : checkSymbols(page, sheet)) readings.push_back(std::move(reading));
+    });
     return readings;
 }
 

@@ -1,6 +1,7 @@
 // What a scanner reads from the printed paper: every bar-code symbol (a
-// stack of bit-image strips that touch) is rasterized on its own and
-// decoded with zbar, Code 39 only, in print order.
+// stack of bit-image strips that touch) is drawn on its own small raster
+// and decoded with zbar, Code 39 only, in print order.  A symbol that does
+// not lie wholly on the paper cannot be scanned as printed.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +9,26 @@
 #include <vector>
 
 #include "tools/preview/page_layout.h"
+#include "tools/preview/page_stream.h"
 #include "tools/preview/paper.h"
 
 namespace tav::preview {
 
+inline constexpr double kCheckDpi = 300;  // what a label scanner resolves, and more
+
 struct SymbolReading {
     std::size_t page = 0;  // 1-based
     bool readable = false;
-    std::string data;  // what the decoder read, without start/stop characters
-    bool pastPaperEdge = false;
+    std::string data;      // what the decoder read, without start/stop characters
+    std::string offPaper;  // how the symbol lies off the paper; empty when it lies on it
 };
 
-// One reading per decoded symbol, or one unreadable reading per graphics
-// block in which nothing could be decoded.
-std::vector<SymbolReading> readSymbols(const Paper& paper, const SheetSettings& sheet, double dpi);
+// One reading per decoded symbol of the page, or one unreadable reading per
+// symbol in which nothing could be decoded or that lies off the paper.
+std::vector<SymbolReading> checkSymbols(const PageView& page, const SheetSettings& sheet);
+
+// Every symbol of a whole paper.
+std::vector<SymbolReading> readSymbols(const Paper& paper, const SheetSettings& sheet);
 
 // Code 39 symbols zbar finds in an 8-bit grey image (0 = black), left to right.
 std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, int height);

@@ -1,32 +1,53 @@
-// Fuzz entry point: any byte string must parse or raise StreamError, and a
-// parsed paper must paginate and yield its symbol blocks without fault.
+// Fuzz entry point: any byte string, fed in pieces of any size, must parse
+// or raise StreamError, and a parsed stream must go through the page
+// pipeline, its pages drawn and its symbols looked for, without fault.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "tools/preview/page_layout.h"
-#include "tools/preview/page_render.h"
+#include "tools/preview/ink_shapes.h"
+#include "tools/preview/page_stream.h"
 #include "tools/preview/preview_error.h"
+#include "tools/preview/raster.h"
 #include "tools/preview/stream_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tav::preview;
-    Paper paper;
-    try {
-        paper = parseStream(std::span<const std::uint8_t>(data, size));
-    } catch (const StreamError&) {
-        return 0;
-    }
     SheetSettings sheet;
     sheet.pageLength = 2;  // many pages from short inputs
-    const std::vector<PageSpan> pages = paginate(paper, sheet);
-    const Canvas canvas = canvasFor(paper, sheet);
-    for (std::size_t i = 1; i < pages.size(); ++i) {
-        if (pages[i].inkFrom != pages[i - 1].inkTo) __builtin_trap();
+    double lastInkTo = -kEverything;
+    PageStream pages(sheet, true, [&](const PageView& page) {
+        if (page.span.inkFrom != lastInkTo) __builtin_trap();
+        lastInkTo = page.span.inkTo;
+        // A coarse raster of every page exercises the shapes and the drawing.
+        const double radius = sheet.radiusUnits();
+        BarShaper bars(2 * radius);
+        std::vector<InkShape> dots;
+        for (const DotRun& run : page.paper.runs()) {
+            if (!page.shows(run, radius)) continue;
+            if (run.kind == StrikeKind::graphics) {
+                bars.add(run);
+            } else {
+                addTextDots(dots, run);
+            }
+        }
+        dots.insert(dots.end(), bars.shapes().begin(), bars.shapes().end());
+        const PixelMap map{10.0 / kUnitsPerInch, 0, -page.span.originY, 0.07};
+        rasterize(dots, map, 90, 25);
+    });
+    StreamParser parser(pages.paper());
+    try {
+        // Pieces of 1, 2, 3, ... bytes: every command is split somewhere.
+        for (std::size_t at = 0, piece = 1; at < size; at += piece, ++piece) {
+            parser.feed(std::span<const std::uint8_t>(data + at, std::min(piece, size - at)));
+            pages.advance(parser.headLine());
+        }
+        parser.finish();
+    } catch (const StreamError& e) {
+        if (e.offset() >= size) __builtin_trap();
+        return 0;
     }
-    // A coarse raster of every page exercises the dot drawing.
-    for (const PageSpan& page : pages) {
-        rasterizeRegion(paper, sheet, page, Region{0, 0, canvas.width, canvas.height}, 10);
-    }
+    pages.finish();
+    if (lastInkTo != kEverything) __builtin_trap();
     return 0;
 }

@@ -1,0 +1,54 @@
+// The ink of a page as a few shapes: dots that touch, in equal neighbouring
+// columns of bit-image graphics and in touching pins of a column, make one
+// shape, so a bar costs one shape however many dots it took.  Text keeps its
+// dots, whose look is the draft font's.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/preview/paper.h"
+
+namespace tav::preview {
+
+// Every point within a dot radius of the rectangle [x0, x1] x [y0, y1] of
+// dot centres, in units of the stream: one dot when x0 == x1 and y0 == y1,
+// otherwise a rectangle with round corners.
+struct InkShape {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const InkShape&) const = default;
+};
+
+// Joins the graphics runs given in print order into bar shapes.
+class BarShaper {
+public:
+    explicit BarShaper(double diameterUnits);
+
+    void add(const DotRun& run);  // graphics runs only
+    const std::vector<InkShape>& shapes() const { return shapes_; }
+
+private:
+    void addSegment(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1);
+
+    struct Key {
+        std::int64_t x0, x1;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::int64_t>()(k.x0 * 1000003 ^ k.x1);
+        }
+    };
+
+    bool columnsTouch_;
+    bool pinsTouch_;
+    double reach_;  // the farthest two dot centres lie apart and still touch
+    std::vector<InkShape> shapes_;
+    std::unordered_map<Key, std::size_t, KeyHash> lastOfColumns_;
+};
+
+// The dots of a text run, one shape each.
+void addTextDots(std::vector<InkShape>& out, const DotRun& run);
+
+}  // namespace tav::preview

@@ -1,0 +1,79 @@
+#include "tools/preview/page_stream.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tav::preview {
+
+double PageView::overhang(const SheetSettings& sheet) const {
+    const double radius = sheet.radiusUnits();
+    double right = 0;
+    bool inked = false;
+    for (const DotRun& run : paper.runs()) {
+        if (!shows(run, radius)) continue;
+        inked = true;
+        right = std::max(right, static_cast<double>(rightmostDotX(run)));
+    }
+    if (!inked) return 0;
+    return std::max(0.0, sheet.leftMargin + (right + radius) / kUnitsPerInch - sheet.paperWidth);
+}
+
+PageStream::PageStream(const SheetSettings& sheet, bool keepInk, PageFn onPage)
+    : sheet_(sheet),
+      radius_(sheet.radiusUnits()),
+      keepInk_(keepInk),
+      onPage_(std::move(onPage)),
+      cutter_(sheet),
+      symbols_(radius_) {}
+
+void PageStream::takeNewInk() {
+    const auto& runs = paper_.runs();
+    for (; runsTaken_ < runs.size(); ++runsTaken_) {
+        const DotRun& run = runs[runsTaken_];
+        cutter_.addInk(inkTop(run, radius_), inkBottom(run, radius_));
+        rightmostInk_ = std::max(rightmostInk_, static_cast<double>(rightmostDotX(run)) + radius_);
+    }
+    if (keepInk_) {
+        for (const GraphicsStrip& strip : paper_.strips()) symbols_.addStrip(strip);
+    }
+    paper_.dropFront(keepInk_ ? 0 : runsTaken_, paper_.strips().size());
+    if (!keepInk_) runsTaken_ = 0;
+}
+
+void PageStream::advance(std::int64_t headLine) {
+    takeNewInk();
+    cutter_.headAt(static_cast<double>(headLine));
+    if (keepInk_) symbols_.headAt(headLine);
+    handOutPages();
+}
+
+void PageStream::finish() {
+    takeNewInk();
+    cutter_.finish();
+    symbols_.finish();
+    handOutPages();
+}
+
+void PageStream::handOutPages() {
+    for (const PageSpan* next; (next = cutter_.peekDecided()) != nullptr;) {
+        if (next->inkTo > cutter_.settled() || symbols_.undecidedAbove(next->inkTo)) return;
+        const PageSpan span = *cutter_.takePage();
+        PageView view{++pagesOut_, span, paper_, symbols_.takeBeginningAbove(span.inkTo)};
+        onPage_(view);
+        // Ink that ends on this page is done with; the first run still
+        // reaching further holds the ones behind it.
+        std::size_t done = 0;
+        const auto& runs = paper_.runs();
+        while (done < runsTaken_ && inkBottom(runs[done], radius_) <= span.inkTo) ++done;
+        paper_.dropFront(done, 0);
+        runsTaken_ -= done;
+    }
+}
+
+void forEachPage(Paper paper, const SheetSettings& sheet, const PageStream::PageFn& onPage) {
+    PageStream stream(sheet, true, onPage);
+    stream.paper() = std::move(paper);
+    stream.finish();
+}
+
+}  // namespace tav::preview

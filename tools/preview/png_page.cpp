@@ -1,0 +1,103 @@
+#include "tools/preview/png_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tools/preview/ink_shapes.h"
+#include "tools/preview/output_file.h"
+#include "tools/preview/png_file.h"
+#include "tools/preview/preview_error.h"
+#include "tools/preview/raster.h"
+
+namespace tav::preview {
+namespace {
+
+constexpr int kBandRows = 32;
+
+int pixels(double inches, double dpi) { return static_cast<int>(std::ceil(inches * dpi - 1e-9)); }
+
+std::vector<PixelShape> pageShapes(const PageView& page, const SheetSettings& sheet, const PixelMap& map) {
+    const double radius = sheet.radiusUnits();
+    BarShaper bars(2 * radius);
+    std::vector<InkShape> dots;
+    for (const DotRun& run : page.paper.runs()) {
+        if (!page.shows(run, radius)) continue;
+        if (run.kind == StrikeKind::graphics) {
+            bars.add(run);
+        } else {
+            addTextDots(dots, run);
+        }
+    }
+    std::vector<PixelShape> shapes;
+    shapes.reserve(bars.shapes().size() + dots.size());
+    for (const InkShape& shape : bars.shapes()) shapes.push_back(map(shape));
+    for (const InkShape& shape : dots) shapes.push_back(map(shape));
+    std::sort(shapes.begin(), shapes.end(),
+              [](const PixelShape& a, const PixelShape& b) { return a.topRow() < b.topRow(); });
+    return shapes;
+}
+
+}  // namespace
+
+std::string pngPageName(const std::string& output, std::size_t page, std::size_t pageCount) {
+    if (pageCount <= 1) return output;
+    const std::size_t slash = output.find_last_of('/');
+    std::size_t dot = output.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = output.size();
+    const std::size_t digits = std::max<std::size_t>(3, std::to_string(pageCount).size());
+    std::string number = std::to_string(page);
+    number.insert(0, digits - std::min(digits, number.size()), '0');
+    return output.substr(0, dot) + "-" + number + output.substr(dot);
+}
+
+void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, const std::string& path) {
+    const int paperColumns = static_cast<int>(std::lround(sheet.paperWidth * dpi));
+    const int width = std::max(paperColumns, pixels(sheet.paperWidth + page.overhang(sheet), dpi));
+    const int height = pixels(sheet.pageLength, dpi);
+    if (width > kMaxImageWidth) {
+        throw PreviewError("page " + std::to_string(page.number) + " would be " + std::to_string(width) +
+                           " pixels wide at this resolution, more than " + std::to_string(kMaxImageWidth) +
+                           "; choose a lower --dpi or write a PDF");
+    }
+    const double scale = dpi / kUnitsPerInch;
+    const PixelMap map{scale, sheet.leftMargin * kUnitsPerInch,
+                       sheet.topMargin * kUnitsPerInch - page.span.originY, sheet.dotDiameter * dpi / 2};
+    const std::vector<PixelShape> shapes = pageShapes(page, sheet, map);
+
+    OutputFile file(path);
+    PngFile png(file, width, height, dpi);
+    Band band(width);
+    std::vector<const PixelShape*> active;
+    std::size_t next = 0;
+    bool blankWritten = false;  // the last row written is the blank row
+    for (int row = 0; row < height;) {
+        std::erase_if(active, [&](const PixelShape* s) { return s->endRow() <= row; });
+        while (next < shapes.size() && shapes[next].endRow() <= row) ++next;  // above the page
+        if (active.empty() && (next == shapes.size() || shapes[next].topRow() > row)) {
+            // Paper without ink, up to the next shape.
+            const int end = next == shapes.size() ? height : std::min(height, shapes[next].topRow());
+            int count = end - row;
+            if (!blankWritten) {
+                band.start(row, 1, paperColumns);
+                png.rows(band.pixels(), 1);
+                --count;
+                blankWritten = true;
+            }
+            png.repeatRow(count);
+            row = end;
+            continue;
+        }
+        const int end = std::min(height, row + kBandRows);
+        while (next < shapes.size() && shapes[next].topRow() < end) active.push_back(&shapes[next++]);
+        band.start(row, end - row, paperColumns);
+        for (const PixelShape* shape : active) band.ink(*shape);
+        png.rows(band.pixels(), end - row);
+        blankWritten = false;
+        row = end;
+    }
+    png.finish();
+    file.finish();
+}
+
+}  // namespace tav::preview

@@ -1,0 +1,21 @@
+// A page as a PNG image: the paper at `dpi` pixels per inch, widened by the
+// ink that runs past its right edge, which is drawn on light grey.  Only the
+// rows that hold ink are drawn; the others cost a few codes each.
+#pragma once
+
+#include <string>
+
+#include "tools/preview/page_stream.h"
+
+namespace tav::preview {
+
+inline constexpr int kMaxImageWidth = 32766;
+
+void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, const std::string& path);
+
+// The names of the PNG files for `pageCount` pages: OUTPUT itself for one
+// page, otherwise "-001", "-002", ... (as many digits as the last page
+// number needs, at least three) inserted before the extension.
+std::string pngPageName(const std::string& output, std::size_t page, std::size_t pageCount);
+
+}  // namespace tav::preview

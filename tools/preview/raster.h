@@ -1,0 +1,71 @@
+// Anti-aliased grey rasters of ink shapes.  Coverage is exact across a row
+// and sampled eight times down a pixel; ink multiplies the paper's
+// brightness, so overlapping dots darken as ink does.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tools/preview/ink_shapes.h"
+
+namespace tav::preview {
+
+// An ink shape in pixels of one image: centres of its outer dots, and the
+// dot radius.
+struct PixelShape {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, radius = 0;
+
+    int topRow() const { return static_cast<int>(std::floor(y0 - radius)); }
+    int endRow() const { return static_cast<int>(std::ceil(y1 + radius)); }
+};
+
+// Where the units of the stream land in an image: pixel = (unit + offset) * scale.
+struct PixelMap {
+    double scale = 1;  // pixels per unit
+    double offsetX = 0, offsetY = 0;
+    double radius = 0;  // dot radius in pixels
+
+    PixelShape operator()(const InkShape& s) const {
+        return {(static_cast<double>(s.x0) + offsetX) * scale, (static_cast<double>(s.y0) + offsetY) * scale,
+                (static_cast<double>(s.x1) + offsetX) * scale, (static_cast<double>(s.y1) + offsetY) * scale, radius};
+    }
+};
+
+// A horizontal band of an image, rows [top, top + rows), 255 = white.
+class Band {
+public:
+    explicit Band(int width) : width_(width) {}
+
+    // White up to column `paperColumns`, light grey beyond (off the paper).
+    void start(int top, int rows, int paperColumns);
+    void ink(const PixelShape& shape);
+
+    int width() const { return width_; }
+    int rows() const { return rows_; }
+    int top() const { return top_; }
+    const std::uint8_t* pixels() const { return pixels_.data(); }
+    const std::uint8_t* row(int i) const { return pixels_.data() + static_cast<std::ptrdiff_t>(i) * width_; }
+
+private:
+    void apply(std::uint8_t* line, int from, const std::vector<float>& cover) const;
+
+    int width_;
+    int top_ = 0, rows_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::vector<float> cover_;
+};
+
+inline constexpr std::uint8_t kOffPaperGrey = 200;
+
+// 8-bit grey pixels, 255 = white, row after row without padding.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The shapes on white, in an image of width x height pixels.
+GreyImage rasterize(const std::vector<InkShape>& shapes, const PixelMap& map, int width, int height);
+
+}  // namespace tav::preview

@@ -1,0 +1,190 @@
+#include "tools/preview/row_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tav::preview {
+namespace {
+
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterUp = 2;
+constexpr std::size_t kMaxMatch = 258;
+constexpr std::size_t kMinMatch = 3;
+
+std::uint32_t reversed(std::uint32_t code, int length) {
+    std::uint32_t out = 0;
+    for (int i = 0; i < length; ++i) out |= ((code >> i) & 1u) << (length - 1 - i);
+    return out;
+}
+
+// Deflate's fixed Huffman codes, bit-reversed for the LSB-first stream.
+struct FixedCodes {
+    std::array<std::uint16_t, 288> code{};
+    std::array<std::uint8_t, 288> length{};
+    FixedCodes() {
+        for (unsigned s = 0; s < 288; ++s) {
+            if (s < 144) {
+                length[s] = 8, code[s] = static_cast<std::uint16_t>(reversed(0x30 + s, 8));
+            } else if (s < 256) {
+                length[s] = 9, code[s] = static_cast<std::uint16_t>(reversed(0x190 + s - 144, 9));
+            } else if (s < 280) {
+                length[s] = 7, code[s] = static_cast<std::uint16_t>(reversed(s - 256, 7));
+            } else {
+                length[s] = 8, code[s] = static_cast<std::uint16_t>(reversed(0xC0 + s - 280, 8));
+            }
+        }
+    }
+};
+const FixedCodes kFixed;
+
+// Length symbols 257..285: the least length of each, and its extra bits.
+constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+// Distance codes 0..29 likewise.
+constexpr std::array<std::uint16_t, 30> kDistanceBase{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                                      33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
+std::size_t sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + 8 <= limit) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return n + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+std::size_t runOf(const std::uint8_t* a, std::uint8_t value, std::size_t limit) {
+    std::size_t n = 0;
+    const std::uint64_t pattern = 0x0101010101010101ull * value;
+    while (n + 8 <= limit) {
+        std::uint64_t x;
+        std::memcpy(&x, a + n, 8);
+        if (x != pattern) return n + static_cast<std::size_t>(__builtin_ctzll(x ^ pattern) / 8);
+        n += 8;
+    }
+    while (n < limit && a[n] == value) ++n;
+    return n;
+}
+
+}  // namespace
+
+RowDeflater::RowDeflater(int width)
+    : rowBytes_(static_cast<std::size_t>(width) + 1), previous_(rowBytes_), current_(rowBytes_) {
+    out_ += '\x78';  // deflate, 32 KiB window
+    out_ += '\x01';  // no preset dictionary; check bits
+    put(1, 1);       // the one and last block ...
+    put(1, 2);       // ... with the fixed codes
+    std::vector<std::uint8_t> repeat(rowBytes_, 0);
+    repeat[0] = kFilterUp;
+    adlerRepeatRow_ = static_cast<std::uint32_t>(adler32(1, repeat.data(), static_cast<uInt>(rowBytes_)));
+}
+
+void RowDeflater::put(std::uint32_t bits, int count) {
+    acc_ |= static_cast<std::uint64_t>(bits) << bits_;
+    bits_ += count;
+    while (bits_ >= 8) {
+        out_ += static_cast<char>(acc_ & 0xFF);
+        acc_ >>= 8;
+        bits_ -= 8;
+    }
+}
+
+void RowDeflater::literal(unsigned byte) { put(kFixed.code[byte], kFixed.length[byte]); }
+
+void RowDeflater::match(std::size_t length, std::size_t distance) {
+    int dcode = 29;
+    while (kDistanceBase[static_cast<std::size_t>(dcode)] > distance) --dcode;
+    const int dextra = dcode < 4 ? 0 : dcode / 2 - 1;
+    const std::uint32_t dbits = reversed(static_cast<std::uint32_t>(dcode), 5);
+    while (length > 0) {
+        // Pieces of at most 258, none shorter than 3.
+        std::size_t piece = std::min(length, kMaxMatch);
+        if (length - piece != 0 && length - piece < kMinMatch) piece = length - kMinMatch;
+        length -= piece;
+        int lcode = 28;
+        while (kLengthBase[static_cast<std::size_t>(lcode)] > piece) --lcode;
+        const unsigned symbol = 257 + static_cast<unsigned>(lcode);
+        put(kFixed.code[symbol], kFixed.length[symbol]);
+        if (kLengthExtra[static_cast<std::size_t>(lcode)] != 0) {
+            put(static_cast<std::uint32_t>(piece - kLengthBase[static_cast<std::size_t>(lcode)]),
+                kLengthExtra[static_cast<std::size_t>(lcode)]);
+        }
+        put(dbits, 5);
+        if (dextra != 0) put(static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)]), dextra);
+    }
+}
+
+void RowDeflater::row(const std::uint8_t* pixels) {
+    if (havePrevious_ && std::memcmp(previous_.data() + 1, pixels, rowBytes_ - 1) == 0) {
+        repeat();
+    } else {
+        newRow(pixels);
+    }
+    havePrevious_ = true;
+}
+
+void RowDeflater::repeatRow(std::size_t times) {
+    for (std::size_t i = 0; i < times; ++i) repeat();
+}
+
+// "Up" filtered, a repeated row is its filter byte and zeros.
+void RowDeflater::repeat() {
+    literal(kFilterUp);
+    if (rowBytes_ - 2 >= kMinMatch) {
+        literal(0);
+        match(rowBytes_ - 2, 1);
+    } else {
+        for (std::size_t i = 1; i < rowBytes_; ++i) literal(0);
+    }
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlerRepeatRow_, static_cast<z_off_t>(rowBytes_)));
+    previousRepeats_ = true;
+}
+
+// Greedy: at each byte the longer of a run of the byte before it and a copy
+// of the row above as written, if at least 3 long; otherwise the byte.
+void RowDeflater::newRow(const std::uint8_t* pixels) {
+    current_[0] = kFilterNone;
+    std::memcpy(current_.data() + 1, pixels, rowBytes_ - 1);
+    if (previousRepeats_) {
+        previous_[0] = kFilterUp;
+        std::fill(previous_.begin() + 1, previous_.end(), 0);
+    }
+    const std::uint8_t* row = current_.data();
+    const std::size_t n = rowBytes_;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t up = havePrevious_ ? sameBytes(row + i, previous_.data() + i, n - i) : 0;
+        const bool haveBefore = i > 0 || havePrevious_;
+        const std::uint8_t before = i > 0 ? row[i - 1] : previous_[n - 1];
+        const std::size_t run = haveBefore ? runOf(row + i, before, n - i) : 0;
+        const std::size_t best = std::max(up, run);
+        if (best >= kMinMatch) {
+            match(best, up >= run ? n : 1);
+            i += best;
+        } else {
+            literal(row[i++]);
+        }
+    }
+    adler_ = static_cast<std::uint32_t>(adler32(adler_, row, static_cast<uInt>(n)));
+    // The row above of the next row, as written; the pixels for comparing.
+    previous_.swap(current_);
+    previousRepeats_ = false;
+}
+
+void RowDeflater::finish() {
+    put(kFixed.code[256], kFixed.length[256]);  // end of block
+    if (bits_ > 0) put(0, 8 - bits_);
+    for (int shift = 24; shift >= 0; shift -= 8) out_ += static_cast<char>((adler_ >> shift) & 0xFF);
+}
+
+}  // namespace tav::preview
