@@ -130,7 +130,9 @@ TEST(PreviewPageStream, PagesHandedOutWhileTheStreamArrivesAreThoseOfTheWholeStr
             EXPECT_EQ(streamed.pages[i].inkTo, whole[i].inkTo);
         }
         // Memory follows a page: what is held never grows with the stream.
-        if (piece == 1) EXPECT_LT(streamed.mostRunsHeld, 2000u);
+        if (piece == 1) {
+            EXPECT_LT(streamed.mostRunsHeld, 2000u);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/preview/ink_shapes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tav::preview {
 namespace {
@@ -30,18 +31,43 @@ void BarShaper::add(const DotRun& run) {
     }
 }
 
+BarShaper::Slot& BarShaper::slotFor(std::int64_t x0, std::int64_t x1) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.x1 >= slot.x0) slotFor(slot.x0, slot.x1) = slot;
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(x0) * 0x9E3779B97F4A7C15ull) ^
+                                              (static_cast<std::uint64_t>(x1) * 0xC2B2AE3D27D4EB4Full)) >> 7;
+    for (;; ++at) {
+        Slot& slot = slots_[at & mask];
+        if (slot.x1 < slot.x0) {
+            slot.x0 = x0;
+            slot.x1 = x1;
+            slot.shape = SIZE_MAX;
+            ++used_;
+            return slot;
+        }
+        if (slot.x0 == x0 && slot.x1 == x1) return slot;
+    }
+}
+
 // A segment continues the last shape of the same columns when their dots
 // touch: the strips of a bar code overlap, so a bar becomes one shape.
 void BarShaper::addSegment(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
-    auto [at, fresh] = lastOfColumns_.try_emplace(Key{x0, x1}, shapes_.size());
-    if (!fresh) {
-        InkShape& shape = shapes_[at->second];
+    Slot& slot = slotFor(x0, x1);
+    if (slot.shape != SIZE_MAX) {
+        InkShape& shape = shapes_[slot.shape];
         if (static_cast<double>(y0 - shape.y1) <= reach_) {
             shape.y1 = std::max(shape.y1, y1);
             return;
         }
-        at->second = shapes_.size();
     }
+    slot.shape = shapes_.size();
     shapes_.push_back({x0, y0, x1, y1});
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "tools/preview/paper.h"
@@ -31,21 +30,20 @@ public:
 private:
     void addSegment(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1);
 
-    struct Key {
-        std::int64_t x0, x1;
-        bool operator==(const Key&) const = default;
+    // The last shape of each column range: open addressing, as a page's
+    // bars look it up for every strip.
+    struct Slot {
+        std::int64_t x0 = 0, x1 = -1;  // x1 < x0: empty
+        std::size_t shape = 0;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return std::hash<std::int64_t>()(k.x0 * 1000003 ^ k.x1);
-        }
-    };
+    Slot& slotFor(std::int64_t x0, std::int64_t x1);
 
     bool columnsTouch_;
     bool pinsTouch_;
     double reach_;  // the farthest two dot centres lie apart and still touch
     std::vector<InkShape> shapes_;
-    std::unordered_map<Key, std::size_t, KeyHash> lastOfColumns_;
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::size_t used_ = 0;
 };
 
 // The dots of a text run, one shape each.

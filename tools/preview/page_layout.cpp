@@ -4,14 +4,6 @@
 
 namespace tav::preview {
 
-double inkTop(const DotRun& run, double radius) {
-    return static_cast<double>(run.y + (firstPin(run.pins) - 1) * kPinPitchUnits) - radius;
-}
-
-double inkBottom(const DotRun& run, double radius) {
-    return static_cast<double>(run.y + (lastPin(run.pins) - 1) * kPinPitchUnits) + radius;
-}
-
 PageCutter::PageCutter(const SheetSettings& sheet)
     : radius_(sheet.radiusUnits()),
       length_(sheet.pageLength * kUnitsPerInch),

@@ -43,8 +43,12 @@ struct PageSpan {
 };
 
 // Vertical extent of a run's ink, in units.
-double inkTop(const DotRun& run, double radius);
-double inkBottom(const DotRun& run, double radius);
+inline double inkTop(const DotRun& run, double radius) {
+    return static_cast<double>(run.y + (firstPin(run.pins) - 1) * kPinPitchUnits) - radius;
+}
+inline double inkBottom(const DotRun& run, double radius) {
+    return static_cast<double>(run.y + (lastPin(run.pins) - 1) * kPinPitchUnits) + radius;
+}
 
 // Makes the pages while the ink arrives, in print order.  A page is handed
 // out once no later ink can land on it.

@@ -4,20 +4,6 @@
 
 namespace tav::preview {
 
-int firstPin(std::uint16_t pins) {
-    for (int pin = 1; pin <= kHeadPins; ++pin) {
-        if (pins & pinBit(pin)) return pin;
-    }
-    return kHeadPins;
-}
-
-int lastPin(std::uint16_t pins) {
-    for (int pin = kHeadPins; pin >= 1; --pin) {
-        if (pins & pinBit(pin)) return pin;
-    }
-    return 1;
-}
-
 std::int64_t rightmostDotX(const DotRun& run) {
     if (run.kind == StrikeKind::text) {
         for (int c = kGlyphColumns - 1; c > 0; --c) {

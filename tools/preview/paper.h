@@ -61,17 +61,19 @@ struct Dot {
 // front away once its pages are written.
 class Paper {
 public:
-    void strikeColumn(std::int64_t x, std::int64_t y, std::uint16_t pins) {
-        if (pins == 0) return;
+    // `count` equal columns from x on.
+    void strikeColumns(std::int64_t x, std::int64_t y, std::uint16_t pins, std::int32_t count) {
+        if (pins == 0 || count == 0) return;
         if (!runs_.empty()) {
             DotRun& last = runs_.back();
             if (last.y == y && last.pins == pins && last.kind == StrikeKind::graphics &&
-                last.x + static_cast<std::int64_t>(last.count) * kGraphicsColumnUnits == x && last.count < INT32_MAX) {
-                ++last.count;
+                last.x + static_cast<std::int64_t>(last.count) * kGraphicsColumnUnits == x &&
+                last.count <= INT32_MAX - count) {
+                last.count += count;
                 return;
             }
         }
-        runs_.push_back(DotRun{x, y, 1, kGraphicsColumnUnits, pins, StrikeKind::graphics, 0});
+        runs_.push_back(DotRun{x, y, count, kGraphicsColumnUnits, pins, StrikeKind::graphics, 0});
     }
     void strikeCharacter(std::int64_t x, std::int64_t y, std::uint8_t code);
     void addStrip(const GraphicsStrip& strip) { strips_.push_back(strip); }
@@ -96,8 +98,8 @@ private:
 };
 
 // The topmost and the bottommost pin (1 to 9) fired in a mask (pins != 0).
-int firstPin(std::uint16_t pins);
-int lastPin(std::uint16_t pins);
+constexpr int firstPin(std::uint16_t pins) { return pins == 0 ? kHeadPins : kHeadPins - (31 - __builtin_clz(pins)); }
+constexpr int lastPin(std::uint16_t pins) { return pins == 0 ? 1 : kHeadPins - __builtin_ctz(pins); }
 
 // The centre of the rightmost dot of a run.
 std::int64_t rightmostDotX(const DotRun& run);

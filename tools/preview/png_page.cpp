@@ -91,7 +91,7 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
         const int end = std::min(height, row + kBandRows);
         while (next < shapes.size() && shapes[next].topRow() < end) active.push_back(&shapes[next++]);
         band.start(row, end - row, paperColumns);
-        for (const PixelShape* shape : active) band.ink(*shape);
+        band.ink(active);
         png.rows(band.pixels(), end - row);
         blankWritten = false;
         row = end;

@@ -8,20 +8,8 @@ namespace {
 
 constexpr int kSubRows = 8;
 
-// Adds `weight` times the part of each pixel [i, i + 1) that [a, b) covers.
-void addSpan(std::vector<float>& cover, double a, double b, float weight) {
-    const int n = static_cast<int>(cover.size());
-    a = std::max(a, 0.0);
-    b = std::min(b, static_cast<double>(n));
-    if (b <= a) return;
-    const int ia = static_cast<int>(a), ib = static_cast<int>(b);
-    if (ia == ib) {
-        cover[ia] += static_cast<float>(b - a) * weight;
-        return;
-    }
-    cover[ia] += static_cast<float>(ia + 1 - a) * weight;
-    for (int i = ia + 1; i < ib; ++i) cover[i] += weight;
-    if (ib < n) cover[ib] += static_cast<float>(b - ib) * weight;
+std::uint8_t darkened(std::uint8_t paper, float cover) {
+    return cover >= 1 ? 0 : static_cast<std::uint8_t>(static_cast<float>(paper) * (1 - cover) + 0.5f);
 }
 
 }  // namespace
@@ -29,60 +17,140 @@ void addSpan(std::vector<float>& cover, double a, double b, float weight) {
 void Band::start(int top, int rows, int paperColumns) {
     top_ = top;
     rows_ = rows;
+    paperColumns_ = std::clamp(paperColumns, 0, width_);
     pixels_.resize(static_cast<std::size_t>(width_) * rows);
-    const int paper = std::clamp(paperColumns, 0, width_);
     for (int r = 0; r < rows; ++r) {
         std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(r) * width_;
-        std::memset(line, 255, static_cast<std::size_t>(paper));
-        std::memset(line + paper, kOffPaperGrey, static_cast<std::size_t>(width_ - paper));
+        std::memset(line, 255, static_cast<std::size_t>(paperColumns_));
+        std::memset(line + paperColumns_, kOffPaperGrey, static_cast<std::size_t>(width_ - paperColumns_));
     }
 }
 
-void Band::apply(std::uint8_t* line, int from, const std::vector<float>& cover) const {
-    for (std::size_t i = 0; i < cover.size(); ++i) {
-        const float c = cover[i];
-        if (c <= 0) continue;
-        std::uint8_t& p = line[from + static_cast<int>(i)];
-        p = c >= 1 ? 0 : static_cast<std::uint8_t>(static_cast<float>(p) * (1 - c) + 0.5f);
-    }
-}
-
-void Band::ink(const PixelShape& s) {
+void Band::coverEndRow(int row, const PixelShape& s, int colFrom, int n) {
     const double r = s.radius;
-    const int rowFrom = std::max(top_, s.topRow()), rowTo = std::min(top_ + rows_, s.endRow());
-    const int colFrom = std::max(0, static_cast<int>(std::floor(s.x0 - r)));
-    const int colTo = std::min(width_, static_cast<int>(std::ceil(s.x1 + r)));
-    if (rowFrom >= rowTo || colFrom >= colTo) return;
-    cover_.assign(static_cast<std::size_t>(colTo - colFrom), 0);
-    bool coverIsFullHeight = false;
-    for (int row = rowFrom; row < rowTo; ++row) {
-        std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(row - top_) * width_;
-        const bool fullHeight = row >= s.y0 && row + 1 <= s.y1;
-        if (fullHeight && coverIsFullHeight) {
-            apply(line, colFrom, cover_);
+    cover_.assign(static_cast<std::size_t>(n), 0);
+    full_.assign(static_cast<std::size_t>(n) + 1, 0);
+    const float weight = 1.0f / kSubRows;
+    for (int k = 0; k < kSubRows; ++k) {
+        const double y = row + (k + 0.5) / kSubRows;
+        const double dy = y < s.y0 ? s.y0 - y : (y > s.y1 ? y - s.y1 : 0);
+        if (dy >= r) continue;
+        const double half = dy == 0 ? r : std::sqrt(r * r - dy * dy);
+        const double a = std::max(s.x0 - half - colFrom, 0.0), b = std::min(s.x1 + half - colFrom, double(n));
+        if (b <= a) continue;
+        const int ia = static_cast<int>(a), ib = static_cast<int>(b);
+        if (ia == ib) {
+            cover_[ia] += static_cast<float>(b - a) * weight;
             continue;
         }
-        std::fill(cover_.begin(), cover_.end(), 0.0f);
-        if (fullHeight) {
-            addSpan(cover_, s.x0 - r - colFrom, s.x1 + r - colFrom, 1);
-        } else {
-            for (int k = 0; k < kSubRows; ++k) {
-                const double y = row + (k + 0.5) / kSubRows;
-                const double dy = y < s.y0 ? s.y0 - y : (y > s.y1 ? y - s.y1 : 0);
-                if (dy >= r) continue;
-                const double half = dy == 0 ? r : std::sqrt(r * r - dy * dy);
-                addSpan(cover_, s.x0 - half - colFrom, s.x1 + half - colFrom, 1.0f / kSubRows);
-            }
+        cover_[ia] += static_cast<float>(ia + 1 - a) * weight;
+        full_[ia + 1] += weight;
+        full_[ib] -= weight;
+        if (ib < n) cover_[ib] += static_cast<float>(b - ib) * weight;
+    }
+    float whole = 0;
+    for (int i = 0; i < n; ++i) {
+        whole += full_[i];
+        cover_[i] += whole;
+    }
+}
+
+// One row of one shape.  A row between the outer dot centres is covered
+// exactly across; a row through the round ends is sampled kSubRows times
+// down, each sample exact across.
+void Band::inkRow(std::uint8_t* line, int row, const PixelShape& s) {
+    if (s.x0 == s.x1 && s.y0 == s.y1) {
+        inkDotRow(line, row, s);
+        return;
+    }
+    const double r = s.radius;
+    const int colFrom = std::max(0, static_cast<int>(std::floor(s.x0 - r)));
+    const int colTo = std::min(width_, static_cast<int>(std::ceil(s.x1 + r)));
+    if (colFrom >= colTo) return;
+    if (row >= s.fullFrom() && row < s.fullTo()) {
+        const double a = std::max(s.x0 - r, 0.0), b = std::min(s.x1 + r, static_cast<double>(width_));
+        const int ia = static_cast<int>(a), ib = static_cast<int>(b);
+        if (ia == ib) {
+            line[ia] = darkened(line[ia], static_cast<float>(b - a));
+            return;
         }
-        coverIsFullHeight = fullHeight;
-        apply(line, colFrom, cover_);
+        line[ia] = darkened(line[ia], static_cast<float>(ia + 1 - a));
+        if (ib > ia + 1) std::memset(line + ia + 1, 0, static_cast<std::size_t>(ib - ia - 1));
+        if (ib < width_) line[ib] = darkened(line[ib], static_cast<float>(b - ib));
+        return;
+    }
+    coverEndRow(row, s, colFrom, colTo - colFrom);
+    for (int i = 0; i < colTo - colFrom; ++i) {
+        if (cover_[i] > 1e-6f) line[colFrom + i] = darkened(line[colFrom + i], cover_[i]);
+    }
+}
+
+// A dot's centre, to 1/kDotPhases of a pixel, picks one of the stamps.
+void Band::inkDotRow(std::uint8_t* line, int row, const PixelShape& dot) {
+    if (dot.radius != spriteRadius_) {
+        spriteRadius_ = dot.radius;
+        spriteHalf_ = static_cast<int>(std::ceil(dot.radius)) + 1;
+        sprites_.assign(kDotPhases * kDotPhases, {});
+    }
+    const double x = std::floor(dot.x0 * kDotPhases + 0.5) / kDotPhases;
+    const double y = std::floor(dot.y0 * kDotPhases + 0.5) / kDotPhases;
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    const int phase = static_cast<int>((y - cy) * kDotPhases) * kDotPhases + static_cast<int>((x - cx) * kDotPhases);
+    const int side = 2 * spriteHalf_ + 1;
+    std::vector<float>& sprite = sprites_[static_cast<std::size_t>(phase)];
+    if (sprite.empty()) {
+        const PixelShape centred{x - cx + spriteHalf_, y - cy + spriteHalf_, x - cx + spriteHalf_,
+                                 y - cy + spriteHalf_, dot.radius};
+        sprite.resize(static_cast<std::size_t>(side * side));
+        for (int j = 0; j < side; ++j) {
+            coverEndRow(j, centred, 0, side);
+            std::copy(cover_.begin(), cover_.end(), sprite.begin() + j * side);
+        }
+    }
+    const int j = row - (cy - spriteHalf_);
+    if (j < 0 || j >= side) return;
+    const int left = cx - spriteHalf_;
+    for (int i = std::max(0, -left); i < side && left + i < width_; ++i) {
+        const float c = sprite[static_cast<std::size_t>(j * side + i)];
+        if (c > 1e-6f) line[left + i] = darkened(line[left + i], c);
+    }
+}
+
+void Band::ink(const std::vector<const PixelShape*>& shapes) {
+    const int end = top_ + rows_;
+    dirty_.assign(static_cast<std::size_t>(rows_), 0);
+    dirty_[0] = 1;
+    auto mark = [&](int from, int to) {  // rows [from, to], clipped to the band
+        for (int row = std::max(from, top_); row <= std::min(to, end - 1); ++row) dirty_[row - top_] = 1;
+    };
+    for (const PixelShape* s : shapes) {
+        if (s->fullFrom() < s->fullTo()) {
+            mark(s->topRow(), s->fullFrom());
+            mark(s->fullTo(), s->endRow());
+        } else {
+            mark(s->topRow(), s->endRow());
+        }
+    }
+    for (int row = top_; row < end; ++row) {
+        std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(row - top_) * width_;
+        if (!dirty_[row - top_]) {
+            std::memcpy(line, line - width_, static_cast<std::size_t>(width_));
+            continue;
+        }
+        for (const PixelShape* s : shapes) {
+            if (row >= s->topRow() && row < s->endRow()) inkRow(line, row, *s);
+        }
     }
 }
 
 GreyImage rasterize(const std::vector<InkShape>& shapes, const PixelMap& map, int width, int height) {
+    std::vector<PixelShape> pixelShapes;
+    std::vector<const PixelShape*> all;
+    for (const InkShape& shape : shapes) pixelShapes.push_back(map(shape));
+    for (const PixelShape& shape : pixelShapes) all.push_back(&shape);
     Band band(width);
     band.start(0, height, width);
-    for (const InkShape& shape : shapes) band.ink(map(shape));
+    band.ink(all);
     return GreyImage{width, height, std::vector<std::uint8_t>(band.pixels(), band.pixels() + band.rows() * width)};
 }
 

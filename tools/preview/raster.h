@@ -18,6 +18,10 @@ struct PixelShape {
 
     int topRow() const { return static_cast<int>(std::floor(y0 - radius)); }
     int endRow() const { return static_cast<int>(std::ceil(y1 + radius)); }
+    // Rows [fullFrom, fullTo) lie wholly between the outer dot centres, so
+    // the shape covers each of them alike.
+    int fullFrom() const { return static_cast<int>(std::ceil(y0)); }
+    int fullTo() const { return static_cast<int>(std::floor(y1)); }
 };
 
 // Where the units of the stream land in an image: pixel = (unit + offset) * scale.
@@ -39,7 +43,9 @@ public:
 
     // White up to column `paperColumns`, light grey beyond (off the paper).
     void start(int top, int rows, int paperColumns);
-    void ink(const PixelShape& shape);
+    // Draws the shapes on the band.  A row that no shape draws differently
+    // from the row above is a copy of it: inside bars most rows are.
+    void ink(const std::vector<const PixelShape*>& shapes);
 
     int width() const { return width_; }
     int rows() const { return rows_; }
@@ -48,12 +54,25 @@ public:
     const std::uint8_t* row(int i) const { return pixels_.data() + static_cast<std::ptrdiff_t>(i) * width_; }
 
 private:
-    void apply(std::uint8_t* line, int from, const std::vector<float>& cover) const;
+    void inkRow(std::uint8_t* line, int row, const PixelShape& shape);
+    void inkDotRow(std::uint8_t* line, int row, const PixelShape& dot);
+    // The coverage of the pixels [colFrom, colFrom + n) of `row` by a shape
+    // whose ends the row crosses, into cover_.
+    void coverEndRow(int row, const PixelShape& shape, int colFrom, int n);
 
     int width_;
     int top_ = 0, rows_ = 0;
+    int paperColumns_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::vector<float> cover_;
+    std::vector<float> cover_;     // per pixel of a shape's columns
+    std::vector<float> full_;      // differences of whole-pixel coverage
+    std::vector<std::uint8_t> dirty_;  // per row: may differ from the row above
+    // Lone dots are stamped: their coverage is worked out once for each of
+    // kDotPhases x kDotPhases positions within a pixel.
+    static constexpr int kDotPhases = 8;
+    double spriteRadius_ = -1;
+    int spriteHalf_ = 0;  // a sprite spans [-half, half] pixels around its centre pixel
+    std::vector<std::vector<float>> sprites_;
 };
 
 inline constexpr std::uint8_t kOffPaperGrey = 200;

@@ -93,11 +93,23 @@ RowDeflater::RowDeflater(int width)
 void RowDeflater::put(std::uint32_t bits, int count) {
     acc_ |= static_cast<std::uint64_t>(bits) << bits_;
     bits_ += count;
-    while (bits_ >= 8) {
-        out_ += static_cast<char>(acc_ & 0xFF);
-        acc_ >>= 8;
-        bits_ -= 8;
+    if (bits_ >= 32) {
+        const char bytes[4] = {static_cast<char>(acc_), static_cast<char>(acc_ >> 8), static_cast<char>(acc_ >> 16),
+                               static_cast<char>(acc_ >> 24)};
+        out_.append(bytes, 4);
+        acc_ >>= 32;
+        bits_ -= 32;
     }
+}
+
+// Adler-32 of `length` bytes of one value, without looking at them.
+void RowDeflater::adlerRun(std::uint8_t value, std::size_t length) {
+    constexpr std::uint64_t kBase = 65521;
+    std::uint64_t a = adler_ & 0xFFFF, b = adler_ >> 16;
+    const std::uint64_t n = length % kBase;
+    b = (b + n * a + value * (n * (n + 1) / 2 % kBase)) % kBase;
+    a = (a + n * value) % kBase;
+    adler_ = static_cast<std::uint32_t>(b << 16 | a);
 }
 
 void RowDeflater::literal(unsigned byte) { put(kFixed.code[byte], kFixed.length[byte]); }
@@ -106,13 +118,21 @@ void RowDeflater::match(std::size_t length, std::size_t distance) {
     int dcode = 29;
     while (kDistanceBase[static_cast<std::size_t>(dcode)] > distance) --dcode;
     const int dextra = dcode < 4 ? 0 : dcode / 2 - 1;
-    const std::uint32_t dbits = reversed(static_cast<std::uint32_t>(dcode), 5);
+    const std::uint32_t dbits =
+        reversed(static_cast<std::uint32_t>(dcode), 5) |
+        static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)]) << 5;
+    const int dcount = 5 + dextra;
+    const std::uint32_t longest = kFixed.code[285] | dbits << kFixed.length[285];
     while (length > 0) {
         // Pieces of at most 258, none shorter than 3.
         std::size_t piece = std::min(length, kMaxMatch);
         if (length - piece != 0 && length - piece < kMinMatch) piece = length - kMinMatch;
         length -= piece;
-        int lcode = 28;
+        if (piece == kMaxMatch) {
+            put(longest, kFixed.length[285] + dcount);
+            continue;
+        }
+        int lcode = 27;
         while (kLengthBase[static_cast<std::size_t>(lcode)] > piece) --lcode;
         const unsigned symbol = 257 + static_cast<unsigned>(lcode);
         put(kFixed.code[symbol], kFixed.length[symbol]);
@@ -120,8 +140,7 @@ void RowDeflater::match(std::size_t length, std::size_t distance) {
             put(static_cast<std::uint32_t>(piece - kLengthBase[static_cast<std::size_t>(lcode)]),
                 kLengthExtra[static_cast<std::size_t>(lcode)]);
         }
-        put(dbits, 5);
-        if (dextra != 0) put(static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)]), dextra);
+        put(dbits, dcount);
     }
 }
 
@@ -161,21 +180,35 @@ void RowDeflater::newRow(const std::uint8_t* pixels) {
         std::fill(previous_.begin() + 1, previous_.end(), 0);
     }
     const std::uint8_t* row = current_.data();
+    const std::uint8_t* above = previous_.data();
     const std::size_t n = rowBytes_;
+    std::size_t checked = 0;  // the checksum holds the bytes before this one
     for (std::size_t i = 0; i < n;) {
-        const std::size_t up = havePrevious_ ? sameBytes(row + i, previous_.data() + i, n - i) : 0;
-        const bool haveBefore = i > 0 || havePrevious_;
         const std::uint8_t before = i > 0 ? row[i - 1] : previous_[n - 1];
-        const std::size_t run = haveBefore ? runOf(row + i, before, n - i) : 0;
-        const std::size_t best = std::max(up, run);
-        if (best >= kMinMatch) {
-            match(best, up >= run ? n : 1);
-            i += best;
-        } else {
+        const bool haveBefore = i > 0 || havePrevious_;
+        // Most bytes of drawn rows start neither run nor copy: three bytes tell.
+        const bool mayCopy = havePrevious_ && i + kMinMatch <= n && row[i] == above[i] && row[i + 1] == above[i + 1] &&
+                             row[i + 2] == above[i + 2];
+        const bool mayRun = haveBefore && i + kMinMatch <= n && row[i] == before && row[i + 1] == before &&
+                            row[i + 2] == before;
+        if (!mayCopy && !mayRun) {
             literal(row[i++]);
+            continue;
         }
+        const std::size_t up = mayCopy ? sameBytes(row + i, above + i, n - i) : 0;
+        const std::size_t run = mayRun ? runOf(row + i, before, n - i) : 0;
+        if (up >= run) {
+            match(up, n);
+            i += up;
+            continue;
+        }
+        match(run, 1);
+        adler_ = static_cast<std::uint32_t>(adler32(adler_, row + checked, static_cast<uInt>(i - checked)));
+        adlerRun(before, run);
+        i += run;
+        checked = i;
     }
-    adler_ = static_cast<std::uint32_t>(adler32(adler_, row, static_cast<uInt>(n)));
+    adler_ = static_cast<std::uint32_t>(adler32(adler_, row + checked, static_cast<uInt>(n - checked)));
     // The row above of the next row, as written; the pixels for comparing.
     previous_.swap(current_);
     previousRepeats_ = false;
@@ -183,7 +216,10 @@ void RowDeflater::newRow(const std::uint8_t* pixels) {
 
 void RowDeflater::finish() {
     put(kFixed.code[256], kFixed.length[256]);  // end of block
-    if (bits_ > 0) put(0, 8 - bits_);
+    for (; bits_ > 0; bits_ -= std::min(bits_, 8)) {
+        out_ += static_cast<char>(acc_ & 0xFF);
+        acc_ >>= 8;
+    }
     for (int shift = 24; shift >= 0; shift -= 8) out_ += static_cast<char>((adler_ >> shift) & 0xFF);
 }
 

@@ -26,6 +26,7 @@ public:
 
 private:
     void literal(unsigned byte);
+    void adlerRun(std::uint8_t value, std::size_t length);
     void match(std::size_t length, std::size_t distance);
     void put(std::uint32_t bits, int count);
     void repeat();

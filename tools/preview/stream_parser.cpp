@@ -28,17 +28,22 @@ void StreamParser::feed(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         if (state_ == State::columns) {
-            // The bulk of a label stream: column bytes, taken in one sweep.
+            // The bulk of a label stream: column bytes, taken a run of equal bytes at a time.
             const std::size_t take = std::min(columnsLeft_, bytes.size() - i);
-            for (std::size_t end = i + take; i < end; ++i) {
-                const std::uint16_t pins = static_cast<std::uint16_t>(bytes[i] << 1);
+            for (const std::size_t end = i + take; i < end;) {
+                const std::uint8_t b = bytes[i];
+                std::size_t same = i + 1;
+                while (same < end && bytes[same] == b) ++same;
+                const auto count = static_cast<std::int32_t>(same - i);
+                const std::uint16_t pins = static_cast<std::uint16_t>(b << 1);
                 if (pins != 0) {
                     if (strip_.pins == 0) strip_.firstX = x_;
-                    strip_.lastX = x_;
+                    strip_.lastX = x_ + (count - 1) * kGraphicsColumnUnits;
                     strip_.pins |= pins;
-                    paper_.strikeColumn(x_, y_, pins);
+                    paper_.strikeColumns(x_, y_, pins, count);
                 }
-                x_ += kGraphicsColumnUnits;
+                x_ += count * kGraphicsColumnUnits;
+                i = same;
             }
             offset_ += take;
             columnsLeft_ -= take;

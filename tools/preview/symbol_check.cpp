@@ -1,7 +1,5 @@
 #include "tools/preview/symbol_check.h"
 
-#include <zbar.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -10,18 +8,15 @@
 #include "tools/preview/ink_shapes.h"
 #include "tools/preview/preview_error.h"
 #include "tools/preview/raster.h"
+#include "tools/preview/zbar_decoder.h"
 
 namespace tav::preview {
-using namespace zbar;  // zbar.h declares its C API in this namespace for C++
 namespace {
 
 // Code 39 asks for a quiet zone of at least ten narrow elements or 1/4 inch.
 constexpr double kQuietZone = 0.3 * kUnitsPerInch;
 constexpr double kVerticalMargin = 0.05 * kUnitsPerInch;
 constexpr double kSlack = 1e-6;  // inches
-
-using ScannerPtr = std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)>;
-using ImagePtr = std::unique_ptr<zbar_image_t, decltype(&zbar_image_destroy)>;
 
 std::string inches(double value) {
     char text[32];
@@ -70,33 +65,6 @@ GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSet
 }
 
 }  // namespace
-
-std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, int height) {
-    ScannerPtr scanner(zbar_image_scanner_create(), &zbar_image_scanner_destroy);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_CODE39, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_CODE39, ZBAR_CFG_MIN_LEN, 1);
-    ImagePtr image(zbar_image_create(), &zbar_image_destroy);
-    zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
-    zbar_image_set_data(image.get(), pixels, static_cast<unsigned long>(width) * height, nullptr);
-    if (zbar_scan_image(scanner.get(), image.get()) < 0) {
-        throw PreviewError("the bar code decoder failed on a symbol image");
-    }
-    std::vector<std::pair<int, std::string>> found;
-    for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image.get()); symbol != nullptr;
-         symbol = zbar_symbol_next(symbol)) {
-        int left = width;
-        for (unsigned i = 0; i < zbar_symbol_get_loc_size(symbol); ++i) {
-            left = std::min(left, zbar_symbol_get_loc_x(symbol, i));
-        }
-        found.emplace_back(left, std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol)));
-    }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> data;
-    for (auto& entry : found) data.push_back(std::move(entry.second));
-    return data;
-}
 
 std::vector<SymbolReading> checkSymbols(const PageView& page, const SheetSettings& sheet) {
     std::vector<SymbolReading> readings;

@@ -30,7 +30,4 @@ std::vector<SymbolReading> checkSymbols(const PageView& page, const SheetSetting
 // Every symbol of a whole paper.
 std::vector<SymbolReading> readSymbols(const Paper& paper, const SheetSettings& sheet);
 
-// Code 39 symbols zbar finds in an 8-bit grey image (0 = black), left to right.
-std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, int height);
-
 }  // namespace tav::preview
