@@ -35,6 +35,38 @@ def rate(benchmark):
     return "%.0f MB/s" % (benchmark["bytes_per_second"] / 1e6)
 
 
+def preview_rows(preview):
+    """The preview against zint and GNU barcode on the same 99 codes (bench/preview_bench.cpp)."""
+    def figure(name, key="ms_per_label"):
+        b = preview.get(name + "/manual_time") or preview.get(name)
+        return None if b is None or b.get("error_occurred") else b[key]
+
+    def against(ours, theirs, what):
+        other = figure(theirs)
+        if other is None:
+            return "%s: not installed" % what
+        return "%s: %.3f ms (%.2fx)" % (what, other, figure(ours) / other)
+
+    rows = []
+    for kind, label in (("ordinary", "ordinary label (10-character code, size 3, a text line)"),
+                        ("widest", "widest label (49-character code, size 5, a text line)")):
+        png, pdf = "BM_Preview/%s_png" % kind, "BM_Preview/%s_pdf" % kind
+        rows.append(("Preview per label, PNG 300 dpi, %s, 99 labels" % label, "%.3f ms" % figure(png),
+                     against(png, "BM_Zint/" + kind, "zint PNG, batch mode")))
+        barcode = figure("BM_GnuBarcode/" + kind, "kb_per_label")
+        rows.append(("Preview per label, PDF, %s, 99 labels" % label,
+                     "%.3f ms, %.2f KB" % (figure(pdf), figure(pdf, "kb_per_label")),
+                     against(pdf, "BM_GnuBarcode/" + kind, "GNU barcode PostScript")
+                     + ("" if barcode is None else ", %.2f KB" % barcode)))
+    rows.append(("Preview peak memory (VmHWM), 999 labels of the widest code, PNG / PDF",
+                 "%.1f / %.1f MiB" % (figure("BM_PreviewMemory/widest_999_png/iterations:1", "peak_mib"),
+                                      figure("BM_PreviewMemory/widest_999_pdf/iterations:1", "peak_mib")),
+                 "goal: under 64 MiB"))
+    rows.append(("Preview `--check` decoding per label, ordinary / widest",
+                 "%.2f / %.2f ms" % (figure("BM_CheckSymbols/ordinary"), figure("BM_CheckSymbols/widest")), ""))
+    return rows
+
+
 def main():
     folder = sys.argv[1]
     run = by_name(load(folder, "print_run_bench.json"))
@@ -64,13 +96,7 @@ def main():
          "goal: 16 MiB or less"),
         ("Peak memory, database run (3 index files, lookups, 2 labels)",
          "%.1f MiB" % (memory["database_run_kib"] / 1024), "goal: 16 MiB or less"),
-        ("Preview per label, PNG 300 dpi, label-sized image",
-         "%.1f ms" % per_label_ms(preview["BM_Png300/label_sized_sheet"]), ""),
-        ("Preview per label, PNG 300 dpi, letter pages of 11 labels",
-         "%.1f ms" % per_label_ms(preview["BM_Png300/letter_page_11_labels"]), ""),
-        ("Preview per label, PDF (99 labels)", "%.1f ms" % per_label_ms(preview["BM_Pdf/99_labels"]),
-         "%.1f KB a label" % (preview["BM_Pdf/99_labels"]["bytes_per_label"] / 1e3)),
-        ("Preview per label, `--check` decoding", "%.1f ms" % per_label_ms(preview["BM_CheckSymbols"]), ""),
+    ] + preview_rows(preview)
     ]
     print("| Benchmark | Measured | Compared with |")
     print("|---|---|---|")

@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,8 +115,19 @@ struct Process {
     int status = -1;
 };
 
-// Runs a program with its output thrown away.
-Process runProcess(const std::vector<std::string>& args) {
+// VmHWM of a running process, in MiB; 0 once it has ended.
+double peakMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+// Runs a program with its output thrown away.  Its peak memory is read from
+// /proc while it runs (the rusage of a child spawned from this process also
+// counts this process's memory).
+Process runProcess(const std::vector<std::string>& args, bool watchMemory) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -130,10 +140,15 @@ Process runProcess(const std::vector<std::string>& args) {
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        if (watchMemory) {
+            while (waitpid(pid, &status, WNOHANG) == 0) {
+                p.peakMiB = std::max(p.peakMiB, peakMiB(pid));
+                usleep(2000);
+            }
+        } else {
+            waitpid(pid, &status, 0);
+        }
         p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        p.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
     }
     p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
@@ -154,13 +169,13 @@ std::map<std::string, Figures> results;
 
 // Times `args` per label; the output goes to a fresh folder `out`.
 void timeProcess(benchmark::State& state, const std::string& key, const std::vector<std::string>& args,
-                 const fs::path& out, int labels) {
+                 const fs::path& out, int labels, bool watchMemory = false) {
     double totalMs = 0;
     Figures f;
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
-        const Process p = runProcess(args);
+        const Process p = runProcess(args, watchMemory);
         if (p.status != 0 && p.status != 3) {
             state.SkipWithError((args[0] + " failed").c_str());
             return;
@@ -174,7 +189,7 @@ void timeProcess(benchmark::State& state, const std::string& key, const std::vec
     fs::remove_all(out);
     state.counters["ms_per_label"] = f.msPerLabel;
     state.counters["kb_per_label"] = f.kbPerLabel;
-    state.counters["peak_mib"] = f.peakMiB;
+    if (watchMemory) state.counters["peak_mib"] = f.peakMiB;
     results[key] = f;
 }
 
@@ -227,7 +242,7 @@ void BM_PreviewMemory(benchmark::State& state, const char* format) {
     const fs::path out = workDir() / (std::string("memory-") + format);
     timeProcess(state, std::string("memory/") + format,
                 {previewProgram().string(), stream.string(), (out / (std::string("labels.") + format)).string()}, out,
-                999);
+                999, true);
 }
 BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_png, "png")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_pdf, "pdf")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

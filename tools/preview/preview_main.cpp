@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     const int status =
         tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     // What was printed must have reached standard output.
-    std::cout.flush();
     errno = 0;
+    std::cout.flush();
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int error = errno;
     if (std::fclose(stdout) != 0 || !written || !std::cout) {
