@@ -105,9 +105,13 @@ const Inputs& inputsFor(const LabelKind& kind) {
     return at->second;
 }
 
-fs::path previewProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "../tools/preview/tavomire-preview"; }
+fs::path previewProgram() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "../tools/preview/tavomire-preview";
+}
 
-bool installed(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
+bool installed(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0;
+}
 
 struct Process {
     double ms = 0;
@@ -196,7 +200,8 @@ void timeProcess(benchmark::State& state, const std::string& key, const std::vec
 void BM_Preview(benchmark::State& state, const LabelKind* kind, const char* format) {
     const fs::path out = workDir() / (std::string("preview-") + kind->name + "-" + format);
     timeProcess(state, std::string("preview/") + kind->name + "/" + format,
-                {previewProgram().string(), inputsFor(*kind).stream.string(), (out / (std::string("labels.") + format)).string()},
+                {previewProgram().string(), inputsFor(*kind).stream.string(),
+                 (out / (std::string("labels.") + format)).string()},
                 out, kCodes);
 }
 BENCHMARK_CAPTURE(BM_Preview, ordinary_png, &kOrdinary, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -225,8 +230,8 @@ void BM_GnuBarcode(benchmark::State& state, const LabelKind* kind) {
     }
     const fs::path out = workDir() / (std::string("barcode-") + kind->name);
     timeProcess(state, std::string("barcode/") + kind->name,
-                {"barcode", "-e", "39", "-i", inputsFor(*kind).codes.string(), "-o", (out / "labels.ps").string()},
-                out, kCodes);
+                {"barcode", "-e", "39", "-i", inputsFor(*kind).codes.string(), "-o", (out / "labels.ps").string()}, out,
+                kCodes);
 }
 BENCHMARK_CAPTURE(BM_GnuBarcode, ordinary, &kOrdinary)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GnuBarcode, widest, &kWidest)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -236,16 +241,22 @@ void BM_PreviewMemory(benchmark::State& state, const char* format) {
     const fs::path stream = workDir() / "widest999.prn";
     if (!fs::exists(stream)) {
         const std::vector<std::uint8_t> run = printRun(kWidestCode, kWidest, 999);
-        std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(run.data()),
-                                                      static_cast<std::streamsize>(run.size()));
+        std::ofstream(stream, std::ios::binary)
+            .write(reinterpret_cast<const char*>(run.data()), static_cast<std::streamsize>(run.size()));
     }
     const fs::path out = workDir() / (std::string("memory-") + format);
     timeProcess(state, std::string("memory/") + format,
                 {previewProgram().string(), stream.string(), (out / (std::string("labels.") + format)).string()}, out,
                 999, true);
 }
-BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_png, "png")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_pdf, "pdf")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_png, "png")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_pdf, "pdf")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Decoding every symbol, in-process, without writing pages.
 void BM_CheckSymbols(benchmark::State& state, const LabelKind* kind) {
@@ -288,8 +299,9 @@ void printSummary() {
     for (const char* format : {"png", "pdf"}) {
         const auto m = results.find(std::string("memory/") + format);
         if (m != results.end()) {
-            std::printf("Peak memory, 999 labels of the widest code to %s: %.1f MiB (goal: under 64 MiB), %.3f ms a label\n",
-                        format, m->second.peakMiB, m->second.msPerLabel);
+            std::printf(
+                "Peak memory, 999 labels of the widest code to %s: %.1f MiB (goal: under 64 MiB), %.3f ms a label\n",
+                format, m->second.peakMiB, m->second.msPerLabel);
         }
     }
 }

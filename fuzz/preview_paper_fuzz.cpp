@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPaper(paper);
     Paper pieces;
     StreamParser parser(pieces);
-    for (std::size_t at = 0; at < size; at += 7) parser.feed(std::span<const std::uint8_t>(data + at, std::min<std::size_t>(7, size - at)));
+    for (std::size_t at = 0; at < size; at += 7)
+        parser.feed(std::span<const std::uint8_t>(data + at, std::min<std::size_t>(7, size - at)));
     parser.finish();
     FUZZ_CHECK(pieces.runs() == paper.runs() && pieces.strips() == paper.strips() && pieces.fedTo() == paper.fedTo());
     checkPages(paper, SheetSettings{});

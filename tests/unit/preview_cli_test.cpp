@@ -91,8 +91,7 @@ TEST_F(PreviewCli, PageFilesOfALongStreamSortInPageOrder) {
               kExitDone)
         << err_;
     std::vector<std::string> written;
-    for (std::istringstream lines(out_); std::getline(lines, written.emplace_back());) {
-    }
+    for (std::istringstream lines(out_); std::getline(lines, written.emplace_back());) {}
     written.pop_back();
     ASSERT_EQ(written.size(), 100u);
     EXPECT_EQ(written.front(), "wrote " + path("labels-001.png"));

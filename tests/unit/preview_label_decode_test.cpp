@@ -109,14 +109,10 @@ struct CodeCase {
 };
 
 const CodeCase kCodes[] = {
-    {"digits", "0123456789", "0123456789"},
-    {"letters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-    {"specials", "-. $/+%", "-. $/+%"},
-    {"sixteen", "AB12-34.56 $/+%Z", "AB12-34.56 $/+%Z"},
-    {"own_asterisks", "*123*", "123"},
-    {"own_stop_only", "12*", "12"},
-    {"lower_case", "abc", "ABC"},
-    {"widest", kWidestCode, kWidestCode.c_str()},
+    {"digits", "0123456789", "0123456789"}, {"letters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+    {"specials", "-. $/+%", "-. $/+%"},     {"sixteen", "AB12-34.56 $/+%Z", "AB12-34.56 $/+%Z"},
+    {"own_asterisks", "*123*", "123"},      {"own_stop_only", "12*", "12"},
+    {"lower_case", "abc", "ABC"},           {"widest", kWidestCode, kWidestCode.c_str()},
 };
 
 class PreviewLabelDecode : public testing::TestWithParam<int> {};
@@ -197,19 +193,19 @@ TEST_P(PreviewSymbolOffPaper, FailsWithWhereItLies) {
     EXPECT_EQ(readings[0].offPaper, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, PreviewSymbolOffPaper,
-    testing::Values(
-        // 22 symbol characters at size 5: the last bar ends 8.76 inches right of column 0.
-        OffPaperCase{"past_the_right_edge", labelRun("ABCDEFGHIJ0123456789", "", 5, 1), 8, 0.25,
-                     "it reaches 1.02 inches past the right edge of the 8.00-inch paper"},
-        OffPaperCase{"the_widest_code", labelRun(kWidestCode, "", 5, 1), 8, 0.25,
-                     "it reaches 12.62 inches past the right edge of the 8.00-inch paper"},
-        OffPaperCase{"over_the_left_edge", labelRun("1", "", 1, 1), 8, 0,
-                     "it reaches 0.01 inches past the left edge of the paper"},
-        // 120 strips, 12.2 inches of bars, cut where page 1 ends.
-        OffPaperCase{"past_the_page_end", tallSymbol(120), 8, 0.25, "it runs 1.47 inches past the end of page 1"}),
-    [](const testing::TestParamInfo<OffPaperCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, PreviewSymbolOffPaper,
+                         testing::Values(
+                             // 22 symbol characters at size 5: the last bar ends 8.76 inches right of column 0.
+                             OffPaperCase{"past_the_right_edge", labelRun("ABCDEFGHIJ0123456789", "", 5, 1), 8, 0.25,
+                                          "it reaches 1.02 inches past the right edge of the 8.00-inch paper"},
+                             OffPaperCase{"the_widest_code", labelRun(kWidestCode, "", 5, 1), 8, 0.25,
+                                          "it reaches 12.62 inches past the right edge of the 8.00-inch paper"},
+                             OffPaperCase{"over_the_left_edge", labelRun("1", "", 1, 1), 8, 0,
+                                          "it reaches 0.01 inches past the left edge of the paper"},
+                             // 120 strips, 12.2 inches of bars, cut where page 1 ends.
+                             OffPaperCase{"past_the_page_end", tallSymbol(120), 8, 0.25,
+                                          "it runs 1.47 inches past the end of page 1"}),
+                         [](const testing::TestParamInfo<OffPaperCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tav::preview

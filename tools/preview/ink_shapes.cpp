@@ -42,7 +42,8 @@ BarShaper::Slot& BarShaper::slotFor(std::int64_t x0, std::int64_t x1) {
     }
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(x0) * 0x9E3779B97F4A7C15ull) ^
-                                              (static_cast<std::uint64_t>(x1) * 0xC2B2AE3D27D4EB4Full)) >> 7;
+                                              (static_cast<std::uint64_t>(x1) * 0xC2B2AE3D27D4EB4Full)) >>
+                     7;
     for (;; ++at) {
         Slot& slot = slots_[at & mask];
         if (slot.x1 < slot.x0) {

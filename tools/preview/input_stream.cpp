@@ -70,8 +70,8 @@ std::span<const std::uint8_t> InputStream::read() {
                                    "file and preview the file");
             }
             if (std::fwrite(buffer_, 1, got, copy_) != got) {
-                throw PreviewError("cannot keep a copy of " + name_ + " in a temporary file: " +
-                                   std::strerror(errno != 0 ? errno : EIO));
+                throw PreviewError("cannot keep a copy of " + name_ +
+                                   " in a temporary file: " + std::strerror(errno != 0 ? errno : EIO));
             }
         }
     }

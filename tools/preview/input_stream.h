@@ -34,8 +34,8 @@ private:
     std::FILE* file_ = nullptr;
     bool ownFile_ = false;
     bool seekable_ = false;
-    std::FILE* copy_ = nullptr;  // what the first reading read, when the input cannot be read again
-    std::uint64_t firstReading_ = 0;  // bytes the first reading read
+    std::FILE* copy_ = nullptr;        // what the first reading read, when the input cannot be read again
+    std::uint64_t firstReading_ = 0;   // bytes the first reading read
     std::uint64_t left_ = UINT64_MAX;  // bytes the second reading may still read
     std::uint8_t buffer_[65536];
 };

@@ -37,9 +37,7 @@ struct PageSpan {
     double inkTo = kEverything;
 
     // Where stream line y lies on the page, in units below its top edge.
-    double pageY(double y, const SheetSettings& sheet) const {
-        return y - originY + sheet.topMargin * kUnitsPerInch;
-    }
+    double pageY(double y, const SheetSettings& sheet) const { return y - originY + sheet.topMargin * kUnitsPerInch; }
 };
 
 // Vertical extent of a run's ink, in units.

@@ -18,8 +18,8 @@ namespace tav::preview {
 struct PageView {
     std::size_t number = 0;  // 1-based
     PageSpan span;
-    const Paper& paper;               // holds every run that shows on the page, and others
-    std::vector<SymbolBox> symbols;   // in print order
+    const Paper& paper;              // holds every run that shows on the page, and others
+    std::vector<SymbolBox> symbols;  // in print order
 
     bool shows(const DotRun& run, double radius) const {
         return inkBottom(run, radius) > span.inkFrom && inkTop(run, radius) < span.inkTo;

@@ -181,8 +181,7 @@ void PdfDocument::finish() {
     tree += "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n";
     file_.write(tree);
     offsets_[kCatalog - 1] = file_.written();
-    file_.write(std::to_string(kCatalog) + " 0 obj\n<< /Type /Catalog /Pages " + ref(kPageTree) +
-                " >>\nendobj\n");
+    file_.write(std::to_string(kCatalog) + " 0 obj\n<< /Type /Catalog /Pages " + ref(kPageTree) + " >>\nendobj\n");
     const std::size_t info = beginObject();
     file_.write(std::to_string(info) + " 0 obj\n<< /Creator (tavomire-preview) >>\nendobj\n");
     const std::uint64_t xref = file_.written();
@@ -192,8 +191,8 @@ void PdfDocument::finish() {
         std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
         table += entry;
     }
-    table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + ref(kCatalog) +
-             " /Info " + ref(info) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + ref(kCatalog) + " /Info " +
+             ref(info) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     file_.write(table);
 }
 

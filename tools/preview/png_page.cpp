@@ -61,8 +61,8 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
                            "; choose a lower --dpi or write a PDF");
     }
     const double scale = dpi / kUnitsPerInch;
-    const PixelMap map{scale, sheet.leftMargin * kUnitsPerInch,
-                       sheet.topMargin * kUnitsPerInch - page.span.originY, sheet.dotDiameter * dpi / 2};
+    const PixelMap map{scale, sheet.leftMargin * kUnitsPerInch, sheet.topMargin * kUnitsPerInch - page.span.originY,
+                       sheet.dotDiameter * dpi / 2};
     const std::vector<PixelShape> shapes = pageShapes(page, sheet, map);
 
     OutputFile file(path);

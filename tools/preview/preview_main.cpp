@@ -9,8 +9,7 @@
 #include "tools/preview/preview_run.h"
 
 int main(int argc, char** argv) {
-    const int status =
-        tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    const int status = tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     // What was printed must have reached standard output.
     errno = 0;
     std::cout.flush();

@@ -100,8 +100,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         pageCount = counting.pagesOut();
         const double widest = std::max(sheet.paperWidth, sheet.leftMargin + counting.rightmostInk() / kUnitsPerInch);
         if (std::ceil(widest * options.dpi - 1e-9) > kMaxImageWidth) {
-            throw PreviewError("the pages would be " + inches(widest) + " inches wide with the print past the paper's "
-                               "edge, more than " + std::to_string(kMaxImageWidth) +
+            throw PreviewError("the pages would be " + inches(widest) +
+                               " inches wide with the print past the paper's "
+                               "edge, more than " +
+                               std::to_string(kMaxImageWidth) +
                                " pixels at this resolution; choose a lower --dpi or write a PDF");
         }
         input.rewind();

@@ -99,8 +99,8 @@ void Band::inkDotRow(std::uint8_t* line, int row, const PixelShape& dot) {
     const int side = 2 * spriteHalf_ + 1;
     std::vector<float>& sprite = sprites_[static_cast<std::size_t>(phase)];
     if (sprite.empty()) {
-        const PixelShape centred{x - cx + spriteHalf_, y - cy + spriteHalf_, x - cx + spriteHalf_,
-                                 y - cy + spriteHalf_, dot.radius};
+        const PixelShape centred{x - cx + spriteHalf_, y - cy + spriteHalf_, x - cx + spriteHalf_, y - cy + spriteHalf_,
+                                 dot.radius};
         sprite.resize(static_cast<std::size_t>(side * side));
         for (int j = 0; j < side; ++j) {
             coverEndRow(j, centred, 0, side);

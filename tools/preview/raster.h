@@ -64,8 +64,8 @@ private:
     int top_ = 0, rows_ = 0;
     int paperColumns_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::vector<float> cover_;     // per pixel of a shape's columns
-    std::vector<float> full_;      // differences of whole-pixel coverage
+    std::vector<float> cover_;         // per pixel of a shape's columns
+    std::vector<float> full_;          // differences of whole-pixel coverage
     std::vector<std::uint8_t> dirty_;  // per row: may differ from the row above
     // Lone dots are stamped: their coverage is worked out once for each of
     // kDotPhases x kDotPhases positions within a pixel.

@@ -47,8 +47,8 @@ constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1
                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 // Distance codes 0..29 likewise.
-constexpr std::array<std::uint16_t, 30> kDistanceBase{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                      33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<std::uint16_t, 30> kDistanceBase{1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                      33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                       1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
 std::size_t sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
@@ -118,9 +118,9 @@ void RowDeflater::match(std::size_t length, std::size_t distance) {
     int dcode = 29;
     while (kDistanceBase[static_cast<std::size_t>(dcode)] > distance) --dcode;
     const int dextra = dcode < 4 ? 0 : dcode / 2 - 1;
-    const std::uint32_t dbits =
-        reversed(static_cast<std::uint32_t>(dcode), 5) |
-        static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)]) << 5;
+    const std::uint32_t dbits = reversed(static_cast<std::uint32_t>(dcode), 5) |
+                                static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)])
+                                    << 5;
     const int dcount = 5 + dextra;
     const std::uint32_t longest = kFixed.code[285] | dbits << kFixed.length[285];
     while (length > 0) {
@@ -189,8 +189,8 @@ void RowDeflater::newRow(const std::uint8_t* pixels) {
         // Most bytes of drawn rows start neither run nor copy: three bytes tell.
         const bool mayCopy = havePrevious_ && i + kMinMatch <= n && row[i] == above[i] && row[i + 1] == above[i + 1] &&
                              row[i + 2] == above[i + 2];
-        const bool mayRun = haveBefore && i + kMinMatch <= n && row[i] == before && row[i + 1] == before &&
-                            row[i + 2] == before;
+        const bool mayRun =
+            haveBefore && i + kMinMatch <= n && row[i] == before && row[i + 1] == before && row[i + 2] == before;
         if (!mayCopy && !mayRun) {
             literal(row[i++]);
             continue;

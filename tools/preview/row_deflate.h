@@ -32,7 +32,7 @@ private:
     void repeat();
     void newRow(const std::uint8_t* pixels);
 
-    std::size_t rowBytes_;  // width + the filter byte
+    std::size_t rowBytes_;                // width + the filter byte
     std::vector<std::uint8_t> previous_;  // the previous row as written, filter byte first
     std::vector<std::uint8_t> current_;
     bool havePrevious_ = false;

@@ -23,7 +23,7 @@ public:
     // The stream has ended: raises StreamError if it ends inside a command.
     void finish();
 
-    std::int64_t headLine() const { return y_; }  // the line the head prints on next
+    std::int64_t headLine() const { return y_; }      // the line the head prints on next
     std::uint64_t offset() const { return offset_; }  // bytes read so far
 
 private:

@@ -40,7 +40,8 @@ std::string offPaper(const SymbolBox& box, const PageView& page, const SheetSett
                std::to_string(page.number);
     }
     if (left < -kSlack) return "it reaches " + inches(-left) + " inches past the left edge of the paper";
-    if (top < -kSlack) return "it reaches " + inches(-top) + " inches past the top of page " + std::to_string(page.number);
+    if (top < -kSlack)
+        return "it reaches " + inches(-top) + " inches past the top of page " + std::to_string(page.number);
     return {};
 }
 
@@ -49,8 +50,8 @@ GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSet
     const double r = sheet.radiusUnits();
     BarShaper bars(2 * r);
     for (const DotRun& run : page.paper.runs()) {
-        if (run.kind == StrikeKind::graphics && run.y >= box.firstLine && run.y <= box.lastLine &&
-            run.x >= box.left && rightmostDotX(run) <= box.right) {
+        if (run.kind == StrikeKind::graphics && run.y >= box.firstLine && run.y <= box.lastLine && run.x >= box.left &&
+            rightmostDotX(run) <= box.right) {
             bars.add(run);
         }
     }
