@@ -52,11 +52,11 @@ def preview_rows(preview):
                         ("widest", "widest label (49-character code, size 5, a text line)")):
         png, pdf = "BM_Preview/%s_png" % kind, "BM_Preview/%s_pdf" % kind
         rows.append(("Preview per label, PNG 300 dpi, %s, 99 labels" % label, "%.3f ms" % figure(png),
-                     against(png, "BM_Zint/" + kind, "zint PNG, batch mode")))
-        barcode = figure("BM_GnuBarcode/" + kind, "kb_per_label")
+                     against(png, "BM_Tool/zint_" + kind, "zint PNG, batch mode")))
+        barcode = figure("BM_Tool/barcode_" + kind, "kb_per_label")
         rows.append(("Preview per label, PDF, %s, 99 labels" % label,
                      "%.3f ms, %.2f KB" % (figure(pdf), figure(pdf, "kb_per_label")),
-                     against(pdf, "BM_GnuBarcode/" + kind, "GNU barcode PostScript")
+                     against(pdf, "BM_Tool/barcode_" + kind, "GNU barcode PostScript")
                      + ("" if barcode is None else ", %.2f KB" % barcode)))
     rows.append(("Preview peak memory (VmHWM), 999 labels of the widest code, PNG / PDF",
                  "%.1f / %.1f MiB" % (figure("BM_PreviewMemory/widest_999_png/iterations:1", "peak_mib"),

@@ -209,32 +209,44 @@ BENCHMARK_CAPTURE(BM_Preview, ordinary_pdf, &kOrdinary, "pdf")->UseManualTime()-
 BENCHMARK_CAPTURE(BM_Preview, widest_png, &kWidest, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Preview, widest_pdf, &kWidest, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Zint(benchmark::State& state, const LabelKind* kind) {
-    if (!installed("zint")) {
-        state.SkipWithError("zint is not installed (Debian package zint): comparison skipped");
-        return;
-    }
-    const fs::path out = workDir() / (std::string("zint-") + kind->name);
-    timeProcess(state, std::string("zint/") + kind->name,
-                {"zint", "-b", "CODE39", "--batch", "-i", inputsFor(*kind).codes.string(), "--filetype=png",
-                 "--scale=2.5", "--height=" + std::to_string(kind->zintHeight), "-o", (out / "~~~.png").string()},
-                out, kCodes);
-}
-BENCHMARK_CAPTURE(BM_Zint, ordinary, &kOrdinary)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Zint, widest, &kWidest)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A stock generator on the codes of `kind`, its output into `out`.
+using ToolArgs = std::vector<std::string> (*)(const LabelKind& kind, const fs::path& out);
 
-void BM_GnuBarcode(benchmark::State& state, const LabelKind* kind) {
-    if (!installed("barcode")) {
-        state.SkipWithError("GNU barcode is not installed (Debian package barcode): comparison skipped");
+void BM_Tool(benchmark::State& state, const char* program, const LabelKind* kind, ToolArgs args) {
+    if (!installed(program)) {
+        state.SkipWithError((std::string(program) + " is not installed: comparison skipped").c_str());
         return;
     }
-    const fs::path out = workDir() / (std::string("barcode-") + kind->name);
-    timeProcess(state, std::string("barcode/") + kind->name,
-                {"barcode", "-e", "39", "-i", inputsFor(*kind).codes.string(), "-o", (out / "labels.ps").string()}, out,
-                kCodes);
+    const fs::path out = workDir() / (std::string(program) + "-" + kind->name);
+    timeProcess(state, std::string(program) + "/" + kind->name, args(*kind, out), out, kCodes);
 }
-BENCHMARK_CAPTURE(BM_GnuBarcode, ordinary, &kOrdinary)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GnuBarcode, widest, &kWidest)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::vector<std::string> zintArgs(const LabelKind& kind, const fs::path& out) {
+    return {"zint",
+            "-b",
+            "CODE39",
+            "--batch",
+            "-i",
+            inputsFor(kind).codes.string(),
+            "--filetype=png",
+            "--scale=2.5",
+            "--height=" + std::to_string(kind.zintHeight),
+            "-o",
+            (out / "~~~.png").string()};
+}
+
+std::vector<std::string> barcodeArgs(const LabelKind& kind, const fs::path& out) {
+    return {"barcode", "-e", "39", "-i", inputsFor(kind).codes.string(), "-o", (out / "labels.ps").string()};
+}
+
+BENCHMARK_CAPTURE(BM_Tool, zint_ordinary, "zint", &kOrdinary, zintArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool, zint_widest, "zint", &kWidest, zintArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool, barcode_ordinary, "barcode", &kOrdinary, barcodeArgs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool, barcode_widest, "barcode", &kWidest, barcodeArgs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // 999 labels of the widest code (19.7 MB of printer stream) in one run.
 void BM_PreviewMemory(benchmark::State& state, const char* format) {

@@ -18,6 +18,16 @@ constexpr int kBandRows = 32;
 int pixels(double inches, double dpi) { return static_cast<int>(std::ceil(inches * dpi - 1e-9)); }
 
 std::vector<PixelShape> pageShapes(const PageView& page, const SheetSettings& sheet, const PixelMap& map) {
+    std::vector<PixelShape> shapes;
+    for (const InkShape& shape : pageInkShapes(page, sheet)) shapes.push_back(map(shape));
+    std::sort(shapes.begin(), shapes.end(),
+              [](const PixelShape& a, const PixelShape& b) { return a.topRow() < b.topRow(); });
+    return shapes;
+}
+
+}  // namespace
+
+std::vector<InkShape> pageInkShapes(const PageView& page, const SheetSettings& sheet) {
     const double radius = sheet.radiusUnits();
     BarShaper bars(2 * radius);
     std::vector<InkShape> dots;
@@ -29,16 +39,10 @@ std::vector<PixelShape> pageShapes(const PageView& page, const SheetSettings& sh
             addTextDots(dots, run);
         }
     }
-    std::vector<PixelShape> shapes;
-    shapes.reserve(bars.shapes().size() + dots.size());
-    for (const InkShape& shape : bars.shapes()) shapes.push_back(map(shape));
-    for (const InkShape& shape : dots) shapes.push_back(map(shape));
-    std::sort(shapes.begin(), shapes.end(),
-              [](const PixelShape& a, const PixelShape& b) { return a.topRow() < b.topRow(); });
+    std::vector<InkShape> shapes = bars.shapes();
+    shapes.insert(shapes.end(), dots.begin(), dots.end());
     return shapes;
 }
-
-}  // namespace
 
 std::string pngPageName(const std::string& output, std::size_t page, std::size_t pageCount) {
     if (pageCount <= 1) return output;

@@ -5,11 +5,15 @@
 
 #include <string>
 
+#include "tools/preview/ink_shapes.h"
 #include "tools/preview/page_stream.h"
 
 namespace tav::preview {
 
 inline constexpr int kMaxImageWidth = 32766;
+
+// The ink of a page as shapes: its bars, and its text dot by dot.
+std::vector<InkShape> pageInkShapes(const PageView& page, const SheetSettings& sheet);
 
 void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, const std::string& path);
 

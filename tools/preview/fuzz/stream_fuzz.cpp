@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/preview/ink_shapes.h"
 #include "tools/preview/page_stream.h"
+#include "tools/preview/png_page.h"
 #include "tools/preview/preview_error.h"
 #include "tools/preview/raster.h"
 #include "tools/preview/stream_parser.h"
@@ -20,20 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (page.span.inkFrom != lastInkTo) __builtin_trap();
         lastInkTo = page.span.inkTo;
         // A coarse raster of every page exercises the shapes and the drawing.
-        const double radius = sheet.radiusUnits();
-        BarShaper bars(2 * radius);
-        std::vector<InkShape> dots;
-        for (const DotRun& run : page.paper.runs()) {
-            if (!page.shows(run, radius)) continue;
-            if (run.kind == StrikeKind::graphics) {
-                bars.add(run);
-            } else {
-                addTextDots(dots, run);
-            }
-        }
-        dots.insert(dots.end(), bars.shapes().begin(), bars.shapes().end());
         const PixelMap map{10.0 / kUnitsPerInch, 0, -page.span.originY, 0.07};
-        rasterize(dots, map, 90, 25);
+        rasterize(pageInkShapes(page, sheet), map, 90, 25);
     });
     StreamParser parser(pages.paper());
     try {
