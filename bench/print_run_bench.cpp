@@ -71,7 +71,6 @@ void printRun(benchmark::State& state, const std::string& kind) {
         state.ResumeTiming();
         Step step = printLabelRun(s);
         step = step.run(s);  // every label, delivered one by one
-        platform.port.close();
         benchmark::DoNotOptimize(step);
     }
     if (kind == "file") std::filesystem::remove(destination);

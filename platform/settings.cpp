@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/printable_text.h"
+#include "platform/printer_destination.h"
+
 namespace tav {
 
 namespace {
@@ -11,21 +14,7 @@ namespace {
 // bytes escaped, long values cut.
 std::string shown(std::string_view value) {
     constexpr size_t longest = 40;
-    std::string out = "\"";
-    for (size_t i = 0; i < value.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            static constexpr char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    std::string out = "\"" + printableText(value.substr(0, longest), "\"\\");
     if (value.size() > longest) out += "...";
     return out + "\"";
 }
@@ -76,13 +65,17 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
         return v;
     };
 
-    if (auto v = value("TAVOMIRE_PRINTER")) settings.printer = *v;
+    if (auto v = value("TAVOMIRE_PRINTER")) {
+        if (!parsePrinterDestination(*v))
+            return {std::nullopt, problem("TAVOMIRE_PRINTER", *v, printerDestinationForms)};
+        settings.printer = *v;
+    }
 
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {
         auto t = seconds(*v);
         if (!t) {
-            return {std::nullopt,
-                    problem("TAVOMIRE_PRINTER_TIMEOUT", *v, "a number of seconds from 0 to 86400, such as 20 or 2.5")};
+            return {std::nullopt, problem("TAVOMIRE_PRINTER_TIMEOUT", *v,
+                                          "a number of seconds from 0 to 86400 (0: no time-out), such as 20 or 2.5")};
         }
         settings.printerTimeoutSeconds = *t;
     }

@@ -49,6 +49,10 @@ private:
     class PresentingPrinter : public PrinterPort {
     public:
         PresentingPrinter(Terminal& terminal, PrinterPort& port) : terminal_(terminal), port_(port) {}
+        Taking beginRun(std::string_view jobTitle) override {
+            terminal_.present();
+            return port_.beginRun(jobTitle);
+        }
         void send(std::span<const uint8_t> bytes) override {
             terminal_.present();
             port_.send(bytes);
@@ -57,10 +61,12 @@ private:
             terminal_.present();
             port_.finishLabel();
         }
-        void close() override {
+        void endRun() override {
             terminal_.present();
-            port_.close();
+            port_.endRun();
         }
+        void abandonRun() override { port_.abandonRun(); }
+        std::string destinationName() const override { return port_.destinationName(); }
         using PrinterPort::send;
 
     private:

@@ -24,6 +24,9 @@ termios savedModes{};
 char restoreBuffer[restoreCapacity];
 size_t restoreLength = 0;
 int wakePipe[2] = {-1, -1};
+// Set with every byte written to the pipe, so that looking for a resize
+// costs no system call while none came.
+volatile sig_atomic_t resizePending = 0;
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -59,6 +62,7 @@ void onFault(int signal) {
 void onResize(int) {
     const int saved = errno;
     const char byte = 'w';
+    resizePending = 1;
     if (wakePipe[1] >= 0) {
         const ssize_t written = ::write(wakePipe[1], &byte, 1);  // a full pipe already wakes
         (void)written;
@@ -119,11 +123,11 @@ void restoreNow() {
 int wakeFd() { return wakePipe[0]; }
 
 bool takeResize() {
-    bool resized = false;
     char buffer[64];
-    if (wakePipe[0] < 0) return false;
-    while (::read(wakePipe[0], buffer, sizeof buffer) > 0) resized = true;
-    return resized;
+    if (wakePipe[0] < 0 || !resizePending) return false;
+    resizePending = 0;
+    while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {}
+    return true;
 }
 
 void dieBy(int signal) {

@@ -94,11 +94,14 @@ TEST_F(PrintRun, ThreeLabelsRepeatTheGroupAndEndWithOneSpacingCommand) {
     EXPECT_GE(platform.printerDevice.labelsFinished, 3);  // every label delivered on its own
 }
 
-TEST_F(PrintRun, EveryLabelIsDeliveredBeforeTheNextBegins) {
+TEST_F(PrintRun, IsOnePrinterSessionThatDeliversEveryLabelBeforeTheNextBegins) {
     request("9", "X", 4);
     print();
     const size_t one = label("X", "*9*", "9", 1).size();
-    EXPECT_EQ(platform.printerDevice.labelsFinished, 5);  // four labels and the closing command
+    EXPECT_EQ(platform.printerDevice.labelsFinished, 4);
+    EXPECT_EQ(platform.printerDevice.runsEnded, 1);  // with the closing command
+    EXPECT_EQ(platform.printerDevice.jobTitles, std::vector<std::string>{"tavomire 9"});
+    EXPECT_FALSE(platform.printerDevice.taken);
     EXPECT_EQ(printed().size(), 4 * one + 2);
 }
 
