@@ -141,6 +141,9 @@ def settings():
     write(t, "limits", b"\x0a" + values(b"", b"86400.0", b"", b"1048575"))
     write(t, "past_limits", b"\x0a" + values(b"", b"86400.5", b"", b"1048576"))
     write(t, "control_bytes", b"\x0c" + values(b"", b"", b"mo\x00no\x1b\xff\"\\", b"00000000000655359"))
+    write(t, "network_printer", b"\x01" + values(b"socket://[fe80::1]:9100"))
+    write(t, "cups_queue", b"\x01" + values(b"cups:labels"))
+    write(t, "bad_destinations", b"\x01" + values(b"socket://host:65536"))
 
 
 def product_list():

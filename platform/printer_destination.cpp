@@ -81,6 +81,6 @@ std::optional<PrinterDestination> parsePrinterDestination(std::string_view text)
     return d;
 }
 
-std::string shownDestination(std::string_view text) { return printableText(text); }
+std::string shownDestination(std::string_view text) { return printableText(text, "\\"); }
 
 }  // namespace tav

@@ -37,7 +37,7 @@ inline constexpr std::string_view printerDestinationForms =
 // would not take (1 to 127 printable characters without blanks, / \ ? ' " #).
 std::optional<PrinterDestination> parsePrinterDestination(std::string_view text);
 
-// The text shown for a destination in messages (printableText).
+// The text shown for a destination in messages (printableText, backslashes doubled).
 std::string shownDestination(std::string_view text);
 
 }  // namespace tav

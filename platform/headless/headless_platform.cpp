@@ -73,9 +73,7 @@ void HeadlessPrinter::send(std::span<const uint8_t> bytes) {
     pending.insert(pending.end(), bytes.begin(), bytes.end());
 }
 
-void HeadlessPrinter::finishLabel() {
-    requireRun();
-    clock_.advance(msPerLabel);
+void HeadlessPrinter::deliver() {
     if (fault_ && delivered.size() + pending.size() >= fault_->first) {
         size_t take = fault_->first > delivered.size() ? fault_->first - delivered.size() : 0;
         take = std::min(take, pending.size());
@@ -88,12 +86,19 @@ void HeadlessPrinter::finishLabel() {
     }
     delivered.insert(delivered.end(), pending.begin(), pending.end());
     pending.clear();
+}
+
+void HeadlessPrinter::finishLabel() {
+    requireRun();
+    clock_.advance(msPerLabel);
+    deliver();
     ++labelsFinished;
+    if (afterLabel) afterLabel();
 }
 
 void HeadlessPrinter::endRun() {
-    finishLabel();
-    --labelsFinished;
+    requireRun();
+    deliver();
     taken = false;
     ++runsEnded;
 }

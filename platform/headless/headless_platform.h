@@ -100,12 +100,14 @@ public:
     int busyAnswers = 0;                 // beginRun answers busy this many times first
     std::function<void()> whileBusy;     // called at every busy answer
     double msPerLabel = 0;               // clock time that every finishLabel takes
+    std::function<void()> afterLabel;    // called when a label is delivered
     std::vector<std::string> jobTitles;  // of every run that took the printer
     int runsEnded = 0;                   // runs that delivered everything
     bool taken = false;                  // a run holds the printer
 
 private:
     void requireRun();
+    void deliver();
     HeadlessClock& clock_;
     std::optional<std::pair<size_t, int>> fault_;
     std::string faultCause_;

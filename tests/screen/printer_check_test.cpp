@@ -181,6 +181,56 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     EXPECT_EQ(platform.screen_.cell(16, 30).attribute, attributeFor(c.normalForeground, c.normalBackground));
 }
 
+TEST_F(PrinterCheck, TheLineBelowTheBoxSaysWhyAndGoesWithIt) {
+    struct Row {
+        std::string cause;
+        std::string shown;  // columns 2 to 79 of row 19
+    };
+    const std::string longCause =
+        "/dev/usb/lp0: permission denied: the user is not in group lp (adduser "
+        "somebody lp, then log in again)";
+    const Row rows[] = {
+        {"LPT1.PRN: the printer is out of paper",
+         std::string(20, ' ') + "LPT1.PRN: the printer is out of paper" + std::string(21, ' ')},
+        {longCause, longCause.substr(0, 78)},
+    };
+    for (const Row& row : rows) {
+        request("123", 2);
+        platform.printerDevice.armFault(50, err::outOfPaper, row.cause);
+        TextScreen atWait;
+        onWait = [&] { atWait = platform.screen_; };
+        answers = {KeyEvent::character('r')};
+        print();
+        EXPECT_EQ(atWait.text(19, 2, 78), row.shown);
+        const ColorScheme& c = session.kit.colors;
+        EXPECT_EQ(atWait.cell(19, 40).attribute, attributeFor(c.normalForeground, c.normalBackground));
+        EXPECT_EQ(platform.screen_.text(19, 2, 78), std::string(78, ' '));  // Retry cleared it
+    }
+}
+
+TEST_F(PrinterCheck, APrinterThatCannotBeTakenLeadsToTheCheckAndEveryRetryIsASessionOfItsOwn) {
+    request("123", 3);
+    const Bytes reference = uninterrupted("123", 3);
+    platform.printerDevice.armTakingFault(err::deviceIoError, "socket://printer:9100: connection refused");
+    TextScreen atWait;
+    onWait = [&] { atWait = platform.screen_; };
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_NE(atWait.text(19).find("socket://printer:9100: connection refused"), std::string::npos);
+    EXPECT_EQ(printed(), reference);
+    EXPECT_EQ(platform.printerDevice.runsEnded, 1);
+
+    request("123", 3);
+    platform.printerDevice.delivered.clear();
+    platform.printerDevice.jobTitles.clear();
+    const size_t label = (reference.size() - 2) / 3;
+    platform.printerDevice.armFault(label + 10, err::outOfPaper);
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_EQ(platform.printerDevice.jobTitles, (std::vector<std::string>{"tavomire 123", "tavomire 123"}));
+    EXPECT_FALSE(platform.printerDevice.taken);
+}
+
 TEST_F(PrinterCheck, OnAMonochromeDisplayTheBoxIsReverseVideo) {
     session.kit.colors.monochrome = true;
     request("1", 1);
@@ -250,14 +300,16 @@ TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
     }
 }
 
-TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessage) {
+TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
     request("123", 2);
-    platform.printerDevice.armFault(300, err::deviceTimeout);
+    platform.printerDevice.armFault(300, err::deviceTimeout, "LPT1.PRN: the printer took no byte for 20 seconds");
     try {
         print();
         FAIL() << "the run went on";
     } catch (const HeadlessExit& exit) {
         EXPECT_NE(exit.status, 0);
+        // Written to standard error once the terminal is given back.
+        EXPECT_EQ(exit.report.back(), "(LPT1.PRN: the printer took no byte for 20 seconds)");
     }
     EXPECT_EQ(waits, 0);  // no printer check
     EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
