@@ -133,7 +133,9 @@ TEST(PrinterDestination, TheFormsAndWhatTheyName) {
         EXPECT_EQ(row.kind == Kind::path ? d->path : row.kind == Kind::socket ? d->host : d->queue, row.name);
         EXPECT_EQ(d->port, row.port) << row.text;
     }
-    EXPECT_EQ(shownDestination("lp\\x" "\x1b[2J\xff"), "lp\\\\x\\x1b[2J\\xff");
+    EXPECT_EQ(shownDestination("lp\\x"
+                               "\x1b[2J\xff"),
+              "lp\\\\x\\x1b[2J\\xff");
 }
 
 TEST(Settings, TheMessageIsOnePrintableLineWhateverTheValue) {
