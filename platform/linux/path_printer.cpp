@@ -27,10 +27,9 @@ namespace {
 
 bool underDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
+// The cause names the destination already: its directory needs no name of its own.
 std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return "the current directory";
-    return "the directory " + shownDestination(slash == 0 ? "/" : path.substr(0, slash));
+    return path.find('/') == std::string::npos ? "the current directory" : "its directory";
 }
 
 std::string groupName(gid_t gid) {

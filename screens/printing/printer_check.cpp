@@ -18,7 +18,7 @@ Step runPrinterCheck(Session& session) {
     drawPrinterBox(kit, "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
     // Why: the destination, the reason and the usual remedy.
-    showCentredLine(kit, printerLineRow, session.run.faultCause);
+    showPrinterLines(kit, session.run.faultCause);
     kit.blankRows(21, 21);
     kit.playAlertSound();
     const KeyEvent key = kit.waitKey();
@@ -27,8 +27,7 @@ Step runPrinterCheck(Session& session) {
         session.closeAllFiles();
         session.platform.process().restartProgram();
     }
-    kit.blankRows(15, 17);
-    kit.blankRows(printerLineRow, printerLineRow);
+    clearPrinterBoxAndLines(kit);
     // The interrupted run goes on from the start of its current label. A
     // printer fault outside a run has no label to resume: the flow's entry follows.
     if (!session.run.active) return {returnToEntry, stepReturnToEntry};

@@ -23,4 +23,22 @@ void showCentredLine(ScreenKit& kit, int row, std::string_view text) {
     kit.printAt(row, 2, line);
 }
 
+void showPrinterLines(ScreenKit& kit, std::string_view text) {
+    std::string_view first = text, rest;
+    if (text.size() > frameWidth) {
+        auto cut = text.rfind(' ', frameWidth);
+        if (cut == std::string_view::npos || cut == 0) cut = frameWidth;
+        first = text.substr(0, cut);
+        rest = text.substr(cut);
+        if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    showCentredLine(kit, printerLinesRow, first);
+    showCentredLine(kit, printerLinesRow + 1, rest);
+}
+
+void clearPrinterBoxAndLines(ScreenKit& kit) {
+    kit.blankRows(15, 17);
+    kit.blankRows(printerLinesRow, printerLinesRow + 1);
+}
+
 }  // namespace tav

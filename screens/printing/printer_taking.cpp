@@ -24,11 +24,9 @@ bool takePrinterForRun(Session& session) {
     ScreenKit& kit = session.kit;
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
     drawPrinterBox(kit, waitingMessage);
-    showCentredLine(kit, printerLineRow,
-                    printer.destinationName() + " is printing another run; this run starts when it ends");
+    showPrinterLines(kit, printer.destinationName() + " is printing another run; this run starts when it ends");
     const auto done = [&](bool taken) {
-        kit.blankRows(15, 17);
-        kit.blankRows(printerLineRow, printerLineRow);
+        clearPrinterBoxAndLines(kit);
         return taken;
     };
     Clock& clock = session.platform.clock();

@@ -138,7 +138,7 @@ TEST_F(CaptureFile, OpenFailuresNameTheDestinationAndTheReason) {
         std::string reason;
     };
     const Row rows[] = {
-        {(dir / "later" / "capture.prn").string(), "the directory " + (dir / "later").string() + " does not exist"},
+        {(dir / "later" / "capture.prn").string(), "its directory does not exist"},
         {dir.string(), "this is a directory, not a printer"},
         {missingDevice, "no such device: the printer is unplugged or switched off"},
         {(dir / "capture\x1b[2J").string(), ""},  // created: the name is only shown escaped

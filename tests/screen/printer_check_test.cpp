@@ -181,18 +181,19 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     EXPECT_EQ(platform.screen_.cell(16, 30).attribute, attributeFor(c.normalForeground, c.normalBackground));
 }
 
-TEST_F(PrinterCheck, TheLineBelowTheBoxSaysWhyAndGoesWithIt) {
+TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
+    const auto centred = [](const std::string& text) {
+        const size_t left = (78 - text.size()) / 2;
+        return std::string(left, ' ') + text + std::string(78 - left - text.size(), ' ');
+    };
     struct Row {
         std::string cause;
-        std::string shown;  // columns 2 to 79 of row 19
+        std::string row19, row20;
     };
-    const std::string longCause =
-        "/dev/usb/lp0: permission denied: the user is not in group lp (adduser "
-        "somebody lp, then log in again)";
+    const std::string first = "/dev/usb/lp0: permission denied: the user is not in group lp (adduser somebody";
     const Row rows[] = {
-        {"LPT1.PRN: the printer is out of paper",
-         std::string(20, ' ') + "LPT1.PRN: the printer is out of paper" + std::string(21, ' ')},
-        {longCause, longCause.substr(0, 78)},
+        {"LPT1.PRN: the printer is out of paper", centred("LPT1.PRN: the printer is out of paper"), centred("")},
+        {first + " lp, then log in again)", first, centred("lp, then log in again)")},  // 78 + 23 characters
     };
     for (const Row& row : rows) {
         request("123", 2);
@@ -201,10 +202,11 @@ TEST_F(PrinterCheck, TheLineBelowTheBoxSaysWhyAndGoesWithIt) {
         onWait = [&] { atWait = platform.screen_; };
         answers = {KeyEvent::character('r')};
         print();
-        EXPECT_EQ(atWait.text(19, 2, 78), row.shown);
+        EXPECT_EQ(atWait.text(19, 2, 78), row.row19);
+        EXPECT_EQ(atWait.text(20, 2, 78), row.row20);
         const ColorScheme& c = session.kit.colors;
         EXPECT_EQ(atWait.cell(19, 40).attribute, attributeFor(c.normalForeground, c.normalBackground));
-        EXPECT_EQ(platform.screen_.text(19, 2, 78), std::string(78, ' '));  // Retry cleared it
+        for (int r : {19, 20}) EXPECT_EQ(platform.screen_.text(r, 2, 78), std::string(78, ' '));  // Retry cleared it
     }
 }
 
