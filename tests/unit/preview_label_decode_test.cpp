@@ -44,9 +44,7 @@ TEST(PreviewLabelStream, BarsPlainCodeAndPaperFeedLandWhereTheLayoutPutsThem) {
     for (int size = 1; size <= 5; ++size) {
         SCOPED_TRACE("size " + std::to_string(size));
         const int lines = test::printedWidths(size).strips;
-        Bytes run = labelRun("1", "", size, 1);
-        run.resize(run.size() - 2);  // without the closing ESC 2
-        const Paper paper = parseStream(run);
+        const Paper paper = parseStream(test::barCodedLabel("  ", "*1*", "1", size));  // no closing ESC 2
         std::int64_t barTop = INT64_MAX, barBottom = 0, codeTop = INT64_MAX;
         for (const DotRun& r : paper.runs()) {
             const std::int64_t top = r.y + (firstPin(r.pins) - 1) * kPinPitchUnits;
