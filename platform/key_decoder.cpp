@@ -174,9 +174,9 @@ void KeyDecoder::groundByte(uint8_t b) {
     case 0x00: return;  // Ctrl+Space: no character
     case 0x03: interrupted_ = true; return;
     case 0x08:
-    case 0x7F: emit(KeyEvent::character(8)); return;
+    case 0x7F: emit(KeyEvent::character(key::backspace)); return;
     case 0x0A:
-    case 0x0D: emit(KeyEvent::character(13)); return;
+    case 0x0D: emit(KeyEvent::character(key::enter)); return;
     default: break;
     }
     if (b < 0x80) {
@@ -199,7 +199,7 @@ void KeyDecoder::escapeByte(uint8_t b) {
         } else {
             // Escape, then a key of its own (another Escape starts anew).
             pending_.clear();
-            emit(KeyEvent::character(27));
+            emit(KeyEvent::character(key::escape));
             groundByte(b);
         }
         return;
@@ -277,7 +277,7 @@ void KeyDecoder::settle() {
         return;  // an unfinished UTF-8 character is dropped
     }
     if (sequence.size() == 1) {
-        emit(KeyEvent::character(27));
+        emit(KeyEvent::character(key::escape));
     } else if (sequence.size() == 2) {
         alt(static_cast<uint8_t>(sequence[1]));  // Alt+[ or Alt+O typed on its own
     }
@@ -337,7 +337,7 @@ void KeyDecoder::finishSs3(uint8_t final) {
         modifier = modifierFrom(body[0] - '0');
     }
     if (final == 'M') {  // the keypad's Enter
-        if (modifier == Modifier::none) emit(KeyEvent::character(13));
+        if (modifier == Modifier::none) emit(KeyEvent::character(key::enter));
         return;
     }
     const std::optional<KeyCodes> codes = letterFinalKey(final);

@@ -52,7 +52,7 @@ PrinterPort::Taking HeadlessPrinter::beginRun(std::string_view jobTitle) {
     if (takingFault_) {
         auto [number, cause] = std::move(*takingFault_);
         takingFault_.reset();
-        raiseError(number, 9002, cause);
+        raiseError(number, pos::headlessPrinterTaking, cause);
     }
     if (busyAnswers > 0) {
         --busyAnswers;
@@ -65,7 +65,7 @@ PrinterPort::Taking HeadlessPrinter::beginRun(std::string_view jobTitle) {
 }
 
 void HeadlessPrinter::requireRun() {
-    if (!taken) raiseError(err::illegalFunctionCall, 9003, "no run has taken the printer");
+    if (!taken) raiseError(err::illegalFunctionCall, pos::headlessPrinterNotTaken, "no run has taken the printer");
 }
 
 void HeadlessPrinter::send(std::span<const uint8_t> bytes) {
@@ -82,7 +82,7 @@ void HeadlessPrinter::deliver() {
         int number = fault_->second;
         fault_.reset();
         taken = false;
-        raiseError(number, 9001, faultCause_);
+        raiseError(number, pos::headlessPrinterFault, faultCause_);
     }
     delivered.insert(delivered.end(), pending.begin(), pending.end());
     pending.clear();
@@ -151,25 +151,27 @@ private:
 
 std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFile(const std::string& name) {
     opened.push_back(name);
-    if (auto e = openErrors.find(name); e != openErrors.end()) raiseError(e->second, 9101, "cannot open " + name);
+    if (auto e = openErrors.find(name); e != openErrors.end())
+        raiseError(e->second, pos::headlessRecordFileOpen, "cannot open " + name);
     return std::make_unique<MemoryRecordFile>(files[name]);
 }
 
 std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
     opened.push_back(name);
-    if (auto e = openErrors.find(name); e != openErrors.end()) raiseError(e->second, 9102, "cannot open " + name);
+    if (auto e = openErrors.find(name); e != openErrors.end())
+        raiseError(e->second, pos::headlessInputFileOpen, "cannot open " + name);
     auto f = files.find(name);
-    if (f == files.end()) raiseError(err::fileNotFound, 9103, name + " not found");
+    if (f == files.end()) raiseError(err::fileNotFound, pos::headlessInputFileMissing, name + " not found");
     return std::make_unique<MemoryInputFile>(f->second);
 }
 
 void HeadlessProcess::restartProgram() {
-    if (restartFails) raiseError(err::fileNotFound, 9201, "cannot restart");
+    if (restartFails) raiseError(err::fileNotFound, pos::headlessRestart, "cannot restart");
     throw HeadlessRestart{};
 }
 
 void HeadlessPlatform::NoRoutine::callFar(RealModeMemory&, uint16_t, uint16_t) {
-    raiseError(err::illegalFunctionCall, 9301, "no routine engine");
+    raiseError(err::illegalFunctionCall, pos::headlessNoRoutine, "no routine engine");
 }
 
 HeadlessPlatform::HeadlessPlatform() : farCallerDevice(&noRoutine_) {}

@@ -47,11 +47,11 @@ public:
         lastProgress_ = PrinterClock::now();
         const std::string title = cp437::toUtf8(run_.jobTitle);
         const int job = cupsCreateJob(http_, queue_.c_str(), title.c_str(), 0, nullptr);
-        if (job == 0) fail(err::deviceIoError, printerJobPosition, cupsWords("the queue takes no job"));
+        if (job == 0) fail(err::deviceIoError, pos::printerJob, cupsWords("the queue takes no job"));
         if (cupsStartDocument(http_, queue_.c_str(), job, "labels", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
             const std::string words = cupsWords("the queue takes no document");
             cupsCancelJob2(http_, queue_.c_str(), job, 0);
-            fail(err::deviceIoError, printerJobPosition, words);
+            fail(err::deviceIoError, pos::printerJob, words);
         }
         documentOpen_ = true;
     }
@@ -63,10 +63,10 @@ public:
             if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(piece.data()), piece.size()) !=
                 HTTP_STATUS_CONTINUE) {
                 if (timedOut_) {
-                    fail(err::deviceTimeout, printerTimeoutPosition,
+                    fail(err::deviceTimeout, pos::printerTimeout,
                          "the CUPS server took no byte for " + run_.timeout.spelled());
                 }
-                fail(err::deviceIoError, printerWritePosition,
+                fail(err::deviceIoError, pos::printerWrite,
                      "the connection to the CUPS server broke (" + cupsWords("no answer") + ")");
             }
         }
@@ -79,7 +79,7 @@ public:
         documentOpen_ = false;
         const ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
         if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            fail(timedOut_ ? err::deviceTimeout : err::deviceIoError, printerJobPosition,
+            fail(timedOut_ ? err::deviceTimeout : err::deviceIoError, pos::printerJob,
                  "the job was not accepted: " + cupsWords("no answer"));
         }
     }
@@ -115,7 +115,7 @@ std::unique_ptr<PrinterLink> openCupsPrinter(const std::string& queue, const Pri
             : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(run.timeout.limit()).count());
     http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMs, nullptr);
     if (!http) {
-        raisePrinterFault(err::deviceIoError, printerConnectPosition, run.name,
+        raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name,
                           "the CUPS server " + shownDestination(server ? server : "?") + " does not answer");
     }
     auto printer = std::make_unique<CupsPrinter>(http, queue, run);

@@ -99,54 +99,53 @@ void DescriptorPrinter::finish() {
 void DescriptorPrinter::failWrite(int error) {
     switch (kind_) {
     case Kind::file:
-        if (error == ENOSPC || error == EDQUOT) fail(err::diskFull, printerWritePosition, "the disk is full");
+        if (error == ENOSPC || error == EDQUOT) fail(err::diskFull, pos::printerWrite, "the disk is full");
         if (error == EFBIG) {
-            fail(err::diskFull, printerWritePosition,
-                 "the file has reached the size limit of this session (ulimit -f)");
+            fail(err::diskFull, pos::printerWrite, "the file has reached the size limit of this session (ulimit -f)");
         }
-        fail(err::deviceIoError, printerWritePosition, "cannot write the file: " + systemWords(error));
+        fail(err::deviceIoError, pos::printerWrite, "cannot write the file: " + systemWords(error));
     case Kind::fifo:
-        if (error == EPIPE) fail(err::deviceIoError, printerWritePosition, "the program reading the FIFO has stopped");
+        if (error == EPIPE) fail(err::deviceIoError, pos::printerWrite, "the program reading the FIFO has stopped");
         break;
     case Kind::socket:
         if (error == EPIPE || error == ECONNRESET) {
-            fail(err::deviceIoError, printerWritePosition, "the printer has closed the connection");
+            fail(err::deviceIoError, pos::printerWrite, "the printer has closed the connection");
         }
         if (error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH) {
-            fail(err::deviceIoError, printerWritePosition, "the printer no longer answers on the network");
+            fail(err::deviceIoError, pos::printerWrite, "the printer no longer answers on the network");
         }
         break;
     case Kind::device:
     case Kind::serial:
-        if (error == ENOSPC) fail(err::outOfPaper, printerWritePosition, "the printer is out of paper");
+        if (error == ENOSPC) fail(err::outOfPaper, pos::printerWrite, "the printer is out of paper");
         if (error == ENODEV || error == ENXIO) {
-            fail(err::deviceIoError, printerWritePosition, "the printer was unplugged or switched off");
+            fail(err::deviceIoError, pos::printerWrite, "the printer was unplugged or switched off");
         }
-        if (error == EIO) fail(err::deviceIoError, printerWritePosition, "the printer reports an error (off line?)");
+        if (error == EIO) fail(err::deviceIoError, pos::printerWrite, "the printer reports an error (off line?)");
         break;
     }
     if (error == EIO || error == EPIPE || error == ENXIO || error == ENODEV || error == ECONNRESET) {
-        fail(err::deviceIoError, printerWritePosition, "cannot write: " + systemWords(error));
+        fail(err::deviceIoError, pos::printerWrite, "cannot write: " + systemWords(error));
     }
-    fail(err::deviceFault, printerWritePosition, "the printer refuses the bytes: " + systemWords(error));
+    fail(err::deviceFault, pos::printerWrite, "the printer refuses the bytes: " + systemWords(error));
 }
 
 void DescriptorPrinter::waitWritable(PrinterClock::time_point lastProgress) {
     if (PrinterClock::now() - lastProgress >= stallBeforeStatus) {
         if (const int fault = deviceStatusFault()) {
-            fail(fault, printerStatusPosition,
+            fail(fault, pos::printerStatus,
                  fault == err::outOfPaper ? "the printer reports it is out of paper"
                                           : "the printer reports it is off line or has an error");
         }
     }
     if (run_.timeout.expired(lastProgress)) {
-        fail(err::deviceTimeout, printerTimeoutPosition,
+        fail(err::deviceTimeout, pos::printerTimeout,
              "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
     }
     pollfd p{fd_, POLLOUT, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(run_.timeout.waitFrom(lastProgress, waitSlice).count()));
     if (ready > 0 && (p.revents & POLLHUP) && (kind_ == Kind::device || kind_ == Kind::serial)) {
-        fail(err::deviceIoError, printerGonePosition, "the printer was unplugged or switched off");
+        fail(err::deviceIoError, pos::printerHangUp, "the printer was unplugged or switched off");
     }
     // POLLERR on a FIFO or a connection: the next write tells what it is.
 }
@@ -160,7 +159,7 @@ void DescriptorPrinter::drainDevice(PrinterClock::time_point lastProgress) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p.revents & POLLNVAL)) return;
         if (p.revents & POLLHUP)
-            fail(err::deviceIoError, printerGonePosition, "the printer was unplugged or switched off");
+            fail(err::deviceIoError, pos::printerHangUp, "the printer was unplugged or switched off");
         if (p.revents & POLLOUT) return;
         waitWritable(lastProgress);
     }
@@ -177,7 +176,7 @@ void DescriptorPrinter::drainQueue(unsigned long request) {
             lastProgress = PrinterClock::now();
         }
         if (run_.timeout.expired(lastProgress)) {
-            fail(err::deviceTimeout, printerTimeoutPosition,
+            fail(err::deviceTimeout, pos::printerTimeout,
                  "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
         }
         std::this_thread::sleep_for(refusedWritePause);

@@ -34,7 +34,7 @@ LinuxPrinterPort::~LinuxPrinterPort() { abandonRun(); }
 PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     abandonRun();
     if (!destination_) {
-        raisePrinterFault(err::deviceIoError, printerSettingPosition, name_, "this is not a printer destination");
+        raisePrinterFault(err::deviceIoError, pos::printerSetting, name_, "this is not a printer destination");
     }
     const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle)};
     switch (destination_->kind) {
@@ -48,7 +48,7 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
 }
 
 PrinterLink& LinuxPrinterPort::link() {
-    if (!link_) raiseError(err::illegalFunctionCall, printerWritePosition, name_ + ": no run has taken the printer");
+    if (!link_) raiseError(err::illegalFunctionCall, pos::printerNotTaken, name_ + ": no run has taken the printer");
     return *link_;
 }
 

@@ -79,13 +79,13 @@ std::string permissionWords(const std::string& path) {
         break;
     case EROFS: words = "the file system is read-only"; break;
     case ENOSPC:
-    case EDQUOT: raisePrinterFault(err::diskFull, printerOpenPosition, run.name, "the disk is full");
+    case EDQUOT: raisePrinterFault(err::diskFull, pos::printerOpen, run.name, "the disk is full");
     case ELOOP: words = "too many links in a row"; break;
     case EMFILE:
     case ENFILE: words = "too many files are open"; break;
     default: words = systemWords(error); break;
     }
-    raisePrinterFault(err::deviceIoError, printerOpenPosition, run.name, words);
+    raisePrinterFault(err::deviceIoError, pos::printerOpen, run.name, words);
 }
 
 int openRetrying(const std::string& path, int flags) {
@@ -110,7 +110,7 @@ int openDestination(const std::string& path, const PrinterRun& run) {
                 std::vector<char> target(4096);
                 const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
                 const std::string to = n > 0 ? std::string(target.data(), static_cast<size_t>(n)) : std::string("?");
-                raisePrinterFault(err::deviceIoError, printerOpenPosition, run.name,
+                raisePrinterFault(err::deviceIoError, pos::printerOpen, run.name,
                                   "a link to a missing file; no file is created through a link (it points to " +
                                       shownDestination(to) + ")");
             }
@@ -131,7 +131,7 @@ std::unique_ptr<PrinterLink> openPathPrinter(const std::string& path, const Prin
     struct stat info {};
     if (fstat(fd, &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode))) {
         ::close(fd);
-        raisePrinterFault(err::deviceIoError, printerOpenPosition, run.name, "this is not a device, FIFO or file");
+        raisePrinterFault(err::deviceIoError, pos::printerOpen, run.name, "this is not a device, FIFO or file");
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);

@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 
+#include "base/code_positions.h"
+
 namespace tav {
 
 using PrinterClock = std::chrono::steady_clock;
@@ -62,18 +64,6 @@ struct PrinterRun {
 std::unique_ptr<PrinterLink> openPathPrinter(const std::string& path, const PrinterRun& run);
 std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t port, const PrinterRun& run);
 std::unique_ptr<PrinterLink> openCupsPrinter(const std::string& queue, const PrinterRun& run);
-
-// Code positions of the printer's failures (row 12 of the error screen).
-enum PrinterPosition : long {
-    printerOpenPosition = 8001,
-    printerWritePosition = 8002,
-    printerStatusPosition = 8003,
-    printerTimeoutPosition = 8004,
-    printerGonePosition = 8005,
-    printerConnectPosition = 8006,
-    printerJobPosition = 8007,
-    printerSettingPosition = 8008,
-};
 
 // Raises the fault with the cause "NAME: reason".
 [[noreturn]] void raisePrinterFault(int errorNumber, long position, const std::string& name, const std::string& reason);

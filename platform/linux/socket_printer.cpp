@@ -75,7 +75,7 @@ std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t
         std::string words = found == EAI_NONAME || found == EAI_NODATA ? "no host of that name is known"
                             : found == EAI_AGAIN                       ? "the name server does not answer"
                                                  : std::string("cannot look the host up: ") + gai_strerror(found);
-        raisePrinterFault(err::deviceIoError, printerConnectPosition, run.name, words);
+        raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, words);
     }
     int fd = -1, error = EHOSTUNREACH;
     for (const addrinfo* a = addresses; a && fd < 0; a = a->ai_next) {
@@ -83,7 +83,7 @@ std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t
         if (fd < 0) error = errno;
     }
     freeaddrinfo(addresses);
-    if (fd < 0) raisePrinterFault(err::deviceIoError, printerConnectPosition, run.name, connectWords(error, port));
+    if (fd < 0) raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, connectWords(error, port));
     return std::make_unique<DescriptorPrinter>(fd, DescriptorPrinter::Kind::socket, run);
 }
 

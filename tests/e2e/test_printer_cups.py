@@ -8,16 +8,13 @@ that does not answer says so."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
-import faults_support as f  # noqa: E402
-from test_printer import size_one_run  # noqa: E402
-from test_printer_sessions import print_again, quit_from_entry, wait_cause  # noqa: E402
+from printer_bytes import label_run
+from test_printer_sessions import print_again, quit_from_entry, wait_cause
+from tmux_harness import TmuxSession
 
 QUEUE = "labels"
 
@@ -124,27 +121,27 @@ class CupsQueue(unittest.TestCase):
 
     def test_every_run_is_one_job_of_exactly_its_bytes_and_rejected_jobs_are_retried(self):
         with self.session() as t:
-            f.start_run(t, "123", 2)
+            t.start_run( "123", 2)
             print_again(t, "123", 3)
             quit_from_entry(self, t)
-        self.assertEqual(self.cups.jobs(2), [(size_one_run("123", 2), "tavomire 123"),
-                                             (size_one_run("123", 3), "tavomire 123")])
+        self.assertEqual(self.cups.jobs(2), [(label_run("123", count=2), "tavomire 123"),
+                                             (label_run("123", count=3), "tavomire 123")])
 
         self.cups.admin("cupsreject", QUEUE)
         with self.session() as t:
-            f.start_run(t, "123", 1)
+            t.start_run( "123", 1)
             cause = wait_cause(t, QUEUE)
             self.assertTrue(cause.startswith("cups:labels: "), cause)
             self.assertIn("not accepting jobs", cause)
             self.cups.admin("cupsaccept", QUEUE)
             t.send_keys("r")
             quit_from_entry(self, t)
-        self.assertEqual(self.cups.jobs(3)[2], (size_one_run("123", 1), "tavomire 123"))
+        self.assertEqual(self.cups.jobs(3)[2], (label_run("123", count=1), "tavomire 123"))
 
     def test_a_server_that_does_not_answer_says_so(self):
         gone = os.path.join(self.cups.root, "no-server.sock")
         with self.session(server=gone) as t:
-            f.start_run(t, "123", 1)
+            t.start_run( "123", 1)
             self.assertEqual(wait_cause(t, "does not answer"),
                              "cups:labels: the CUPS server %s does not answer" % gone)
 

@@ -12,26 +12,18 @@ import os
 import re
 import socket
 import subprocess
-import sys
 import tempfile
 import termios
 import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession, find_binary  # noqa: E402
-import faults_support as f  # noqa: E402
-from test_printer import size_one_run  # noqa: E402
+import faults_support as f
+from printer_bytes import label_run
+from test_printer import LONG_CODE, wait_run_over
+from tmux_harness import TmuxSession, find_binary
 
 BUSY = "PRINTER BUSY -- WAITING FOR ANOTHER RUN"
-LONG_CODE = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF"   # at size 5 about 19.7 KB a label
-
-
-def wait_entry_after_run(t, timeout=30):
-    return t.wait_until(lambda s: s.contains(f.ENTRY) and not s.contains(f.COUNT) and not s.contains(BUSY),
-                        "the entry screen after the run", timeout)
-
 
 def print_again(t, code, count):
     """From the empty entry screen: the code, an empty text line, the count."""
@@ -45,11 +37,9 @@ def print_again(t, code, count):
 
 
 def quit_from_entry(test, t):
-    wait_entry_after_run(t)
-    t.send_keys("Escape")
-    t.wait_for_text(f.MENU)
-    t.send_keys("q")
-    test.assertEqual(t.wait_exit(), 0)
+    wait_run_over(t)
+    t.back_to_main_menu()
+    test.assertEqual(t.quit(), 0)
     test.assertEqual(t.not_restored(), [])
 
 
@@ -168,30 +158,30 @@ class PrinterSessions(unittest.TestCase):
 
     def test_a_capture_file_moved_between_two_runs_keeps_only_its_own_run(self):
         with TmuxSession() as t:
-            f.start_run(t, "123", 2)
-            wait_entry_after_run(t)
+            t.start_run( "123", 2)
+            wait_run_over(t)
             capture = os.path.join(t.cwd, "LPT1.PRN")
             os.rename(capture, os.path.join(t.cwd, "LOOKED-AT.PRN"))
             print_again(t, "123", 1)
             quit_from_entry(self, t)
             with open(os.path.join(t.cwd, "LOOKED-AT.PRN"), "rb") as moved, open(capture, "rb") as new:
-                self.assertEqual(moved.read(), size_one_run("123", 2))
-                self.assertEqual(new.read(), size_one_run("123", 1))
+                self.assertEqual(moved.read(), label_run("123", count=2))
+                self.assertEqual(new.read(), label_run("123", count=1))
 
     def test_a_network_printer_gets_one_connection_a_run_and_retry_connects_once_it_listens(self):
         printer = Listener()
         self.addCleanup(printer.close)
         with TmuxSession(env={"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port}) as t:
-            f.start_run(t, "123", 2)
-            wait_entry_after_run(t)
+            t.start_run( "123", 2)
+            wait_run_over(t)
             print_again(t, "123", 3)
             quit_from_entry(self, t)
-        self.assertEqual(printer.wait_connections(2), [size_one_run("123", 2), size_one_run("123", 3)])
+        self.assertEqual(printer.wait_connections(2), [label_run("123", count=2), label_run("123", count=3)])
 
         port = free_port()
         destination = "socket://127.0.0.1:%d" % port
         with TmuxSession(env={"TAVOMIRE_PRINTER": destination}) as t:
-            f.start_run(t, "123", 3)
+            t.start_run( "123", 3)
             self.assertEqual(wait_cause(t, "connection refused"),
                              "%s: connection refused: nothing listens on port %d (is the printer on?)"
                              % (destination, port))
@@ -199,14 +189,14 @@ class PrinterSessions(unittest.TestCase):
             self.addCleanup(later.close)
             t.send_keys("r")
             quit_from_entry(self, t)
-        self.assertEqual(later.wait_connections(1), [size_one_run("123", 3)])
+        self.assertEqual(later.wait_connections(1), [label_run("123", count=3)])
 
     def test_a_network_printer_that_stops_reading_is_a_time_out(self):
         printer = Listener(reads=False)
         self.addCleanup(printer.close)
         env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "1"}
         with TmuxSession(env=env) as t:
-            f.start_run(t, LONG_CODE, 999, size_key="5")
+            t.start_run( LONG_CODE, 999, size_key="5")
             f.wait_error_screen(t, "DEVICE TIME OUT", 24)
             self.assertEqual(t.wait_exit(timeout=30), 1)
             self.assertEqual(t.not_restored(), [])
@@ -230,12 +220,12 @@ class PrinterSessions(unittest.TestCase):
 
         threading.Thread(target=read, daemon=True).start()
         with TmuxSession(env={"TAVOMIRE_PRINTER": os.ttyname(slave)}) as t:
-            f.start_run(t, "123", 2)
+            t.start_run( "123", 2)
             quit_from_entry(self, t)
         end = time.time() + 10
-        while len(received) < len(size_one_run("123", 2)) and time.time() < end:
+        while len(received) < len(label_run("123", count=2)) and time.time() < end:
             time.sleep(0.02)
-        self.assertEqual(bytes(received), size_one_run("123", 2))
+        self.assertEqual(bytes(received), label_run("123", count=2))
         self.assertEqual(termios.tcgetattr(slave), before)
 
     def test_two_programs_printing_to_one_capture_file_at_once_print_one_run_after_the_other(self):
@@ -245,7 +235,7 @@ class PrinterSessions(unittest.TestCase):
         env = {"TAVOMIRE_PRINTER": capture}
         with TmuxSession(env=env) as one, TmuxSession(env=env) as two:
             for t, code in ((one, "1"), (two, "2")):
-                f.start_run(t, code, 999)
+                t.start_run( code, 999)
             for t in (one, two):
                 screen = t.wait_for_text(BUSY)
                 self.assertIn("%s is printing another run; this run starts when it ends" % capture,
@@ -255,20 +245,20 @@ class PrinterSessions(unittest.TestCase):
                 quit_from_entry(self, t)
         with open(capture, "rb") as out:
             printed = out.read()
-        runs = (size_one_run("1", 999), size_one_run("2", 999))
+        runs = (label_run("1", count=999), label_run("2", count=999))
         self.assertIn(printed, (runs[0] + runs[1], runs[1] + runs[0]), "the runs are mixed")
 
     def test_a_file_size_limit_is_disk_full_and_the_file_keeps_whole_labels(self):
         script = wrapper(self.work, ["ulimit -f 100", "exec %s" % find_binary()])   # 100 blocks of 512 bytes
         with TmuxSession(binary=script) as t:
-            f.start_run(t, "123", 999)
+            t.start_run( "123", 999)
             f.wait_error_screen(t, "  DISK FULL!  ", 61)
             self.assertEqual(t.wait_exit(timeout=30), 1)
             self.assertEqual(t.not_restored(), [])
             self.assertIn("(LPT1.PRN: the file has reached the size limit of this session (ulimit -f))", t.stderr())
             with open(os.path.join(t.cwd, "LPT1.PRN"), "rb") as out:
                 printed = out.read()
-        label = size_one_run("123", 1)[:-2]
+        label = label_run("123", count=1)[:-2]
         whole = len(printed) // len(label)
         self.assertGreater(whole, 0)
         self.assertEqual(printed, label * whole)
@@ -276,7 +266,7 @@ class PrinterSessions(unittest.TestCase):
     def test_the_cause_of_a_missing_directory_and_of_permission_denied(self):
         missing = os.path.join(self.work, "no-such-directory", "labels.prn")
         with TmuxSession(env={"TAVOMIRE_PRINTER": missing}) as t:
-            f.start_run(t, "123", 1)
+            t.start_run( "123", 1)
             self.assertEqual(wait_cause(t, "does not exist"), missing + ": its directory does not exist")
             t.send_keys("r")
             wait_cause(t, "does not exist")
@@ -289,7 +279,7 @@ class PrinterSessions(unittest.TestCase):
         os.chown(device, 0, int(subprocess.check_output(["getent", "group", "lp"]).split(b":")[2]))
         script = wrapper(self.work, ["exec setpriv --reuid=nobody --regid=nogroup --clear-groups %s" % find_binary()])
         with TmuxSession(binary=script, env={"TAVOMIRE_PRINTER": device}) as t:
-            f.start_run(t, "123", 1)
+            t.start_run( "123", 1)
             self.assertEqual(wait_cause(t, "permission denied"),
                              device + ": permission denied: the user is not in group lp "
                              "(adduser nobody lp, then log in again)")
@@ -298,7 +288,7 @@ class PrinterSessions(unittest.TestCase):
         with TmuxSession() as t:
             target = os.path.join(self.work, "elsewhere.prn")
             os.symlink(target, os.path.join(t.cwd, "LPT1.PRN"))
-            f.start_run(t, "123", 1)
+            t.start_run( "123", 1)
             self.assertEqual(wait_cause(t, "link"), "LPT1.PRN: a link to a missing file; no file is created "
                                                     "through a link (it points to %s)" % target)
             self.assertFalse(os.path.exists(target))
@@ -308,12 +298,12 @@ class PrinterSessions(unittest.TestCase):
         os.mkfifo(fifo)
         reader = SlowFifoReader(fifo)
         with TmuxSession(env={"TAVOMIRE_PRINTER": fifo}) as t:
-            f.start_run(t, LONG_CODE, 999, size_key="5")
+            t.start_run( LONG_CODE, 999, size_key="5")
             screen = t.wait_until(lambda s: re.search(r"label (\d+) of 999", s.row_text(23)), "the progress line", 60)
             self.assertIn("[Escape] stops the run after this label", screen.row_text(23))
             t.send_keys("Escape")
             printing = int(re.search(r"label (\d+) of 999", screen.row_text(23)).group(1))
-            screen = wait_entry_after_run(t, 60)
+            screen = wait_run_over(t, 60)
             self.assertEqual(screen.text(23, 2, 78).strip(), "")
             printed = reader.finish()
             quit_from_entry(self, t)
