@@ -2,6 +2,7 @@
 
 #include "platform/devices.h"
 #include "subsystems/barcode/bar_code_render.h"
+#include "subsystems/barcode/printer_text.h"
 
 namespace tav {
 
@@ -20,8 +21,9 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+// A line of text, its control bytes as spaces, and CR LF.
 void sendLine(PrinterPort& printer, std::string_view text) {
-    printer.send(text);
+    printer.send(withControlBytesAsSpaces(text));
     printer.send({CR, LF});
 }
 
