@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto set = [&](size_t i) { return values[i] && !values[i]->empty(); };
     const bool printerOk = !set(0) || destinationSpelled(*values[0]);
     const std::optional<double> timeout = set(1) ? timeoutSpelled(*values[1]) : std::optional<double>(20);
-    const bool displayOk = !set(2) || *values[2] == "colour" || *values[2] == "mode2" || *values[2] == "mono";
+    const bool displayOk =
+        !set(2) || *values[2] == "colour" || *values[2] == "color" || *values[2] == "mode2" || *values[2] == "mono";
     const std::optional<uint32_t> top = set(3) ? addressSpelled(*values[3]) : std::optional<uint32_t>(655359);
 
     // The first variable, in the documented order, that is not understood.
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s.memoryTop == *top);
     if (!set(2))
         FUZZ_CHECK(!s.display);
-    else if (*values[2] == "colour")
+    else if (*values[2] == "colour" || *values[2] == "color")
         FUZZ_CHECK(s.display == DisplayChoice::colour);
     else if (*values[2] == "mode2")
         FUZZ_CHECK(s.display == DisplayChoice::mode2);

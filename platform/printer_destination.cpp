@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/printable_text.h"
+#include "base/message_text.h"
 
 namespace tav {
 
@@ -81,6 +81,6 @@ std::optional<PrinterDestination> parsePrinterDestination(std::string_view text)
     return d;
 }
 
-std::string shownDestination(std::string_view text) { return printableText(text, "\\"); }
+std::string shownDestination(std::string_view text) { return withControlBytesEscaped(text); }
 
 }  // namespace tav

@@ -37,7 +37,8 @@ inline constexpr std::string_view printerDestinationForms =
 // would not take (1 to 127 printable characters without blanks, / \ ? ' " #).
 std::optional<PrinterDestination> parsePrinterDestination(std::string_view text);
 
-// The text shown for a destination in messages (printableText, backslashes doubled).
+// The text shown for a destination in messages: every byte outside printable
+// ASCII as \xHH (withControlBytesEscaped).
 std::string shownDestination(std::string_view text);
 
 }  // namespace tav

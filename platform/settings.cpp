@@ -3,24 +3,16 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/printable_text.h"
+#include "base/message_text.h"
 #include "platform/printer_destination.h"
 
 namespace tav {
 
 namespace {
 
-// The value as it can be shown on one line: quoted, control and non-ASCII
-// bytes escaped, long values cut.
-std::string shown(std::string_view value) {
-    constexpr size_t longest = 40;
-    std::string out = "\"" + printableText(value.substr(0, longest), "\"\\");
-    if (value.size() > longest) out += "...";
-    return out + "\"";
-}
-
 std::string problem(std::string_view name, std::string_view value, std::string_view accepts) {
-    return std::string(name) + "=" + shown(value) + " is not understood: it accepts " + std::string(accepts) + ".";
+    return std::string(name) + "=" + quotedForMessage(value) + " is not understood: it accepts " +
+           std::string(accepts) + ".";
 }
 
 bool allDigits(std::string_view s) {
@@ -81,14 +73,14 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
     }
 
     if (auto v = value("TAVOMIRE_DISPLAY")) {
-        if (*v == "colour")
+        if (*v == "colour" || *v == "color")
             settings.display = DisplayChoice::colour;
         else if (*v == "mode2")
             settings.display = DisplayChoice::mode2;
         else if (*v == "mono")
             settings.display = DisplayChoice::mono;
         else
-            return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour, mode2 or mono")};
+            return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour (or color), mode2 or mono")};
     }
 
     if (auto v = value("TAVOMIRE_MEMORY_TOP")) {

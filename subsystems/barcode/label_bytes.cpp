@@ -2,6 +2,7 @@
 
 #include "platform/devices.h"
 #include "subsystems/barcode/bar_code_render.h"
+#include "subsystems/barcode/printer_text.h"
 
 namespace tav {
 
@@ -18,8 +19,9 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+// A line of text, its control bytes as spaces, and CR LF.
 void sendLine(PrinterBytes& printer, std::string_view text) {
-    printer.send(text);
+    printer.send(withControlBytesAsSpaces(text));
     printer.send({CR, LF});
 }
 

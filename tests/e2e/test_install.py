@@ -1,5 +1,6 @@
 """The install rule: `cmake --install BUILD --prefix DIR` puts the three
-programs in DIR/bin and their manual pages in DIR/share/man/man1; the
+programs, stripped, in DIR/bin, their manual pages in DIR/share/man/man1
+and the README and the sample product list in DIR/share/doc/tavomire; the
 installed tools answer --help, the installed tavomire-mkdb writes a set and
 the installed tavomire runs on it; the manual pages render without warnings
 and name every setting the program reads."""
@@ -39,6 +40,18 @@ class Install(unittest.TestCase):
                 path = self.installed("bin", name)
                 self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK), path)
                 self.assertTrue(os.path.isfile(self.installed("share", "man", "man1", name + ".1")))
+
+    def test_the_programs_are_stripped_and_the_documents_installed(self):
+        for name in PROGRAMS:
+            with self.subTest(name=name):
+                sections = subprocess.run(["readelf", "-S", "--wide", self.installed("bin", name)],
+                                          capture_output=True, text=True, check=True, timeout=30).stdout
+                self.assertNotIn(".symtab", sections)
+                self.assertNotIn(".debug_info", sections)
+        for source, name in (("README.md", "README.md"), (os.path.join("examples", "products.csv"), "products.csv")):
+            with self.subTest(name=name), open(os.path.join(SOURCE, source), "rb") as want, \
+                    open(self.installed("share", "doc", "tavomire", name), "rb") as got:
+                self.assertEqual(got.read(), want.read())
 
     def test_the_installed_tools_answer_help(self):
         for name, words in (("tavomire-preview", ("--check", "--dpi", "Exit status")),

@@ -268,6 +268,25 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
     EXPECT_EQ(routine.calls, 1);
 }
 
+TEST_F(Flow, ControlBytesOfARecordShowAsGlyphsAndPrintAsSpaces) {
+    // ESC @ (reset), FF (form feed), ESC E (bold) and DEL in the description, ESC and NUL in the price.
+    const std::string description = pad("A\033@B\014C\033E\177D", 25);
+    const std::string price(
+        "  \033\000"
+        "1995",
+        8);
+    std::vector<StoredProduct> products = sampleProducts;
+    products.push_back({6, "HIDDEN", description, price});
+    storeCompanionFiles(h.platform.fileSystem, products);
+    toCodePrompt();
+    h.type("HIDDEN\r");
+    h.settle();
+    EXPECT_EQ(h.text(10, 3, 37), description + "    $" + std::string("\033\00019.95", 7));
+    h.type("1\r");
+    h.settle();
+    EXPECT_EQ(labelTextLine(h.printed()), pad("A @B C E D", 25) + "   $  19.95");
+}
+
 TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {
     toCodePrompt();
     h.type("123\r\x1b");  // found; Escape on the empty count

@@ -53,6 +53,7 @@ TEST(Settings, AcceptedValues) {
         {"TAVOMIRE_PRINTER_TIMEOUT", "0", [](const Settings& s) { return s.printerTimeoutSeconds == 0; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "86400", [](const Settings& s) { return s.printerTimeoutSeconds == 86400; }},
         {"TAVOMIRE_DISPLAY", "colour", [](const Settings& s) { return s.display == DisplayChoice::colour; }},
+        {"TAVOMIRE_DISPLAY", "color", [](const Settings& s) { return s.display == DisplayChoice::colour; }},
         {"TAVOMIRE_DISPLAY", "mode2", [](const Settings& s) { return s.display == DisplayChoice::mode2; }},
         {"TAVOMIRE_DISPLAY", "mono", [](const Settings& s) { return s.display == DisplayChoice::mono; }},
         {"TAVOMIRE_MEMORY_TOP", "524287", [](const Settings& s) { return s.memoryTop == 524287; }},
@@ -92,8 +93,8 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         {"TAVOMIRE_PRINTER_TIMEOUT", "1.", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", ".5", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "99999999999999999999999999", "number of seconds"},
-        {"TAVOMIRE_DISPLAY", "color", "colour, mode2 or mono"},
-        {"TAVOMIRE_DISPLAY", "MONO", "colour, mode2 or mono"},
+        {"TAVOMIRE_DISPLAY", "MONO", "colour (or color), mode2 or mono"},
+        {"TAVOMIRE_DISPLAY", "colors", "colour (or color), mode2 or mono"},
         {"TAVOMIRE_MEMORY_TOP", "640K", "byte address from 0 to 1048575"},
         {"TAVOMIRE_MEMORY_TOP", "1048576", "byte address"},
         {"TAVOMIRE_MEMORY_TOP", "0x100000", "byte address"},
@@ -133,9 +134,7 @@ TEST(PrinterDestination, TheFormsAndWhatTheyName) {
         EXPECT_EQ(row.kind == Kind::path ? d->path : row.kind == Kind::socket ? d->host : d->queue, row.name);
         EXPECT_EQ(d->port, row.port) << row.text;
     }
-    EXPECT_EQ(shownDestination("lp\\x"
-                               "\x1b[2J\xff"),
-              "lp\\\\x\\x1b[2J\\xff");
+    EXPECT_EQ(shownDestination("lp\x1b[2J\xff"), "lp\\x1b[2J\\xff");
 }
 
 TEST(Settings, TheMessageIsOnePrintableLineWhateverTheValue) {
