@@ -18,7 +18,9 @@ def load(folder, name):
 
 
 def by_name(document):
-    return {b["name"]: b for b in document["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+    """The benchmarks by name, without the "/real_time" of those timed by the wall clock."""
+    return {b["name"].removesuffix("/real_time"): b for b in document["benchmarks"]
+            if b.get("run_type", "iteration") == "iteration"}
 
 
 def ms(benchmark):
@@ -44,11 +46,21 @@ def main():
     memory = load(folder, "session_memory.json")
     megabytes = run["printRun/file"]["MB"]
 
+    def times(kind, against):
+        return "%.2fx its time" % (ms(run["printRun/" + kind]) / ms(run[against]))
+
     rows = [
-        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file" % megabytes,
-         rate(run["printRun/file"]), "plain buffered write of the same bytes: " + rate(run["plainWrite/file"])),
+        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file" % megabytes, rate(run["printRun/file"]),
+         "dd of the same bytes (bs=64K): %s, the run %s; dd in blocks of one label: %s; write() in 64 KiB: %s"
+         % (rate(run["dd/file"]), times("file", "dd/file"), rate(run["dd/fileLabelBlocks"]),
+            rate(run["plainCopy/file"]))),
+        ("Print run, the same, into a FIFO (a reader that takes everything)", rate(run["printRun/fifo"]),
+         "write() in 64 KiB: %s, the run %s" % (rate(run["plainCopy/fifo"]), times("fifo", "plainCopy/fifo"))),
+        ("Print run, the same, to a local socket (socket://127.0.0.1)", rate(run["printRun/socket"]),
+         "write() in 64 KiB: %s, the run %s" % (rate(run["plainCopy/socket"]),
+                                                  times("socket", "plainCopy/socket"))),
         ("Print run, the same, into /dev/null", rate(run["printRun/devNull"]),
-         "plain buffered write: " + rate(run["plainWrite/devNull"])),
+         "write() in 64 KiB: " + rate(run["plainCopy/devNull"])),
         ("Lookup through all 11,999 slots, no match (sandboxed routine)",
          "%.2f ms" % ms(lookup["BM_LookupNoMatch11999Slots"]), ""),
         ("Lookup matching in slot 11,999 / in slot 1",

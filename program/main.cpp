@@ -26,8 +26,10 @@ constexpr const char* help =
     "Prints Code 39 bar-code labels on a 9-pin dot-matrix printer: a full-screen\n"
     "program for a terminal of at least 80 x 25 with a UTF-8 locale. It reads no\n"
     "other command line; these environment variables set it up (default):\n"
-    "  TAVOMIRE_PRINTER          where LPT1: goes: a device, a FIFO or a file (LPT1.PRN)\n"
-    "  TAVOMIRE_PRINTER_TIMEOUT  seconds a refused byte waits before error 24 (20)\n"
+    "  TAVOMIRE_PRINTER          where LPT1: goes: a device, FIFO or file path,\n"
+    "                            socket://HOST[:PORT] or cups:QUEUE (LPT1.PRN)\n"
+    "  TAVOMIRE_PRINTER_TIMEOUT  seconds a printer may take no byte before error 24,\n"
+    "                            0: no time-out (20)\n"
     "  TAVOMIRE_DISPLAY          colour (or color), mode2 or mono (from the terminal)\n"
     "  TAVOMIRE_MEMORY_TOP       the top of memory as a byte address (655359)\n"
     "man tavomire describes the screens, the settings and the files.\n";

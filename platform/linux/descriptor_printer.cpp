@@ -27,6 +27,9 @@ constexpr auto waitSlice = std::chrono::milliseconds(100);
 // A driver without poll support (the parallel lp driver) reports "writable"
 // at once; between refused writes we then sleep this long instead of spinning.
 constexpr auto refusedWritePause = std::chrono::milliseconds(10);
+// Looking at what a serial port or a connection still holds at the end of a
+// run: often at first, then every refusedWritePause.
+constexpr auto firstQueuePause = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -168,6 +171,7 @@ void DescriptorPrinter::drainDevice(PrinterClock::time_point lastProgress) {
 void DescriptorPrinter::drainQueue(unsigned long request) {
     auto lastProgress = PrinterClock::now();
     int before = -1;
+    std::chrono::microseconds pause = firstQueuePause;
     for (;;) {
         int queued = 0;
         if (ioctl(fd_, request, &queued) != 0 || queued <= 0) return;
@@ -179,7 +183,8 @@ void DescriptorPrinter::drainQueue(unsigned long request) {
             fail(err::deviceTimeout, pos::printerTimeout,
                  "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
         }
-        std::this_thread::sleep_for(refusedWritePause);
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, refusedWritePause);
     }
 }
 
