@@ -47,9 +47,14 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     return link_ ? Taking::taken : Taking::busy;
 }
 
-PrinterLink& LinuxPrinterPort::link() {
+void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
     if (!link_) raiseError(err::illegalFunctionCall, pos::printerNotTaken, name_ + ": no run has taken the printer");
-    return *link_;
+    try {
+        step(*link_);
+    } catch (const ProgramError&) {
+        abandonRun();
+        throw;
+    }
 }
 
 void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
@@ -60,28 +65,18 @@ void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
     }
     // A large piece goes out at once, together with what was collected
     // before it, without being copied.
-    writeOut(buffer_, bytes);
+    throughLink([&](PrinterLink& link) { link.write(buffer_, bytes); });
     buffer_.clear();
 }
 
 void LinuxPrinterPort::finishLabel() {
     flush();
-    try {
-        link().labelWritten();
-    } catch (const ProgramError&) {
-        link_.reset();
-        throw;
-    }
+    throughLink([](PrinterLink& link) { link.labelWritten(); });
 }
 
 void LinuxPrinterPort::endRun() {
     flush();
-    try {
-        link().finish();
-    } catch (const ProgramError&) {
-        link_.reset();
-        throw;
-    }
+    throughLink([](PrinterLink& link) { link.finish(); });
     link_.reset();
 }
 
@@ -92,18 +87,8 @@ void LinuxPrinterPort::abandonRun() {
 
 void LinuxPrinterPort::flush() {
     if (buffer_.empty()) return;
-    writeOut(buffer_, {});
+    throughLink([&](PrinterLink& link) { link.write(buffer_, {}); });
     buffer_.clear();
-}
-
-void LinuxPrinterPort::writeOut(std::span<const uint8_t> first, std::span<const uint8_t> second) {
-    try {
-        link().write(first, second);
-    } catch (const ProgramError&) {
-        buffer_.clear();
-        link_.reset();
-        throw;
-    }
 }
 
 }  // namespace tav

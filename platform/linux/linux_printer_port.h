@@ -23,6 +23,7 @@
 // After a fault the printer is released and the bytes not yet written are
 // dropped; the next run (Retry) takes it again.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,10 +56,10 @@ public:
     static constexpr size_t blockSize = 1 << 14;
 
 private:
-    // Writes through the link; a fault drops the link and everything collected.
-    void writeOut(std::span<const uint8_t> first, std::span<const uint8_t> second);
+    // Runs the step on the run's link; a fault lets the printer go and drops
+    // everything collected.
+    void throughLink(const std::function<void(PrinterLink&)>& step);
     void flush();
-    PrinterLink& link();
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
