@@ -77,7 +77,7 @@ def database_run(binary, sample_set):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    binary = os.path.join(build, "tavomire")
+    binary = os.path.join(build, "program", "tavomire")
     print(json.dumps({
         "keyboard_run_kib": keyboard_run(binary, "123", "1.95", 2, "Enter", 10),
         "run_999_labels_size_5_kib": keyboard_run(binary, LONG_CODE, "DESCRIPTION   12.95", 999, "5", 120),
