@@ -91,7 +91,7 @@ void install() {
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
 
     struct sigaction action {};
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);  // one way out at a time
     action.sa_handler = onEnd;
     for (int s : ownSignals) sigaction(s, &action, nullptr);
     const auto unlessIgnored = [&](int s) {

@@ -1,21 +1,17 @@
 """A scanner that ends each code with CR LF: the pair is one Enter at both
 prompts, so the keyboard flow still asks for the text line and the database
-flow still asks for the count."""
+flow still asks for the count. A print run is over when its prompt is back,
+so the capture file is read then."""
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
+from test_database import mkdb_tool
 from test_keyboard_flow import size_one_label
-from tmux_harness import TmuxSession, find_binary
+from tmux_harness import TmuxSession
 
 SCAN_END = b"\r\n"
-
-
-def mkdb_tool():
-    build = os.environ.get("TAVOMIRE_BUILD_DIR") or os.path.dirname(os.path.dirname(find_binary()))
-    return os.path.join(build, "tools", "mkdb", "tavomire-mkdb")
 
 
 class ScannerLineEnds(unittest.TestCase):
@@ -30,12 +26,9 @@ class ScannerLineEnds(unittest.TestCase):
         self.addCleanup(t.close)
         return t
 
-    def printed(self, length, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if os.path.exists(self.capture) and os.path.getsize(self.capture) >= length:
-                break
-            time.sleep(0.03)
+    def printed(self):
+        if not os.path.exists(self.capture):
+            return b""
         with open(self.capture, "rb") as f:
             return f.read()
 
@@ -48,14 +41,10 @@ class ScannerLineEnds(unittest.TestCase):
         t.send_bytes(b"1.95" + SCAN_END)
         t.wait_for_text("NUMBER OF LABELS TO PRINT:")
         t.send_bytes(b"2" + SCAN_END)
-        label = size_one_label("1.95", "123")
-        expected = label + label + bytes([27, 50])
-        self.assertEqual(self.printed(len(expected)), expected)
         t.wait_until(lambda s: s.contains("ENTER/SCAN PRODUCT #:") and not s.contains("NUMBER OF LABELS")
                      and s.text(8, 26, 10) == " " * 10, "the empty entry screen")
-        t.send_keys("C-c")
-        t.wait_exit()
-        self.assertEqual(self.printed(len(expected)), expected)
+        label = size_one_label("1.95", "123")
+        self.assertEqual(self.printed(), label + label + bytes([27, 50]))
 
     def test_database_flow_asks_for_the_count_after_a_scan(self):
         shop = os.path.join(self.work.name, "shop")
@@ -65,23 +54,15 @@ class ScannerLineEnds(unittest.TestCase):
         subprocess.run([mkdb_tool(), products, shop], check=True, stdout=subprocess.DEVNULL)
         t = self.run_program(shop)
         t.reach_main_menu()
-        t.send_keys("u")
-        for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
-            t.wait_for_text(menu)
-            t.send_keys("Enter")
-        t.wait_for_text("ENTER OR SCAN PRODUCT CODE:")
+        t.reach_database_prompt()
         t.send_bytes(b"WIDGET-7" + SCAN_END)
         t.wait_for_text("NUMBER OF LABELS TO PRINT:")
-        self.assertFalse(os.path.exists(self.capture) and os.path.getsize(self.capture) > 0,
-                         "a label was printed before the count was given")
+        self.assertEqual(self.printed(), b"", "a label was printed before the count was given")
         t.send_bytes(b"2" + SCAN_END)
-        t.wait_until(lambda s: s.contains("ENTER OR SCAN PRODUCT CODE:") and s.text(7, 33, 16) == " " * 16
-                     and not s.contains("NUMBER OF LABELS"), "the empty product code prompt")
-        data = self.printed(1)
-        self.assertEqual(data.count(b"\x1b3JWIDGET-7\r\n"), 2, data)
-        self.assertFalse(t.capture().contains("RECORD DOES NOT EXIST"))
-        t.send_keys("C-c")
-        t.wait_exit()
+        screen = t.wait_until(lambda s: s.contains("ENTER OR SCAN PRODUCT CODE:") and s.text(7, 33, 16) == " " * 16
+                              and not s.contains("NUMBER OF LABELS"), "the empty product code prompt")
+        self.assertFalse(screen.contains("RECORD DOES NOT EXIST"))
+        self.assertEqual(self.printed().count(b"\x1b3JWIDGET-7\r\n"), 2)
 
 
 if __name__ == "__main__":

@@ -463,6 +463,15 @@ class TmuxSession:
         self.send_keys("Enter")
         return self.wait_for_text("ENTER/SCAN PRODUCT #:", timeout)
 
+    def reach_database_prompt(self, timeout=DEFAULT_TIMEOUT):
+        """From the main menu: the database item and the first item of each
+        option menu; the product code prompt waits."""
+        self.send_keys("u")
+        for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
+            self.wait_for_text(menu, timeout)
+            self.send_keys("Enter")
+        return self.wait_for_text("ENTER OR SCAN PRODUCT CODE:", timeout)
+
     # -- the process --------------------------------------------------------
 
     def pid(self):
