@@ -20,11 +20,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from tmux_harness import TERMS, TmuxSession  # noqa: E402
+from tmux_harness import ENTRY, TERMS, TITLE, TmuxSession  # noqa: E402
 
 QUIET = 0.3        # seconds without output that count as "done"
-TITLE = "Press Any Key To Continue"
-ENTRY = "ENTER/SCAN PRODUCT #:"
 
 
 def settled_length(t, timeout=10.0):

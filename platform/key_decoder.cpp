@@ -176,7 +176,7 @@ void KeyDecoder::groundByte(uint8_t b) {
     case 0x00: return;  // Ctrl+Space: no character
     case 0x03: interrupted_ = true; return;
     case 0x08:
-    case 0x7F: emit(KeyEvent::character(8)); return;
+    case 0x7F: emit(KeyEvent::character(key::backspace)); return;
     case '\n':
     case '\r': lineEnd(b); return;
     default: break;
@@ -201,7 +201,7 @@ void KeyDecoder::escapeByte(uint8_t b) {
         } else {
             // Escape, then a key of its own (another Escape starts anew).
             pending_.clear();
-            emit(KeyEvent::character(27));
+            emit(KeyEvent::character(key::escape));
             groundByte(b);
         }
         return;
@@ -251,7 +251,7 @@ void KeyDecoder::lineEnd(uint8_t b) {
         lastLineEnd_ = 0;  // the second byte of a two-byte line end
         return;
     }
-    emit(KeyEvent::character(13));
+    emit(KeyEvent::character(key::enter));
     lastLineEnd_ = b;
     lastLineEndMs_ = nowMs_;
 }
@@ -289,7 +289,7 @@ void KeyDecoder::settle() {
         return;  // an unfinished UTF-8 character is dropped
     }
     if (sequence.size() == 1) {
-        emit(KeyEvent::character(27));
+        emit(KeyEvent::character(key::escape));
     } else if (sequence.size() == 2) {
         alt(static_cast<uint8_t>(sequence[1]));  // Alt+[ or Alt+O typed on its own
     }
@@ -349,7 +349,7 @@ void KeyDecoder::finishSs3(uint8_t final) {
         modifier = modifierFrom(body[0] - '0');
     }
     if (final == 'M') {  // the keypad's Enter
-        if (modifier == Modifier::none) emit(KeyEvent::character(13));
+        if (modifier == Modifier::none) emit(KeyEvent::character(key::enter));
         return;
     }
     const std::optional<KeyCodes> codes = letterFinalKey(final);

@@ -59,7 +59,7 @@ void HeadlessPrinter::finishLabel() {
         pending.clear();
         int number = fault_->second;
         fault_.reset();
-        raiseError(number, 9001, "printer fault");
+        raiseError(number, pos::headlessPrinterFault, "printer fault");
     }
     delivered.insert(delivered.end(), pending.begin(), pending.end());
     pending.clear();
@@ -102,25 +102,27 @@ private:
 
 std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFile(const std::string& name) {
     opened.push_back(name);
-    if (auto e = openErrors.find(name); e != openErrors.end()) raiseError(e->second, 9101, "cannot open " + name);
+    if (auto e = openErrors.find(name); e != openErrors.end())
+        raiseError(e->second, pos::headlessRecordFileOpen, "cannot open " + name);
     return std::make_unique<MemoryRecordFile>(files[name]);
 }
 
 std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
     opened.push_back(name);
-    if (auto e = openErrors.find(name); e != openErrors.end()) raiseError(e->second, 9102, "cannot open " + name);
+    if (auto e = openErrors.find(name); e != openErrors.end())
+        raiseError(e->second, pos::headlessInputFileOpen, "cannot open " + name);
     auto f = files.find(name);
-    if (f == files.end()) raiseError(err::fileNotFound, 9103, name + " not found");
+    if (f == files.end()) raiseError(err::fileNotFound, pos::headlessInputFileMissing, name + " not found");
     return std::make_unique<MemoryInputFile>(f->second);
 }
 
 void HeadlessProcess::restartProgram() {
-    if (restartFails) raiseError(err::fileNotFound, 9201, "cannot restart");
+    if (restartFails) raiseError(err::fileNotFound, pos::headlessRestart, "cannot restart");
     throw HeadlessRestart{};
 }
 
 void HeadlessPlatform::NoRoutine::callFar(RealModeMemory&, uint16_t, uint16_t) {
-    raiseError(err::illegalFunctionCall, 9301, "no routine engine");
+    raiseError(err::illegalFunctionCall, pos::headlessNoRoutine, "no routine engine");
 }
 
 HeadlessPlatform::HeadlessPlatform() : farCallerDevice(&noRoutine_) {}

@@ -24,11 +24,11 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Code positions of the port's failures (row 12 of the error screen).
 enum : long {
-    positionOpen = 8001,
-    positionWrite = 8002,
-    positionStatus = 8003,
-    positionTimeout = 8004,
-    positionHangUp = 8005,
+    positionOpen = pos::printerOpen,
+    positionWrite = pos::printerWrite,
+    positionStatus = pos::printerStatus,
+    positionTimeout = pos::printerTimeout,
+    positionHangUp = pos::printerHangUp,
 };
 
 // After this long without progress the driver's status is consulted, so that

@@ -6,14 +6,15 @@
 namespace tav {
 
 PrinterCheckChoice printerCheckChoiceFor(KeyEvent key) {
-    if (key.isCharacter(27) || key.isCharacter('A') || key.isCharacter('a')) return PrinterCheckChoice::restart;
+    if (key.isCharacter(key::escape) || key.isCharacter('A') || key.isCharacter('a'))
+        return PrinterCheckChoice::restart;
     return PrinterCheckChoice::retry;
 }
 
 Step runPrinterCheck(Session& session) {
     ScreenKit& kit = session.kit;
     kit.flushKeyboard();  // keys typed while the printer was failing do not count
-    kit.setPen(15, 4);
+    kit.setPen(kit.colors.alertForeground, kit.colors.alertBackground);
     kit.printAt(16, 13, "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   ");
     kit.drawSingleLineBox(15, 12, 17, 67);
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);

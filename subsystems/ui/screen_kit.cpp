@@ -14,7 +14,7 @@ uint8_t attributeFor(int foreground, int background) {
 
 void mapPenForMonochrome(ScreenPen& pen, const ColorScheme& scheme) {
     pen.foreground = pen.foreground >= 16 ? 26 : 0;
-    if (pen.background == scheme.highlightBackground || pen.background == 4) {
+    if (pen.background == scheme.highlightBackground || pen.background == scheme.alertBackground) {
         pen.background = 7;
     } else {
         pen.background = 1;

@@ -15,6 +15,8 @@ struct ColorScheme {
     int normalForeground = 14;
     int normalBackground = 1;
     int highlightBackground = 5;
+    int alertForeground = 15;  // the alert boxes: bright white on red, whatever the display
+    int alertBackground = 4;
     int blinkOffset = 16;
     int cursorStartLine = 6;
     int cursorEndLine = 7;

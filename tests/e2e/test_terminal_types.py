@@ -8,10 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+from test_terminal_display import MENU_ITEM, PLAIN_TEXT
 from tmux_harness import TmuxSession
-
-MENU_ITEM = (10, 5, len("Create Labels"))   # highlighted when the menu opens
-PLAIN_TEXT = (5, 15, len("Highlight your selection"))
 
 
 class TerminalTypes(unittest.TestCase):
@@ -27,8 +25,7 @@ class TerminalTypes(unittest.TestCase):
                 t.send_keys("Right")      # the highlight moves on: still reverse video, the old item plain
                 moved = t.wait_until(lambda s: all(c.reverse for c in s.cells(10, 26, 8)), "the highlight moved")
                 self.assertFalse(any(c.reverse for c in moved.cells(*MENU_ITEM)))
-                t.send_keys("q")
-                self.assertEqual(t.wait_exit(), 0)
+                self.assertEqual(t.quit(), 0)
 
     def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
         terminfo = tempfile.mkdtemp(prefix="tavomire-terminfo-")

@@ -16,13 +16,12 @@ import termios
 import time
 import unittest
 
-from tmux_harness import PASSED_THROUGH, TmuxSession, find_binary
+from tmux_harness import ENLARGE, MENU, PASSED_THROUGH, TITLE, TmuxSession, find_binary
 
 REQUEST = b"\x1b[8;25;80t"
 ANY_REQUEST = re.compile(rb"\x1b\[8;\d*;\d*t")
 RESTORE = b"\x1b[8;24;80t"
-ENLARGE = b"Please enlarge the terminal to 80 x 25"
-TITLE = b"Press Any Key To Continue"
+ENLARGE_BYTES, TITLE_BYTES, MENU_BYTES = (text.encode() for text in (ENLARGE, TITLE, MENU))
 
 
 def set_size(fd, rows, columns):
@@ -111,23 +110,23 @@ class WindowSizeRequest(unittest.TestCase):
 
     def test_a_terminal_that_grows_shows_the_title_screen_and_gets_its_size_back(self):
         t = self.terminal(answers=True)
-        t.pump(lambda out: TITLE in out, "the title screen")
+        t.pump(lambda out: TITLE_BYTES in out, "the title screen")
         self.assertEqual(t.output.count(REQUEST), 1)
-        self.assertNotIn(ENLARGE, t.output)
+        self.assertNotIn(ENLARGE_BYTES, t.output)
         t.send(b"x")
-        t.pump(lambda out: b"Quit/DOS" in out, "the main menu")
+        t.pump(lambda out: MENU_BYTES in out, "the main menu")
         t.send(b"q")
         self.assertEqual(t.wait_exit(), 0)
-        self.assertNotIn(ENLARGE, t.output)
+        self.assertNotIn(ENLARGE_BYTES, t.output)
         self.assertEqual(t.output.count(RESTORE), 1)
-        self.assertGreater(t.output.index(RESTORE), t.output.index(b"Quit/DOS"))
+        self.assertGreater(t.output.index(RESTORE), t.output.index(MENU_BYTES))
 
     def test_a_terminal_that_ignores_the_request_gets_the_enlarge_request(self):
         t = self.terminal(answers=False)
-        t.pump(lambda out: ENLARGE in out and b"xterm -geometry 80x25" in out, "the enlarge request")
+        t.pump(lambda out: ENLARGE_BYTES in out and b"xterm -geometry 80x25" in out, "the enlarge request")
         self.assertEqual(t.output.count(REQUEST), 1)
         set_size(t.master, 25, 80)       # the user resizes the window: the program goes on
-        t.pump(lambda out: TITLE in out, "the title screen")
+        t.pump(lambda out: TITLE_BYTES in out, "the title screen")
         os.kill(t.pid, signal.SIGTERM)
         self.assertEqual(t.wait_exit(), -signal.SIGTERM)
         self.assertNotIn(RESTORE, t.output)   # the size is the user's, not the program's
@@ -136,9 +135,9 @@ class WindowSizeRequest(unittest.TestCase):
         for term, env in (("tmux-256color", {}), ("screen", {}), ("xterm-256color", {"TMUX": "/tmp/tmux-0/x,1,0"}),
                           ("xterm-256color", {"STY": "1.pts-0.host"})):
             with self.subTest(term=term, env=env), TmuxSession(term=term, env=env, height=24, record=True) as t:
-                t.wait_for_text(ENLARGE.decode())
+                t.wait_for_text(ENLARGE)
                 t.resize(80, 25)
-                t.wait_for_text(TITLE.decode())
+                t.wait_for_text(TITLE)
                 self.assertIsNone(ANY_REQUEST.search(t.recorded_output()))
                 t.signal(signal.SIGTERM)
                 t.wait_exit()

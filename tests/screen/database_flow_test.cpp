@@ -17,12 +17,13 @@
 #include "subsystems/posdb/product_database.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
-constexpr uint8_t normalAttr = 0x1E;
-constexpr uint8_t alertAttr = 0x4F;
+using test::alertAttr;
+using test::normalAttr;
 
 // Slots hold the code left-aligned and padded with spaces; the scan starts at
 // slot 1 and stops at the byte 11 after a segment's last slot.
