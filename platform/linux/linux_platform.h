@@ -23,7 +23,9 @@ namespace tav {
 DisplayAnswers displayAnswersFor(std::optional<DisplayChoice> choice, int terminalColours, bool noColor);
 
 // How cells are shown for those answers: a monochrome display as such; a
-// colour one with 16 colours, or with bold for the bright ones on 8.
+// colour one with 16 colours, or with bold for the bright ones on 8, and on a
+// terminal of fewer colours as the monochrome rule would show it (highlights
+// in reverse video).
 CellPalette paletteFor(const DisplayAnswers& answers, int terminalColours);
 
 class LinuxPlatform : public Platform {

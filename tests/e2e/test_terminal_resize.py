@@ -4,6 +4,9 @@ import unittest
 
 from tmux_harness import ENLARGE as REQUEST, MENU, TITLE, TmuxSession
 
+REMEDIES = ("Start the terminal with 25 rows (for example xterm -geometry 80x25 or gnome-terminal --geometry=80x25) "
+            "or resize its window; inside tmux, use a window of at least 25 rows.")
+
 
 class Resize(unittest.TestCase):
     def test_a_small_terminal_is_asked_to_grow(self):
@@ -11,7 +14,9 @@ class Resize(unittest.TestCase):
             screen = t.wait_for_text(REQUEST)
             self.assertEqual(screen.find(REQUEST), (1, 1))
             self.assertIn("(now 60 x 20)", screen.row_text(1))
-            self.assertEqual([line.strip() for line in screen.lines()[1:]], [""] * 19)
+            lines = [line.strip() for line in screen.lines()[1:]]
+            self.assertEqual(" ".join(line for line in lines[:3]), REMEDIES)   # word-wrapped below it
+            self.assertEqual(lines[3:], [""] * 16)
             self.assertFalse(t.cursor()["visible"])
 
             t.send_keys("x")   # typed at the request: dropped, the title screen stays
