@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/code_positions.h"
 #include "base/error_numbers.h"
 
 namespace tav {

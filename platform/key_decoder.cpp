@@ -151,9 +151,11 @@ void KeyDecoder::clear() {
     keys_.clear();
     pending_.clear();
     discarding_ = false;
+    lastLineEnd_ = 0;
 }
 
 void KeyDecoder::byte(uint8_t b) {
+    if (b != '\r' && b != '\n') lastLineEnd_ = 0;
     if (discarding_) {
         if (b >= 0x40 && b <= 0x7E) discarding_ = false;
         if (b >= 0x20 && b < 0x7F) return;
@@ -174,9 +176,9 @@ void KeyDecoder::groundByte(uint8_t b) {
     case 0x00: return;  // Ctrl+Space: no character
     case 0x03: interrupted_ = true; return;
     case 0x08:
-    case 0x7F: emit(KeyEvent::character(8)); return;
-    case 0x0A:
-    case 0x0D: emit(KeyEvent::character(13)); return;
+    case 0x7F: emit(KeyEvent::character(key::backspace)); return;
+    case '\n':
+    case '\r': lineEnd(b); return;
     default: break;
     }
     if (b < 0x80) {
@@ -199,7 +201,7 @@ void KeyDecoder::escapeByte(uint8_t b) {
         } else {
             // Escape, then a key of its own (another Escape starts anew).
             pending_.clear();
-            emit(KeyEvent::character(27));
+            emit(KeyEvent::character(key::escape));
             groundByte(b);
         }
         return;
@@ -244,6 +246,16 @@ void KeyDecoder::escapeByte(uint8_t b) {
     groundByte(b);
 }
 
+void KeyDecoder::lineEnd(uint8_t b) {
+    if (lastLineEnd_ != 0 && lastLineEnd_ != b && nowMs_ - lastLineEndMs_ <= lineEndPairMs) {
+        lastLineEnd_ = 0;  // the second byte of a two-byte line end
+        return;
+    }
+    emit(KeyEvent::character(key::enter));
+    lastLineEnd_ = b;
+    lastLineEndMs_ = nowMs_;
+}
+
 void KeyDecoder::utf8Byte(uint8_t b) {
     const auto lead = static_cast<uint8_t>(pending_[0]);
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
@@ -277,7 +289,7 @@ void KeyDecoder::settle() {
         return;  // an unfinished UTF-8 character is dropped
     }
     if (sequence.size() == 1) {
-        emit(KeyEvent::character(27));
+        emit(KeyEvent::character(key::escape));
     } else if (sequence.size() == 2) {
         alt(static_cast<uint8_t>(sequence[1]));  // Alt+[ or Alt+O typed on its own
     }
@@ -337,7 +349,7 @@ void KeyDecoder::finishSs3(uint8_t final) {
         modifier = modifierFrom(body[0] - '0');
     }
     if (final == 'M') {  // the keypad's Enter
-        if (modifier == Modifier::none) emit(KeyEvent::character(13));
+        if (modifier == Modifier::none) emit(KeyEvent::character(key::enter));
         return;
     }
     const std::optional<KeyCodes> codes = letterFinalKey(final);

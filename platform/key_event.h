@@ -19,6 +19,12 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// The character codes of the control keys.
+namespace key {
+inline constexpr uint8_t backspace = 8, tab = 9, enter = 13, escape = 27;
+}
+
+// The scan codes of the extended keys.
 namespace scan {
 inline constexpr uint8_t altD = 32, f1 = 59, f10 = 68, home = 71, up = 72, pageUp = 73, left = 75, right = 77, end = 79,
                          down = 80, pageDown = 81, insert = 82, del = 83;

@@ -9,7 +9,7 @@ namespace tav {
 
 namespace {
 Step trapUnexpected(Session& session, int errorNumber, const char* what) {
-    ProgramError failure(errorNumber, 0, what);
+    ProgramError failure(errorNumber, pos::unexpectedFailure, what);
     failure.stepNumber = session.runningStep;
     session.runningStep = stepErrorTrap;
     return errorTrap(session, failure);

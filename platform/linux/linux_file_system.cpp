@@ -11,10 +11,10 @@
 namespace tav {
 namespace {
 
-constexpr long positionOpen = 9401;
-constexpr long positionRead = 9402;
-constexpr long positionName = 9403;
-constexpr long positionKind = 9404;
+constexpr long positionOpen = pos::fileOpen;
+constexpr long positionRead = pos::fileRead;
+constexpr long positionName = pos::fileName;
+constexpr long positionKind = pos::fileKind;
 
 std::string describe(const std::string& name, const char* what, int error) {
     return name + ": " + what + ": " + std::strerror(error);
@@ -121,8 +121,8 @@ int LinuxFileSystem::errorNumberFor(int error) {
     case EMFILE:
     case ENFILE: return err::tooManyFiles;
     case ENOMEM: return err::outOfMemory;
-    case EROFS: return 70;
-    case EIO: return 72;
+    case EROFS: return err::diskWriteProtected;
+    case EIO: return err::diskMediaError;
     case ENOSPC:
     case EDQUOT: return err::diskFull;
     case ENAMETOOLONG:

@@ -39,7 +39,7 @@ void LinuxProcess::restartProgram() {
     ::execve(ownExecutable, argv.data(), environ);
     const int error = errno;
     terminal_.take();
-    raiseError(err::fileNotFound, 9501,
+    raiseError(err::fileNotFound, pos::restart,
                std::string("cannot run the program afresh (") + ownExecutable + ": " + std::strerror(error) + ")");
 }
 

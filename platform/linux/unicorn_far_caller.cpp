@@ -12,8 +12,8 @@
 namespace tav {
 namespace {
 
-constexpr long positionEngine = 9501;
-constexpr long positionCall = 9502;
+constexpr long positionEngine = pos::routineEngine;
+constexpr long positionCall = pos::routineCall;
 constexpr uint32_t pageSize = 4096;
 constexpr uint32_t pageCount = RealModeMemory::size / pageSize;
 constexpr uint32_t sentinelLinear =

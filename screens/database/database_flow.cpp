@@ -70,11 +70,11 @@ bool lookUpAndShowProduct(Session& session) {
 
 void showRecordNotFound(Session& session) {
     ScreenKit& kit = session.kit;
-    kit.setPen(15, 4);
+    kit.setPen(kit.colors.alertForeground, kit.colors.alertBackground);
     kit.drawSingleLineBox(12, 15, 14, 64);
     kit.printAt(13, 16, " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
-    while (!kit.waitKey().isCharacter(27)) kit.playAlertSound();
+    while (!kit.waitKey().isCharacter(key::escape)) kit.playAlertSound();
 }
 
 }  // namespace tav

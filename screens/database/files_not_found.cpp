@@ -11,7 +11,7 @@ Step showFilesNotFound(Session& session) {
     ScreenKit& kit = session.kit;
     const bool restartFailed = session.database.restartAttempted;
     kit.clearScreen();
-    kit.setPen(15, 4);
+    kit.setPen(kit.colors.alertForeground, kit.colors.alertBackground);
     kit.drawSingleLineBox(5, 15, 11, 64);
     kit.printAt(6, 16, "                FILES NOT FOUND!                ");
     kit.printAt(7, 16, std::string(48, ' '));
@@ -24,7 +24,7 @@ Step showFilesNotFound(Session& session) {
 
     const KeyEvent key = kit.waitKey();
     session.closeAllFiles();
-    if (restartFailed && key.isCharacter(27))
+    if (restartFailed && key.isCharacter(key::escape))
         session.platform.process().endProgram(
             1, {"The program could not be restarted: its own executable cannot be run."});
     session.database.restartAttempted = true;

@@ -61,7 +61,7 @@ CountOutcome runLabelCountEntry(Session& session) {
                 digits.push_back(static_cast<char>(key.code));
                 repaintField(kit, digits);
             }
-        } else if (key.isCharacter(8) || key.isExtended(scan::left) || key.isExtended(scan::right)) {
+        } else if (key.isCharacter(key::backspace) || key.isExtended(scan::left) || key.isExtended(scan::right)) {
             if (digits.empty()) {
                 kit.playAlertSound();
                 clearField(kit, digits);
@@ -71,10 +71,10 @@ CountOutcome runLabelCountEntry(Session& session) {
             }
         } else if (key.isExtended(scan::del)) {
             clearField(kit, digits);
-        } else if (key.isCharacter(27)) {
+        } else if (key.isCharacter(key::escape)) {
             if (digits.empty()) return CountOutcome::countCancelled;
             clearField(kit, digits);
-        } else if (key.isCharacter(13)) {
+        } else if (key.isCharacter(key::enter)) {
             acceptCount(kit, session.request, digits);
             return CountOutcome::countAccepted;
         }

@@ -64,15 +64,15 @@ Then typeCharacter(ScreenKit& kit, FieldEditor& ed, uint8_t code) {
 Then onCharacter(Session& session, FieldEditor& ed, uint8_t code) {
     ScreenKit& kit = session.kit;
     switch (code) {
-    case 8: moveBack(kit, ed); return Then::replace;
-    case 9: return Then::replace;
-    case 13:
+    case key::backspace: moveBack(kit, ed); return Then::replace;
+    case key::tab: return Then::replace;
+    case key::enter:
         if (ed.cursorRow == productRow && hasTextField(session)) {
             ed = FieldEditor{textRow, firstColumn};
             return Then::replace;
         }
         return Then::accept;
-    case 27:
+    case key::escape:
         if (kit.cursorColumn() == firstColumn && ed.cursorRow == productRow) return Then::leave;
         blankFields(session);
         ed = FieldEditor{};

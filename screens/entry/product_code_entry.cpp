@@ -57,18 +57,18 @@ CodeEntryOutcome runProductCodeEntry(Session& session) {
             continue;
         }
         const uint8_t c = key.code;
-        if (c == 13 && !code.empty()) {
+        if (c == key::enter && !code.empty()) {
             session.request.productCode = code;
             return CodeEntryOutcome::codeEntered;
         }
-        if (c == 27 && code.empty()) {
+        if (c == key::escape && code.empty()) {
             kit.clearWorkArea();
             return CodeEntryOutcome::backToMenu;
         }
-        if (c == 27) {
+        if (c == key::escape) {
             drawPrompt(kit);
             code.clear();
-        } else if (c == 8) {
+        } else if (c == key::backspace) {
             removeLast();
         } else if (c >= 33 && c <= 126) {
             if (code.size() >= static_cast<size_t>(codeField::width)) {

@@ -88,11 +88,11 @@ Step resumeMainMenu(Session& session) {
         }
         switch (key.code) {
         case ' ': moveHighlight(session, session.menuChoice % 3 + 1); break;
-        case 27:
+        case key::escape:
             if (session.menuChoice == 3) return {exitToDos, stepExitToDos};
             moveHighlight(session, 3);
             break;
-        case 13: return confirm(session);
+        case key::enter: return confirm(session);
         default: break;
         }
     }

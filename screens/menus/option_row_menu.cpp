@@ -64,8 +64,8 @@ Step runOptionRowMenuKeys(Session& session, const OptionRowMenu& menu) {
         }
         switch (key.code) {
         case ' ': moveHighlight(session, menu, current % count + 1); break;
-        case 27: return backOut(session, menu);
-        case 13: session.kit.useNormalColors(); return menu.confirm;
+        case key::escape: return backOut(session, menu);
+        case key::enter: session.kit.useNormalColors(); return menu.confirm;
         default: break;
         }
     }

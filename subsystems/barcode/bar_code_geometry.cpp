@@ -20,7 +20,8 @@ constexpr std::array<BarCodeGeometry, 5> geometries{{
 }  // namespace
 
 BarCodeGeometry geometryForSize(int size) {
-    if (size < 1 || size > 5) raiseError(err::illegalFunctionCall, 4201, "bar code size " + std::to_string(size));
+    if (size < 1 || size > 5)
+        raiseError(err::illegalFunctionCall, pos::barCodeSize, "bar code size " + std::to_string(size));
     return geometries[static_cast<size_t>(size - 1)];
 }
 
@@ -29,7 +30,8 @@ uint16_t measureBarCode(std::string_view barPattern, const BarCodeGeometry& geom
     for (char element : barPattern)
         columns += static_cast<size_t>(element == '1' ? geometry.wideDots : geometry.narrowDots);
     columns += barPattern.size() / 2 * static_cast<size_t>(geometry.spaceExtraDots);
-    if (columns > 0xFFFF) raiseError(err::overflow, 4202, "bar code of " + std::to_string(columns) + " columns");
+    if (columns > 0xFFFF)
+        raiseError(err::overflow, pos::barCodeWidth, "bar code of " + std::to_string(columns) + " columns");
     return static_cast<uint16_t>(columns);
 }
 

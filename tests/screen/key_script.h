@@ -17,25 +17,19 @@ inline KeyEvent namedKey(std::string_view name) {
         std::string_view name;
         KeyEvent key;
     };
+    // clang-format off
     static const Named names[] = {
-        {"Enter", KeyEvent::character(13)},
-        {"Esc", KeyEvent::character(27)},
-        {"Tab", KeyEvent::character(9)},
-        {"BS", KeyEvent::character(8)},
-        {"Up", KeyEvent::extended(scan::up)},
-        {"Down", KeyEvent::extended(scan::down)},
-        {"Left", KeyEvent::extended(scan::left)},
-        {"Right", KeyEvent::extended(scan::right)},
-        {"Home", KeyEvent::extended(scan::home)},
-        {"End", KeyEvent::extended(scan::end)},
-        {"Del", KeyEvent::extended(scan::del)},
-        {"Ins", KeyEvent::extended(scan::insert)},
-        {"PgUp", KeyEvent::extended(scan::pageUp)},
-        {"PgDn", KeyEvent::extended(scan::pageDown)},
-        {"F1", KeyEvent::extended(scan::f1)},
-        {"F10", KeyEvent::extended(scan::f10)},
+        {"Enter", KeyEvent::character(13)},       {"Esc", KeyEvent::character(27)},
+        {"Tab", KeyEvent::character(9)},          {"BS", KeyEvent::character(8)},
+        {"Up", KeyEvent::extended(scan::up)},     {"Down", KeyEvent::extended(scan::down)},
+        {"Left", KeyEvent::extended(scan::left)}, {"Right", KeyEvent::extended(scan::right)},
+        {"Home", KeyEvent::extended(scan::home)}, {"End", KeyEvent::extended(scan::end)},
+        {"Del", KeyEvent::extended(scan::del)},   {"Ins", KeyEvent::extended(scan::insert)},
+        {"PgUp", KeyEvent::extended(scan::pageUp)}, {"PgDn", KeyEvent::extended(scan::pageDown)},
+        {"F1", KeyEvent::extended(scan::f1)},     {"F10", KeyEvent::extended(scan::f10)},
         {"AltD", KeyEvent::extended(scan::altD)},
     };
+    // clang-format on
     if (name.size() == 2 && name[0] == '^') return KeyEvent::character(static_cast<uint8_t>(name[1] - '@'));
     for (const Named& n : names)
         if (n.name == name) return n.key;

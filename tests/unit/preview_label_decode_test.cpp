@@ -1,6 +1,7 @@
-// Label streams as the label program prints them, rendered by the preview
-// and read back by an independent decoder (zbar on the PNG as cairo reads
-// it), and the preview's own symbol check.
+// Label streams as the label program prints them, built byte for byte from
+// the printer protocol (tests/support: the Code 39 standard, sizes 1 to 5, the
+// label layout), rendered by the preview and read back by an independent
+// decoder (zbar on the PNG as cairo reads it), and the preview's own check.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <zbar.h>
@@ -31,10 +32,8 @@ TEST(PreviewLabelStream, GeneratorMatchesTheDocumentedExampleRun) {
 TEST(PreviewLabelStream, BarsPlainCodeAndPaperFeedLandWhereTheLayoutPutsThem) {
     for (int size = 1; size <= 5; ++size) {
         SCOPED_TRACE("size " + std::to_string(size));
-        const int lines = kSizes[size].barLines;
-        Bytes run = labelRun("1", "", size, 1);
-        run.resize(run.size() - 2);  // without the closing ESC 2
-        const Paper paper = parseStream(run);
+        const int lines = test::printedWidths(size).strips;
+        const Paper paper = parseStream(test::barCodedLabel("  ", "*1*", "1", size));  // no closing ESC 2
         std::int64_t barTop = INT64_MAX, barBottom = 0, codeTop = INT64_MAX;
         for (const DotRun& r : paper.runs()) {
             const std::int64_t top = r.y + (firstPin(r.pins) - 1) * kPinPitchUnits;
@@ -161,7 +160,7 @@ TEST(PreviewSymbolCheck, ReadsEveryLabelInPrintOrderWithItsPage) {
 // A bit image taller than a page: `strips` full strips, 22/216 inch apart.
 Bytes tallSymbol(int strips) {
     Bytes out{27, 51, 22};
-    const Bytes columns = barCodeColumns("*1*", kSizes[1]);
+    const Bytes columns = test::barCodeColumns("*1*", 1);
     for (int i = 0; i < strips; ++i) {
         out.insert(out.end(), {27, 42, 1, static_cast<std::uint8_t>(columns.size()), 0});
         out.insert(out.end(), columns.begin(), columns.end());

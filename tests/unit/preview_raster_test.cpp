@@ -36,12 +36,13 @@ TEST(PreviewInkShapes, EveryBarOfALabelIsOneShapeAsTallAsItsStrips) {
         const Paper paper = parseStream(labelRun("AB-12", "", size, 1));
         const std::vector<InkShape> shapes = barShapes(paper, 15);
         ASSERT_EQ(shapes.size(), 7u * 5);  // five bars in each of the seven symbol characters
-        const int lines = kSizes[size].barLines;
+        const test::PrintedWidths widths = test::printedWidths(size);
+        const int lines = widths.strips;
         for (const InkShape& s : shapes) {
             EXPECT_EQ(s.y0, 140);  // pin 1 of the first strip
             EXPECT_EQ(s.y1, 140 + (lines - 1) * 110 + 105);
             const std::int64_t columns = (s.x1 - s.x0) / kGraphicsColumnUnits + 1;
-            EXPECT_TRUE(columns == kSizes[size].narrowDots || columns == kSizes[size].wideDots) << columns;
+            EXPECT_TRUE(columns == widths.narrowBar || columns == widths.wideBar) << columns;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "base/message_text.h"
 #include "tools/preview/input_stream.h"
 #include "tools/preview/output_file.h"
 #include "tools/preview/page_stream.h"
@@ -80,7 +81,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
-        err << kProgram << e.what() << "\n(tavomire-preview --help shows the usage)\n";
+        err << kProgram << withControlBytesEscaped(e.what()) << "\n(tavomire-preview --help shows the usage)\n";
         return kExitUsage;
     }
     if (options.help) {
@@ -126,7 +127,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (options.format == OutputFormat::png) {
             const std::string name = pngPageName(options.output, page.number, pageCount);
             writePngPage(page, sheet, options.dpi, name);
-            out << "wrote " << name << '\n';
+            out << "wrote " << withControlBytesEscaped(name) << '\n';
         } else if (pdf) {
             pdf->page(page);
         }
@@ -138,7 +139,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (pdf) {
         pdf->finish();
         pdfFile->finish();
-        out << "wrote " << options.output << '\n';
+        out << "wrote " << withControlBytesEscaped(options.output) << '\n';
     }
     if (overhang > 0) {
         err << kProgram << "warning: the print reaches " << inches(overhang) << " inches past the right edge of the "
@@ -156,7 +157,7 @@ int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         return run(args, out, err);
     } catch (const PreviewError& e) {
-        err << kProgram << e.what() << '\n';
+        err << kProgram << withControlBytesEscaped(e.what()) << '\n';
     } catch (const std::bad_alloc&) {
         err << kProgram << "not enough memory for this stream\n";
     }
