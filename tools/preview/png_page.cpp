@@ -17,12 +17,18 @@ constexpr int kBandRows = 32;
 
 int pixels(double inches, double dpi) { return static_cast<int>(std::ceil(inches * dpi - 1e-9)); }
 
-std::vector<PixelShape> pageShapes(const PageView& page, const SheetSettings& sheet, const PixelMap& map) {
+// The shapes of a page in pixels, ordered by their first row (counted into
+// the rows of the page: a page holds thousands of dots).
+std::vector<PixelShape> pageShapes(const PageView& page, const SheetSettings& sheet, const PixelMap& map, int height) {
     std::vector<PixelShape> shapes;
     for (const InkShape& shape : pageInkShapes(page, sheet)) shapes.push_back(map(shape));
-    std::sort(shapes.begin(), shapes.end(),
-              [](const PixelShape& a, const PixelShape& b) { return a.topRow() < b.topRow(); });
-    return shapes;
+    auto rowOf = [&](const PixelShape& s) { return static_cast<std::size_t>(std::clamp(s.topRow(), 0, height)); };
+    std::vector<std::size_t> start(static_cast<std::size_t>(height) + 2, 0);
+    for (const PixelShape& s : shapes) ++start[rowOf(s) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<PixelShape> ordered(shapes.size());
+    for (const PixelShape& s : shapes) ordered[start[rowOf(s)]++] = s;
+    return ordered;
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
     const double scale = dpi / kUnitsPerInch;
     const PixelMap map{scale, sheet.leftMargin * kUnitsPerInch, sheet.topMargin * kUnitsPerInch - page.span.originY,
                        sheet.dotDiameter * dpi / 2};
-    const std::vector<PixelShape> shapes = pageShapes(page, sheet, map);
+    const std::vector<PixelShape> shapes = pageShapes(page, sheet, map, height);
 
     OutputFile file(path);
     PngFile png(file, width, height, dpi);
@@ -96,7 +102,13 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
         while (next < shapes.size() && shapes[next].topRow() < end) active.push_back(&shapes[next++]);
         band.start(row, end - row, paperColumns);
         band.ink(active);
-        png.rows(band.pixels(), end - row);
+        for (int i = 0; i < end - row; ++i) {
+            if (band.repeatsRowAbove(i)) {
+                png.repeatRow(1);
+            } else {
+                png.rows(band.row(i), 1);
+            }
+        }
         blankWritten = false;
         row = end;
     }

@@ -6,8 +6,6 @@
 namespace tav::preview {
 namespace {
 
-constexpr int kSubRows = 8;
-
 std::uint8_t darkened(std::uint8_t paper, float cover) {
     return cover >= 1 ? 0 : static_cast<std::uint8_t>(static_cast<float>(paper) * (1 - cover) + 0.5f);
 }
@@ -26,16 +24,27 @@ void Band::start(int top, int rows, int paperColumns) {
     }
 }
 
-void Band::coverEndRow(int row, const PixelShape& s, int colFrom, int n) {
+// The half widths of a shape's ends at the kSubRows samples of a row; the
+// bars of a symbol share their ends, so these come from a small cache.
+const std::array<double, Band::kSubRows>& Band::endHalfWidths(int row, const PixelShape& s) {
+    EndRow& cached = endRows_[static_cast<std::size_t>(row) % endRows_.size()];
+    if (cached.row == row && cached.y0 == s.y0 && cached.y1 == s.y1 && cached.radius == s.radius) return cached.half;
+    cached = {row, s.y0, s.y1, s.radius, {}};
     const double r = s.radius;
-    cover_.assign(static_cast<std::size_t>(n), 0);
-    full_.assign(static_cast<std::size_t>(n) + 1, 0);
-    const float weight = 1.0f / kSubRows;
     for (int k = 0; k < kSubRows; ++k) {
         const double y = row + (k + 0.5) / kSubRows;
         const double dy = y < s.y0 ? s.y0 - y : (y > s.y1 ? y - s.y1 : 0);
-        if (dy >= r) continue;
-        const double half = dy == 0 ? r : std::sqrt(r * r - dy * dy);
+        cached.half[static_cast<std::size_t>(k)] = dy >= r ? -1 : (dy == 0 ? r : std::sqrt(r * r - dy * dy));
+    }
+    return cached.half;
+}
+
+void Band::coverEndRow(int row, const PixelShape& s, int colFrom, int n) {
+    cover_.assign(static_cast<std::size_t>(n), 0);
+    full_.assign(static_cast<std::size_t>(n) + 1, 0);
+    const float weight = 1.0f / kSubRows;
+    for (const double half : endHalfWidths(row, s)) {
+        if (half < 0) continue;
         const double a = std::max(s.x0 - half - colFrom, 0.0), b = std::min(s.x1 + half - colFrom, double(n));
         if (b <= a) continue;
         const int ia = static_cast<int>(a), ib = static_cast<int>(b);
@@ -59,10 +68,6 @@ void Band::coverEndRow(int row, const PixelShape& s, int colFrom, int n) {
 // exactly across; a row through the round ends is sampled kSubRows times
 // down, each sample exact across.
 void Band::inkRow(std::uint8_t* line, int row, const PixelShape& s) {
-    if (s.x0 == s.x1 && s.y0 == s.y1) {
-        inkDotRow(line, row, s);
-        return;
-    }
     const double r = s.radius;
     const int colFrom = std::max(0, static_cast<int>(std::floor(s.x0 - r)));
     const int colTo = std::min(width_, static_cast<int>(std::ceil(s.x1 + r)));
@@ -86,7 +91,7 @@ void Band::inkRow(std::uint8_t* line, int row, const PixelShape& s) {
 }
 
 // A dot's centre, to 1/kDotPhases of a pixel, picks one of the stamps.
-void Band::inkDotRow(std::uint8_t* line, int row, const PixelShape& dot) {
+void Band::inkDot(const PixelShape& dot) {
     if (dot.radius != spriteRadius_) {
         spriteRadius_ = dot.radius;
         spriteHalf_ = static_cast<int>(std::ceil(dot.radius)) + 1;
@@ -107,18 +112,23 @@ void Band::inkDotRow(std::uint8_t* line, int row, const PixelShape& dot) {
             std::copy(cover_.begin(), cover_.end(), sprite.begin() + j * side);
         }
     }
-    const int j = row - (cy - spriteHalf_);
-    if (j < 0 || j >= side) return;
-    const int left = cx - spriteHalf_;
-    for (int i = std::max(0, -left); i < side && left + i < width_; ++i) {
-        const float c = sprite[static_cast<std::size_t>(j * side + i)];
-        if (c > 1e-6f) line[left + i] = darkened(line[left + i], c);
+    const int left = cx - spriteHalf_, top = cy - spriteHalf_;
+    const int from = std::max(0, -left), to = std::min(side, width_ - left);
+    for (int row = std::max(top, top_); row < std::min(top + side, top_ + rows_); ++row) {
+        if (!dirty_[row - top_]) continue;
+        std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(row - top_) * width_ + left;
+        const float* cover = sprite.data() + static_cast<std::ptrdiff_t>(row - top) * side;
+        for (int i = from; i < to; ++i) {
+            if (cover[i] > 1e-6f) line[i] = darkened(line[i], cover[i]);
+        }
     }
 }
 
+// The rows of the band that a shape draws differently from the row above
+// are drawn shape by shape; the others repeat the row above.
 void Band::ink(const std::vector<const PixelShape*>& shapes) {
     const int end = top_ + rows_;
-    dirty_.assign(static_cast<std::size_t>(rows_), 0);
+    dirty_.assign(static_cast<std::size_t>(rows_), 0);  // start() left every row blank
     dirty_[0] = 1;
     auto mark = [&](int from, int to) {  // rows [from, to], clipped to the band
         for (int row = std::max(from, top_); row <= std::min(to, end - 1); ++row) dirty_[row - top_] = 1;
@@ -131,15 +141,22 @@ void Band::ink(const std::vector<const PixelShape*>& shapes) {
             mark(s->topRow(), s->endRow());
         }
     }
-    for (int row = top_; row < end; ++row) {
-        std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(row - top_) * width_;
-        if (!dirty_[row - top_]) {
-            std::memcpy(line, line - width_, static_cast<std::size_t>(width_));
+    for (const PixelShape* s : shapes) {
+        if (s->x0 == s->x1 && s->y0 == s->y1) {
+            inkDot(*s);
             continue;
         }
-        for (const PixelShape* s : shapes) {
-            if (row >= s->topRow() && row < s->endRow()) inkRow(line, row, *s);
+        for (int row = std::max(top_, s->topRow()); row < std::min(end, s->endRow()); ++row) {
+            if (dirty_[row - top_]) inkRow(pixels_.data() + static_cast<std::ptrdiff_t>(row - top_) * width_, row, *s);
         }
+    }
+}
+
+void Band::copyRepeatedRows() {
+    for (int i = 1; i < rows_; ++i) {
+        if (dirty_[static_cast<std::size_t>(i)]) continue;
+        std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(i) * width_;
+        std::memcpy(line, line - width_, static_cast<std::size_t>(width_));
     }
 }
 
@@ -151,6 +168,7 @@ GreyImage rasterize(const std::vector<InkShape>& shapes, const PixelMap& map, in
     Band band(width);
     band.start(0, height, width);
     band.ink(all);
+    band.copyRepeatedRows();
     return GreyImage{width, height, std::vector<std::uint8_t>(band.pixels(), band.pixels() + band.rows() * width)};
 }
 

@@ -3,6 +3,8 @@
 // brightness, so overlapping dots darken as ink does.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -39,13 +41,17 @@ struct PixelMap {
 // A horizontal band of an image, rows [top, top + rows), 255 = white.
 class Band {
 public:
+    static constexpr int kSubRows = 8;  // samples down a pixel through a shape's round ends
+
     explicit Band(int width) : width_(width) {}
 
     // White up to column `paperColumns`, light grey beyond (off the paper).
     void start(int top, int rows, int paperColumns);
-    // Draws the shapes on the band.  A row that no shape draws differently
-    // from the row above is a copy of it: inside bars most rows are.
+    // Draws the shapes on the band, except on the rows that repeat the row
+    // above (no shape draws them differently): inside bars most rows do.
     void ink(const std::vector<const PixelShape*>& shapes);
+    bool repeatsRowAbove(int i) const { return i > 0 && !dirty_[static_cast<std::size_t>(i)]; }
+    void copyRepeatedRows();  // draws those rows too
 
     int width() const { return width_; }
     int rows() const { return rows_; }
@@ -54,11 +60,18 @@ public:
     const std::uint8_t* row(int i) const { return pixels_.data() + static_cast<std::ptrdiff_t>(i) * width_; }
 
 private:
+    struct EndRow {
+        int row = INT32_MIN;
+        double y0 = 0, y1 = 0, radius = 0;
+        std::array<double, kSubRows> half{};
+    };
+
     void inkRow(std::uint8_t* line, int row, const PixelShape& shape);
-    void inkDotRow(std::uint8_t* line, int row, const PixelShape& dot);
+    void inkDot(const PixelShape& dot);
     // The coverage of the pixels [colFrom, colFrom + n) of `row` by a shape
     // whose ends the row crosses, into cover_.
     void coverEndRow(int row, const PixelShape& shape, int colFrom, int n);
+    const std::array<double, kSubRows>& endHalfWidths(int row, const PixelShape& shape);
 
     int width_;
     int top_ = 0, rows_ = 0;
@@ -67,6 +80,7 @@ private:
     std::vector<float> cover_;         // per pixel of a shape's columns
     std::vector<float> full_;          // differences of whole-pixel coverage
     std::vector<std::uint8_t> dirty_;  // per row: may differ from the row above
+    std::array<EndRow, 32> endRows_{};
     // Lone dots are stamped: their coverage is worked out once for each of
     // kDotPhases x kDotPhases positions within a pixel.
     static constexpr int kDotPhases = 8;

@@ -77,10 +77,59 @@ std::size_t runOf(const std::uint8_t* a, std::uint8_t value, std::size_t limit) 
     return n;
 }
 
+// Sends the codes of a match to put(bits, count): pieces of at most 258,
+// none shorter than 3.
+// A distance's code and extra bits, ready to put.
+struct DistanceCode {
+    std::uint32_t bits;
+    int count;
+};
+
+DistanceCode distanceCode(std::size_t distance) {
+    int dcode = 29;
+    while (kDistanceBase[static_cast<std::size_t>(dcode)] > distance) --dcode;
+    const int dextra = dcode < 4 ? 0 : dcode / 2 - 1;
+    return {reversed(static_cast<std::uint32_t>(dcode), 5) |
+                static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)]) << 5,
+            5 + dextra};
+}
+
+// The code and extra bits of each match length 3..258, ready to put.
+struct LengthCodes {
+    std::array<std::uint32_t, kMaxMatch + 1> bits{};
+    std::array<std::uint8_t, kMaxMatch + 1> count{};
+    LengthCodes() {
+        for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
+            int lcode = 28;
+            while (kLengthBase[static_cast<std::size_t>(lcode)] > length) --lcode;
+            const unsigned symbol = 257 + static_cast<unsigned>(lcode);
+            const auto extra = static_cast<std::uint32_t>(length - kLengthBase[static_cast<std::size_t>(lcode)]);
+            bits[length] = kFixed.code[symbol] | extra << kFixed.length[symbol];
+            count[length] =
+                static_cast<std::uint8_t>(kFixed.length[symbol] + kLengthExtra[static_cast<std::size_t>(lcode)]);
+        }
+    }
+};
+const LengthCodes kLengths;
+
+// Sends the codes of a match to put(bits, count): pieces of at most 258,
+// none shorter than 3.
+template <class Put>
+void emitMatch(std::size_t length, std::uint32_t distanceBits, int distanceCount, Put&& put) {
+    while (length > 0) {
+        std::size_t piece = std::min(length, kMaxMatch);
+        if (length - piece != 0 && length - piece < kMinMatch) piece = length - kMinMatch;
+        length -= piece;
+        put(kLengths.bits[piece] | distanceBits << kLengths.count[piece], kLengths.count[piece] + distanceCount);
+    }
+}
+
 }  // namespace
 
 RowDeflater::RowDeflater(int width)
     : rowBytes_(static_cast<std::size_t>(width) + 1), previous_(rowBytes_), current_(rowBytes_) {
+    const DistanceCode above = distanceCode(rowBytes_);
+    rowAbove_ = {above.bits, above.count};
     out_ += '\x78';  // deflate, 32 KiB window
     out_ += '\x01';  // no preset dictionary; check bits
     put(1, 1);       // the one and last block ...
@@ -88,17 +137,21 @@ RowDeflater::RowDeflater(int width)
     std::vector<std::uint8_t> repeat(rowBytes_, 0);
     repeat[0] = kFilterUp;
     adlerRepeatRow_ = static_cast<std::uint32_t>(adler32(1, repeat.data(), static_cast<uInt>(rowBytes_)));
-}
-
-void RowDeflater::put(std::uint32_t bits, int count) {
-    acc_ |= static_cast<std::uint64_t>(bits) << bits_;
-    bits_ += count;
-    if (bits_ >= 32) {
-        const char bytes[4] = {static_cast<char>(acc_), static_cast<char>(acc_ >> 8), static_cast<char>(acc_ >> 16),
-                               static_cast<char>(acc_ >> 24)};
-        out_.append(bytes, 4);
-        acc_ >>= 32;
-        bits_ -= 32;
+    // The codes of a repeated row, in pieces of up to 32 bits: "up" filtered
+    // it is its filter byte and zeros.
+    auto record = [this](std::uint32_t bits, int count) {
+        if (repeatCodes_.empty() || repeatCodes_.back().count + count > 32) repeatCodes_.push_back({0, 0});
+        Code& last = repeatCodes_.back();
+        last.bits |= bits << last.count;
+        last.count += count;
+    };
+    record(kFixed.code[kFilterUp], kFixed.length[kFilterUp]);
+    if (rowBytes_ - 2 >= kMinMatch) {
+        record(kFixed.code[0], kFixed.length[0]);
+        const DistanceCode one = distanceCode(1);
+        emitMatch(rowBytes_ - 2, one.bits, one.count, record);
+    } else {
+        for (std::size_t i = 1; i < rowBytes_; ++i) record(kFixed.code[0], kFixed.length[0]);
     }
 }
 
@@ -114,34 +167,18 @@ void RowDeflater::adlerRun(std::uint8_t value, std::size_t length) {
 
 void RowDeflater::literal(unsigned byte) { put(kFixed.code[byte], kFixed.length[byte]); }
 
-void RowDeflater::match(std::size_t length, std::size_t distance) {
-    int dcode = 29;
-    while (kDistanceBase[static_cast<std::size_t>(dcode)] > distance) --dcode;
-    const int dextra = dcode < 4 ? 0 : dcode / 2 - 1;
-    const std::uint32_t dbits = reversed(static_cast<std::uint32_t>(dcode), 5) |
-                                static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(dcode)])
-                                    << 5;
-    const int dcount = 5 + dextra;
-    const std::uint32_t longest = kFixed.code[285] | dbits << kFixed.length[285];
-    while (length > 0) {
-        // Pieces of at most 258, none shorter than 3.
-        std::size_t piece = std::min(length, kMaxMatch);
-        if (length - piece != 0 && length - piece < kMinMatch) piece = length - kMinMatch;
-        length -= piece;
-        if (piece == kMaxMatch) {
-            put(longest, kFixed.length[285] + dcount);
-            continue;
-        }
-        int lcode = 27;
-        while (kLengthBase[static_cast<std::size_t>(lcode)] > piece) --lcode;
-        const unsigned symbol = 257 + static_cast<unsigned>(lcode);
-        put(kFixed.code[symbol], kFixed.length[symbol]);
-        if (kLengthExtra[static_cast<std::size_t>(lcode)] != 0) {
-            put(static_cast<std::uint32_t>(piece - kLengthBase[static_cast<std::size_t>(lcode)]),
-                kLengthExtra[static_cast<std::size_t>(lcode)]);
-        }
-        put(dbits, dcount);
-    }
+void RowDeflater::flushWord() {
+    const char bytes[4] = {static_cast<char>(acc_), static_cast<char>(acc_ >> 8), static_cast<char>(acc_ >> 16),
+                           static_cast<char>(acc_ >> 24)};
+    out_.append(bytes, 4);
+    acc_ >>= 32;
+    bits_ -= 32;
+}
+
+void RowDeflater::match(std::size_t length, bool fromRowAbove) {
+    static const DistanceCode kOne = distanceCode(1);
+    const DistanceCode distance = fromRowAbove ? DistanceCode{rowAbove_.bits, rowAbove_.count} : kOne;
+    emitMatch(length, distance.bits, distance.count, [this](std::uint32_t bits, int count) { put(bits, count); });
 }
 
 void RowDeflater::row(const std::uint8_t* pixels) {
@@ -159,13 +196,7 @@ void RowDeflater::repeatRow(std::size_t times) {
 
 // "Up" filtered, a repeated row is its filter byte and zeros.
 void RowDeflater::repeat() {
-    literal(kFilterUp);
-    if (rowBytes_ - 2 >= kMinMatch) {
-        literal(0);
-        match(rowBytes_ - 2, 1);
-    } else {
-        for (std::size_t i = 1; i < rowBytes_; ++i) literal(0);
-    }
+    for (const Code& code : repeatCodes_) put(code.bits, code.count);
     adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlerRepeatRow_, static_cast<z_off_t>(rowBytes_)));
     previousRepeats_ = true;
 }
@@ -197,12 +228,12 @@ void RowDeflater::newRow(const std::uint8_t* pixels) {
         }
         const std::size_t up = mayCopy ? sameBytes(row + i, above + i, n - i) : 0;
         const std::size_t run = mayRun ? runOf(row + i, before, n - i) : 0;
-        if (up >= run) {
-            match(up, n);
+        if (up > run) {  // a run costs fewer bits, and no look at its bytes for the checksum
+            match(up, true);
             i += up;
             continue;
         }
-        match(run, 1);
+        match(run, false);
         adler_ = static_cast<std::uint32_t>(adler32(adler_, row + checked, static_cast<uInt>(i - checked)));
         adlerRun(before, run);
         i += run;

@@ -27,8 +27,14 @@ public:
 private:
     void literal(unsigned byte);
     void adlerRun(std::uint8_t value, std::size_t length);
-    void match(std::size_t length, std::size_t distance);
-    void put(std::uint32_t bits, int count);
+    // `length` bytes again, from the row above or from the byte before.
+    void match(std::size_t length, bool fromRowAbove);
+    void put(std::uint32_t bits, int count) {
+        acc_ |= static_cast<std::uint64_t>(bits) << bits_;
+        bits_ += count;
+        if (bits_ >= 32) flushWord();
+    }
+    void flushWord();
     void repeat();
     void newRow(const std::uint8_t* pixels);
 
@@ -39,6 +45,12 @@ private:
     bool previousRepeats_ = false;  // the previous row went out "up" filtered
     std::uint32_t adler_ = 1;
     std::uint32_t adlerRepeatRow_ = 1;  // of a row written "up" filtered: 2 and zeros
+    struct Code {
+        std::uint32_t bits;
+        int count;
+    };
+    std::vector<Code> repeatCodes_;  // of a row repeated, "up" filtered
+    Code rowAbove_{};                // the distance of the row above
     std::uint64_t acc_ = 0;
     int bits_ = 0;
     std::string out_;
