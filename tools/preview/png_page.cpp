@@ -90,6 +90,7 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
             int count = end - row;
             if (!blankWritten) {
                 band.start(row, 1, paperColumns);
+                band.ink({});
                 png.rows(band.pixels(), 1);
                 --count;
                 blankWritten = true;

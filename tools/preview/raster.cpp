@@ -17,11 +17,12 @@ void Band::start(int top, int rows, int paperColumns) {
     rows_ = rows;
     paperColumns_ = std::clamp(paperColumns, 0, width_);
     pixels_.resize(static_cast<std::size_t>(width_) * rows);
-    for (int r = 0; r < rows; ++r) {
-        std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(r) * width_;
-        std::memset(line, 255, static_cast<std::size_t>(paperColumns_));
-        std::memset(line + paperColumns_, kOffPaperGrey, static_cast<std::size_t>(width_ - paperColumns_));
-    }
+}
+
+void Band::fillBackground(int i) {
+    std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(i) * width_;
+    std::memset(line, 255, static_cast<std::size_t>(paperColumns_));
+    std::memset(line + paperColumns_, kOffPaperGrey, static_cast<std::size_t>(width_ - paperColumns_));
 }
 
 // The half widths of a shape's ends at the kSubRows samples of a row; the
@@ -128,7 +129,7 @@ void Band::inkDot(const PixelShape& dot) {
 // are drawn shape by shape; the others repeat the row above.
 void Band::ink(const std::vector<const PixelShape*>& shapes) {
     const int end = top_ + rows_;
-    dirty_.assign(static_cast<std::size_t>(rows_), 0);  // start() left every row blank
+    dirty_.assign(static_cast<std::size_t>(rows_), 0);
     dirty_[0] = 1;
     auto mark = [&](int from, int to) {  // rows [from, to], clipped to the band
         for (int row = std::max(from, top_); row <= std::min(to, end - 1); ++row) dirty_[row - top_] = 1;
@@ -140,6 +141,9 @@ void Band::ink(const std::vector<const PixelShape*>& shapes) {
         } else {
             mark(s->topRow(), s->endRow());
         }
+    }
+    for (int i = 0; i < rows_; ++i) {
+        if (dirty_[static_cast<std::size_t>(i)]) fillBackground(i);
     }
     for (const PixelShape* s : shapes) {
         if (s->x0 == s->x1 && s->y0 == s->y1) {

@@ -45,7 +45,8 @@ public:
 
     explicit Band(int width) : width_(width) {}
 
-    // White up to column `paperColumns`, light grey beyond (off the paper).
+    // A band of paper: white up to column `paperColumns`, light grey beyond
+    // (off the paper).  Its rows are laid down by ink().
     void start(int top, int rows, int paperColumns);
     // Draws the shapes on the band, except on the rows that repeat the row
     // above (no shape draws them differently): inside bars most rows do.
@@ -66,6 +67,7 @@ private:
         std::array<double, kSubRows> half{};
     };
 
+    void fillBackground(int i);
     void inkRow(std::uint8_t* line, int row, const PixelShape& shape);
     void inkDot(const PixelShape& dot);
     // The coverage of the pixels [colFrom, colFrom + n) of `row` by a shape

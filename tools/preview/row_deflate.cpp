@@ -213,7 +213,26 @@ void RowDeflater::newRow(const std::uint8_t* pixels) {
     const std::uint8_t* row = current_.data();
     const std::uint8_t* above = previous_.data();
     const std::size_t n = rowBytes_;
-    std::size_t checked = 0;  // the checksum holds the bytes before this one
+    // The checksum of the bytes so far, its sums reduced only as often as
+    // they could overflow (every 5552 bytes, as zlib does).
+    constexpr std::uint32_t kBase = 65521;
+    constexpr unsigned kMostUnreduced = 5552;
+    std::uint32_t a = adler_ & 0xFFFF, b = adler_ >> 16;
+    unsigned unreduced = 0;
+    auto settle = [&] {
+        adler_ = (b % kBase) << 16 | a % kBase;
+        unreduced = 0;
+    };
+    auto resume = [&] { a = adler_ & 0xFFFF, b = adler_ >> 16; };
+    auto literalAt = [&](std::size_t i) {
+        literal(row[i]);
+        a += row[i];
+        b += a;
+        if (++unreduced == kMostUnreduced) {
+            settle();
+            resume();
+        }
+    };
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t before = i > 0 ? row[i - 1] : previous_[n - 1];
         const bool haveBefore = i > 0 || havePrevious_;
@@ -223,23 +242,30 @@ void RowDeflater::newRow(const std::uint8_t* pixels) {
         const bool mayRun =
             haveBefore && i + kMinMatch <= n && row[i] == before && row[i + 1] == before && row[i + 2] == before;
         if (!mayCopy && !mayRun) {
-            literal(row[i++]);
+            literalAt(i++);
             continue;
         }
         const std::size_t up = mayCopy ? sameBytes(row + i, above + i, n - i) : 0;
         const std::size_t run = mayRun ? runOf(row + i, before, n - i) : 0;
-        if (up > run) {  // a run costs fewer bits, and no look at its bytes for the checksum
-            match(up, true);
-            i += up;
+        // A copy of the row above that is all one grey level is cheaper as
+        // the byte and a run of it (fewer bits, no look at them for the checksum).
+        if (up > run && run == 0 && runOf(row + i, row[i], up) == up) {
+            literalAt(i++);
             continue;
         }
-        match(run, false);
-        adler_ = static_cast<std::uint32_t>(adler32(adler_, row + checked, static_cast<uInt>(i - checked)));
-        adlerRun(before, run);
-        i += run;
-        checked = i;
+        settle();
+        if (up > run) {
+            match(up, true);
+            adler_ = static_cast<std::uint32_t>(adler32(adler_, row + i, static_cast<uInt>(up)));
+            i += up;
+        } else {
+            match(run, false);
+            adlerRun(before, run);
+            i += run;
+        }
+        resume();
     }
-    adler_ = static_cast<std::uint32_t>(adler32(adler_, row + checked, static_cast<uInt>(n - checked)));
+    settle();
     // The row above of the next row, as written; the pixels for comparing.
     previous_.swap(current_);
     previousRepeats_ = false;
