@@ -16,6 +16,7 @@ namespace {
 // Code 39 asks for a quiet zone of at least ten narrow elements or 1/4 inch.
 constexpr double kQuietZone = 0.3 * kUnitsPerInch;
 constexpr double kVerticalMargin = 0.05 * kUnitsPerInch;
+constexpr double kTallestRead = 1.0 * kUnitsPerInch;
 constexpr double kSlack = 1e-6;  // inches
 
 std::string inches(double value) {
@@ -55,10 +56,16 @@ GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSet
             bars.add(run);
         }
     }
+    // A scanner reads across the bars: of a symbol taller than kTallestRead
+    // the middle is read.
     const double left = static_cast<double>(box.left) - r - kQuietZone;
-    const double top = static_cast<double>(box.topDot()) - r - kVerticalMargin;
     const double width = static_cast<double>(box.right - box.left) + 2 * (r + kQuietZone);
-    const double height = static_cast<double>(box.bottomDot() - box.topDot()) + 2 * (r + kVerticalMargin);
+    double top = static_cast<double>(box.topDot()) - r - kVerticalMargin;
+    double height = static_cast<double>(box.bottomDot() - box.topDot()) + 2 * (r + kVerticalMargin);
+    if (height > kTallestRead) {
+        top += (height - kTallestRead) / 2;
+        height = kTallestRead;
+    }
     const double scale = kCheckDpi / kUnitsPerInch;
     const PixelMap map{scale, -left, -top, r * scale};
     return rasterize(bars.shapes(), map, static_cast<int>(std::ceil(width * scale)),
