@@ -27,22 +27,21 @@ PrintJob::Ending PrintJob::print(PrinterPort& printer, std::string_view jobTitle
         const PlannedRun planned = planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_);
         if (planned.illegalCharacter) throw std::logic_error("a run that was not checked reached the printer");
         const LabelRunBytes bytes = labelRunBytes(planned.run);
-        bool stopping = false;
-        for (long label = std::max(first, startAt); label <= last && !stopping; ++label) {
+        for (long label = std::max(first, startAt); label <= last; ++label) {
             watcher.labelStarting(label, total_, line);
             if (label == first || label == startAt) printer.send(bytes.leading);
             printer.send(bytes.label);
+            // The closing bytes belong to the run's last label: a fault in
+            // them resends that label.
+            const bool runEnds = label == last;
+            if (runEnds) printer.send(bytes.closing);
             printer.finishLabel();
             lastDelivered_ = label;
-            stopping = watcher.stopNow();
-        }
-        // The closing bytes are delivered with their run, before the next
-        // run's first label.
-        printer.send(bytes.closing);
-        printer.finishLabel();
-        if (stopping) {
-            printer.endRun();
-            return Ending::stopped;
+            if (watcher.stopNow()) {
+                if (!runEnds) printer.send(bytes.closing);
+                printer.endRun();
+                return Ending::stopped;
+            }
         }
         first = last + 1;
     }

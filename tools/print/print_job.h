@@ -7,7 +7,7 @@
 // Every label is delivered before the next one begins, so a fault belongs to
 // the label it interrupted, and a job started at that label (startAt)
 // carries on where the failed one stopped: from that label's first byte, after
-// the leading bytes of its run.
+// the leading bytes of its run. A run's closing bytes go with its last label.
 #include <string_view>
 #include <vector>
 
