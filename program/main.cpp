@@ -20,11 +20,6 @@ void say(const std::string& line) { std::fprintf(stderr, "tavomire: %s\n", line.
 
 }  // namespace
 
-// Sanitizer builds: the CPU emulator library keeps a small page bitmap after
-// its engine is closed (when a routine wrote into its own code pages); that
-// leak is the library's, not ours. Unused in other builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
-
 int main(int argc, char** argv) {
     const tav::SettingsResult parsed = tav::settingsFromEnvironment();
     if (!parsed.settings) {
