@@ -46,8 +46,21 @@ constexpr uid_t nobody = 65534;
 // reads and writes, its standard error, the lock of the exception unwinder
 // (an engine that cannot be built raises one), and the end.
 constexpr int allowedCalls[] = {
-    SYS_read,     SYS_write,   SYS_mmap, SYS_munmap, SYS_mremap,
-    SYS_mprotect, SYS_madvise, SYS_brk,  SYS_futex,  SYS_exit_group,
+    SYS_read,
+    SYS_write,
+    SYS_mmap,
+    SYS_munmap,
+    SYS_mremap,
+    SYS_mprotect,
+    SYS_madvise,
+    SYS_brk,
+    SYS_futex,
+    SYS_exit_group,
+#if defined(TAV_ADDRESS_SANITIZER)
+    // The address sanitizer's own: the stack bounds it looks up at every
+    // longjmp of the emulator.
+    SYS_sigaltstack,
+#endif
 };
 
 std::string failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }

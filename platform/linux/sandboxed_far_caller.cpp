@@ -149,7 +149,7 @@ Exchange askHelper(int socket, int pidfd, const searchhelper::Request& request, 
         return std::move(result);
     };
     if (send(socket, &request, sizeof request, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof request))
-        return finish("could not be reached", false);
+        return finish("closed its connection", false);
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return finish("did not answer within " + secondsText(deadlineMs), true);
