@@ -124,6 +124,15 @@ std::string lastWords(int errors) {
                                        lastWordsLimit);
 }
 
+// Copies the pages of the image that differ: most stay as they were from one
+// call to the next, and are then neither written nor sent between the caches
+// of the two processes.
+void copyChangedPages(uint8_t* to, const uint8_t* from) {
+    constexpr size_t page = 4096;
+    for (size_t at = 0; at < RealModeMemory::size; at += page)
+        if (std::memcmp(to + at, from + at, page) != 0) std::memcpy(to + at, from + at, page);
+}
+
 std::string secondsText(int ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
@@ -314,7 +323,7 @@ void SandboxedFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint1
     if (helper_ && helper_->busySeconds >= options_.busySecondsPerHelper) stopHelper();
     if (!helper_) startHelper();
     Helper& h = *helper_;
-    std::memcpy(h.image, memory.data(), RealModeMemory::size);
+    copyChangedPages(h.image, memory.data());
     searchhelper::Request request;
     request.sequence = ++h.sequence;
     request.instructionBudget = options_.instructionBudget;
@@ -324,7 +333,7 @@ void SandboxedFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint1
     h.busySeconds += result.seconds + perCallAllowanceSeconds;
     if (!result.answer) failHelper(result.failure, result.killNow);
     switch (result.answer->outcome) {
-    case searchhelper::Outcome::returned: std::memcpy(memory.data(), h.image, RealModeMemory::size); return;
+    case searchhelper::Outcome::returned: copyChangedPages(memory.data(), h.image); return;
     case searchhelper::Outcome::stopped:
         raiseError(err::illegalFunctionCall, pos::routineCall, "companion routine stopped: " + result.answer->reason);
     case searchhelper::Outcome::noMemory:
