@@ -1,4 +1,6 @@
 # The two set-up commands: `make run` and `make test` (see README.md).
+# `make run` installs only what building and running need and configures
+# build/ without tests; `make test` adds the test packages and the tests.
 JOBS ?= $(shell nproc)
 
 .PHONY: run test test-plain test-sanitize bench build clean
@@ -17,18 +19,18 @@ build:
 test: test-plain test-sanitize
 
 test-plain:
-	@scripts/bootstrap.sh build
+	@scripts/bootstrap.sh --with-tests build
 	@cmake --build build -j $(JOBS)
 	@cd build && ctest -j $(JOBS) --output-on-failure
 
 test-sanitize:
-	@scripts/bootstrap.sh build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF
+	@scripts/bootstrap.sh --with-tests build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest -j $(JOBS) --output-on-failure
 
 bench:
-	@scripts/bootstrap.sh build
+	@scripts/bootstrap.sh --with-tests build
 	@cmake --build build -j $(JOBS)
 	@scripts/run_benchmarks.sh build
 

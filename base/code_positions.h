@@ -28,7 +28,13 @@ namespace tav {
     X(printerStatus, 8003)            /* the printer port: the driver's status reports a fault */                     \
     X(printerTimeout, 8004)           /* the printer port: no byte accepted in time */                                \
     X(printerHangUp, 8005)            /* the printer port: the device went away */                                    \
+    X(printerConnect, 8006)           /* the printer port: connecting to a network printer or a CUPS server */        \
+    X(printerJob, 8007)               /* the printer port: a CUPS queue refuses or loses the job */                   \
+    X(printerSetting, 8008)           /* the printer port: the destination is none it knows */                        \
+    X(printerNotTaken, 8009)          /* the printer port: bytes sent while no run holds the printer */               \
     X(headlessPrinterFault, 9001)     /* headless printer: the armed fault */                                         \
+    X(headlessPrinterTaking, 9002)    /* headless printer: the armed fault when a run takes it */                     \
+    X(headlessPrinterNotTaken, 9003)  /* headless printer: bytes sent while no run holds it */                        \
     X(headlessRecordFileOpen, 9101)   /* headless files: opening a record file */                                     \
     X(headlessInputFileOpen, 9102)    /* headless files: opening a file for reading */                                \
     X(headlessInputFileMissing, 9103) /* headless files: no such file to read */                                      \

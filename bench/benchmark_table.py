@@ -18,7 +18,9 @@ def load(folder, name):
 
 
 def by_name(document):
-    return {b["name"]: b for b in document["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+    """The benchmarks by name, without the "/real_time" of those timed by the wall clock."""
+    return {b["name"].removesuffix("/real_time"): b for b in document["benchmarks"]
+            if b.get("run_type", "iteration") == "iteration"}
 
 
 def ms(benchmark):
@@ -35,6 +37,21 @@ def rate(benchmark):
     return "%.0f MB/s" % (benchmark["bytes_per_second"] / 1e6)
 
 
+def terminal_rows(term, figures):
+    """The terminal figures of one TERM: a typed character, and the full
+    redraws against tmux's description of the same screen (goal: 1.1 times)."""
+    rows = [("Bytes to the terminal for one typed character (%s)" % term,
+             "%d bytes" % figures["typed_character_bytes"], "")]
+    for screen in ("title_screen", "entry_screen"):
+        redraw = figures[screen]
+        rows.append(("Bytes for a full redraw of the %s (80 x 25, after a resize; %s)"
+                     % (screen.replace("_", " "), term), "%d bytes" % redraw["redraw_bytes"],
+                     "tmux's description (capture-pane -p -e -N): %d bytes, ratio %.2f (goal: 1.1 or less)%s"
+                     % (redraw["description_bytes"], redraw["ratio"],
+                        "" if redraw["cells_unchanged"] else "; CELLS CHANGED")))
+    return rows
+
+
 def main():
     folder = sys.argv[1]
     run = by_name(load(folder, "print_run_bench.json"))
@@ -44,20 +61,27 @@ def main():
     memory = load(folder, "session_memory.json")
     megabytes = run["printRun/file"]["MB"]
 
+    def times(kind, against):
+        return "%.2fx its time" % (ms(run["printRun/" + kind]) / ms(run[against]))
+
     rows = [
-        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file" % megabytes,
-         rate(run["printRun/file"]), "plain buffered write of the same bytes: " + rate(run["plainWrite/file"])),
+        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file" % megabytes, rate(run["printRun/file"]),
+         "dd of the same bytes (bs=64K): %s, the run %s; dd in blocks of one label: %s; write() in 64 KiB: %s"
+         % (rate(run["dd/file"]), times("file", "dd/file"), rate(run["dd/fileLabelBlocks"]),
+            rate(run["plainCopy/file"]))),
+        ("Print run, the same, into a FIFO (a reader that takes everything)", rate(run["printRun/fifo"]),
+         "write() in 64 KiB: %s, the run %s" % (rate(run["plainCopy/fifo"]), times("fifo", "plainCopy/fifo"))),
+        ("Print run, the same, to a local socket (socket://127.0.0.1)", rate(run["printRun/socket"]),
+         "write() in 64 KiB: %s, the run %s" % (rate(run["plainCopy/socket"]),
+                                                  times("socket", "plainCopy/socket"))),
         ("Print run, the same, into /dev/null", rate(run["printRun/devNull"]),
-         "plain buffered write: " + rate(run["plainWrite/devNull"])),
+         "write() in 64 KiB: " + rate(run["plainCopy/devNull"])),
         ("Lookup through all 11,999 slots, no match (sandboxed routine)",
          "%.2f ms" % ms(lookup["BM_LookupNoMatch11999Slots"]), ""),
         ("Lookup matching in slot 11,999 / in slot 1",
          "%.2f ms / %.3f ms" % (ms(lookup["BM_LookupMatchInSlot11999"]), ms(lookup["BM_LookupMatchInSlot1"])), ""),
         ("Sandbox engine creation (after a failed call)", "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
-        ("Bytes to the terminal for one typed character", "%d bytes" % terminal["typed_character_bytes"],
-         terminal["term"]),
-        ("Bytes to the terminal for a full redraw (80 x 25, after a resize)",
-         "%d bytes" % terminal["full_redraw_bytes"], "2,000 cells"),
+    ] + [row for term, figures in terminal.items() for row in terminal_rows(term, figures)] + [
         ("Peak memory (VmHWM), typical keyboard run", "%.1f MiB" % (memory["keyboard_run_kib"] / 1024),
          "goal: 16 MiB or less"),
         ("Peak memory, 999-label run at size 5", "%.1f MiB" % (memory["run_999_labels_size_5_kib"] / 1024),

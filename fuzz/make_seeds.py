@@ -136,11 +136,15 @@ def settings():
     write(t, "all_valid", b"\x0f" + values(b"/dev/usb/lp0", b"2.5", b"mono", b"0x7FFFF"))
     write(t, "empty_values", b"\x0f" + values(b"", b"", b"", b""))
     write(t, "bad_timeout", b"\x02" + values(b"", b"abc"))
-    write(t, "bad_display", b"\x04" + values(b"", b"", b"color"))
+    write(t, "bad_display", b"\x04" + values(b"", b"", b"Colour"))
+    write(t, "american_display", b"\x04" + values(b"", b"", b"color"))
     write(t, "bad_memory_top", b"\x08" + values(b"", b"", b"", b"0x"))
     write(t, "limits", b"\x0a" + values(b"", b"86400.0", b"", b"1048575"))
     write(t, "past_limits", b"\x0a" + values(b"", b"86400.5", b"", b"1048576"))
     write(t, "control_bytes", b"\x0c" + values(b"", b"", b"mo\x00no\x1b\xff\"\\", b"00000000000655359"))
+    write(t, "network_printer", b"\x01" + values(b"socket://[fe80::1]:9100"))
+    write(t, "cups_queue", b"\x01" + values(b"cups:labels"))
+    write(t, "bad_destinations", b"\x01" + values(b"socket://host:65536"))
 
 
 def product_list():
@@ -152,6 +156,10 @@ def product_list():
     write(t, "duplicate_code", b"A1,ONE,1\nA1,TWO,2\n")
     write(t, "lower_case_and_long", b"abc,X,1\nABCDEFGHIJKLMNOPQ,X,1\nA,X,123456789\n")
     write(t, "not_utf8", b"A,\xc3\x28,1\nB,\xe2\x82\xac,1\nC,\x01,1\n")
+    write(t, "stray_quotes", b"ABC,de\"s,c\"x,100\nA,\"X\"Y,1\nB, \"X\",1\n")
+    write(t, "header_only", b"code,description,price\n")
+    write(t, "control_bytes_in_code", b"A\x1b]0;x\x07\x1b[2J,X,1\n")
+    write(t, "many_problems", b"A,X,1\n" * 30 + b"B,\xff,1.5\n" * 3 + b"C," + b"x" * 1100 + b",1")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 // of an accepted list through the companion files it writes.
 //
 // Reading must end in products or a ProductListError with one message a
-// line. Accepted products must hold what the list's rules promise; the set
+// line, printable ASCII only, at most 20 problems and the line that tells
+// what was not checked; the list read in pieces of one byte reads the same.
+// Accepted products must hold what the list's rules promise; the set
 // written for them must load as a product index, and record n must read back
 // as product n.
 #include <set>
@@ -39,16 +41,36 @@ void roundTrip(const std::vector<mkdb::Product>& products, companion::SlotCoding
     FUZZ_CHECK(!readProductRecord(*database, static_cast<uint32_t>(products.size() + 1)).exists());
 }
 
+// The products, or the problems, as one text.
+std::string outcome(mkdb::ProductListReader& reader) {
+    std::string text;
+    try {
+        for (const mkdb::Product& p : reader.finish())
+            text += p.code + '|' + p.description + '|' + p.priceCents + '|' + std::to_string(p.line) + '\n';
+    } catch (const mkdb::ProductListError& e) {
+        text = "problems\n" + std::string(e.what());
+    }
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    mkdb::ProductListReader whole, byByte;
+    whole.feed(text);
+    for (size_t i = 0; i < text.size() && byByte.wantsMore(); ++i) byByte.feed(text.substr(i, 1));
+    FUZZ_CHECK(outcome(whole) == outcome(byByte));
+
     std::vector<mkdb::Product> products;
     try {
         products = mkdb::readProductList(text);
     } catch (const mkdb::ProductListError& e) {
-        FUZZ_CHECK(!e.problems.empty());
-        for (const std::string& line : e.problems) FUZZ_CHECK(!line.empty() && line.find('\n') == std::string::npos);
+        FUZZ_CHECK(!e.problems.empty() && e.problems.size() <= mkdb::mostProblems + 1);
+        for (const std::string& line : e.problems) {
+            FUZZ_CHECK(!line.empty());
+            for (const char c : line) FUZZ_CHECK(c >= 0x20 && c < 0x7F);
+        }
         return 0;
     }
     std::set<std::string> codes;

@@ -7,6 +7,7 @@
 // variable that is not understood; an accepted value is exactly what the
 // variable's documented form allows, with the value it spells.
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -55,6 +56,42 @@ std::optional<uint32_t> addressSpelled(const std::string& v) {
     return static_cast<uint32_t>(value);
 }
 
+// A printer destination as documented: socket://HOST[:PORT] with a host of
+// letters, digits, - . _ (or an IPv6 address in brackets) and a port from 1
+// to 65535; cups:QUEUE of 1 to 127 printable characters but blanks and
+// / \ ? ' " #; any other text without a NUL byte is a path.
+bool destinationSpelled(const std::string& v) {
+    if (v.starts_with("cups:")) {
+        const std::string q = v.substr(5);
+        if (q.empty() || q.size() > 127) return false;
+        for (char c : q)
+            if (c <= ' ' || c > '~' || std::string_view("/\\?'\"#").find(c) != std::string_view::npos) return false;
+        return true;
+    }
+    if (!v.starts_with("socket://")) return v.find('\0') == std::string::npos;
+    std::string rest = v.substr(9), host;
+    if (!rest.empty() && rest[0] == '[') {
+        const auto close = rest.find(']');
+        if (close == std::string::npos) return false;
+        host = rest.substr(1, close - 1);
+        for (char c : host)
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        rest = rest.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':') return false;
+    } else {
+        host = rest.substr(0, rest.find(':'));
+        for (char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') return false;
+        rest = rest.substr(host.size());
+    }
+    if (host.empty()) return false;
+    if (rest.empty()) return true;
+    const std::string port = rest.substr(1);
+    if (port.empty() || port.size() > 5 || !digits(port)) return false;
+    const long number = std::strtol(port.c_str(), nullptr, 10);
+    return number >= 1 && number <= 65535;
+}
+
 bool printableLine(const std::string& s) {
     for (char c : s)
         if (c < 0x20 || c > 0x7E) return false;
@@ -82,13 +119,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lookups <= 4);
 
     auto set = [&](size_t i) { return values[i] && !values[i]->empty(); };
+    const bool printerOk = !set(0) || destinationSpelled(*values[0]);
     const std::optional<double> timeout = set(1) ? timeoutSpelled(*values[1]) : std::optional<double>(20);
-    const bool displayOk = !set(2) || *values[2] == "colour" || *values[2] == "mode2" || *values[2] == "mono";
+    const bool displayOk =
+        !set(2) || *values[2] == "colour" || *values[2] == "color" || *values[2] == "mode2" || *values[2] == "mono";
     const std::optional<uint32_t> top = set(3) ? addressSpelled(*values[3]) : std::optional<uint32_t>(655359);
 
     // The first variable, in the documented order, that is not understood.
     int wrong = -1;
-    if (!timeout)
+    if (!printerOk)
+        wrong = 0;
+    else if (!timeout)
         wrong = 1;
     else if (!displayOk)
         wrong = 2;
@@ -110,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s.memoryTop == *top);
     if (!set(2))
         FUZZ_CHECK(!s.display);
-    else if (*values[2] == "colour")
+    else if (*values[2] == "colour" || *values[2] == "color")
         FUZZ_CHECK(s.display == DisplayChoice::colour);
     else if (*values[2] == "mode2")
         FUZZ_CHECK(s.display == DisplayChoice::mode2);

@@ -39,20 +39,41 @@ public:
     virtual void tone(double frequencyHz, double startMs, double durationMs) = 0;
 };
 
-// The printer channel (LPT1:). Bytes reach the printer unchanged and in order.
-// An implementation may buffer until finishLabel(), which delivers everything
-// and raises any fault (27, 57, 24, 61) before it returns.
-class PrinterPort {
+// Printer bytes, sent unchanged and in order.
+class PrinterBytes {
 public:
-    virtual ~PrinterPort() = default;
+    virtual ~PrinterBytes() = default;
     virtual void send(std::span<const uint8_t> bytes) = 0;
-    virtual void finishLabel() = 0;
-    virtual void close() = 0;  // with everything delivered; faults raised as by finishLabel
 
     void send(std::string_view text) {
         send(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     void send(std::initializer_list<uint8_t> bytes) { send(std::span<const uint8_t>(bytes.begin(), bytes.size())); }
+};
+
+// The printer channel (LPT1:), taken for one run at a time. beginRun() takes
+// the printer (opens the destination, locks it, starts a job); the labels
+// follow with send() and finishLabel(), which delivers everything sent and
+// raises any fault (25, 27, 57, 24, 61) before it returns; endRun() delivers
+// the rest and releases the printer. A fault releases it as well, and the
+// text of its ProgramError is the cause in plain words: the destination, the
+// reason and, where there is one, the remedy. A later beginRun() (Retry, or
+// the next run) starts afresh.
+class PrinterPort : public PrinterBytes {
+public:
+    enum class Taking { taken, busy };
+
+    // busy: another run holds the printer; nothing is held, ask again later.
+    // jobTitle names the run where the destination keeps jobs (CUPS).
+    virtual Taking beginRun(std::string_view jobTitle) = 0;
+    virtual void finishLabel() = 0;
+    virtual void endRun() = 0;
+    // Releases the printer without delivering what is still collected.
+    virtual void abandonRun() = 0;
+    // The destination as the user named it, shown in messages.
+    virtual std::string destinationName() const = 0;
+
+    using PrinterBytes::send;
 };
 
 // A fixed-record file opened for reading and writing.

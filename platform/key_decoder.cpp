@@ -151,9 +151,11 @@ void KeyDecoder::clear() {
     keys_.clear();
     pending_.clear();
     discarding_ = false;
+    lastLineEnd_ = 0;
 }
 
 void KeyDecoder::byte(uint8_t b) {
+    if (b != '\r' && b != '\n') lastLineEnd_ = 0;
     if (discarding_) {
         if (b >= 0x40 && b <= 0x7E) discarding_ = false;
         if (b >= 0x20 && b < 0x7F) return;
@@ -175,8 +177,8 @@ void KeyDecoder::groundByte(uint8_t b) {
     case 0x03: interrupted_ = true; return;
     case 0x08:
     case 0x7F: emit(KeyEvent::character(key::backspace)); return;
-    case 0x0A:
-    case 0x0D: emit(KeyEvent::character(key::enter)); return;
+    case '\n':
+    case '\r': lineEnd(b); return;
     default: break;
     }
     if (b < 0x80) {
@@ -242,6 +244,16 @@ void KeyDecoder::escapeByte(uint8_t b) {
     // A control or high byte breaks the sequence off; it counts on its own.
     pending_.clear();
     groundByte(b);
+}
+
+void KeyDecoder::lineEnd(uint8_t b) {
+    if (lastLineEnd_ != 0 && lastLineEnd_ != b && nowMs_ - lastLineEndMs_ <= lineEndPairMs) {
+        lastLineEnd_ = 0;  // the second byte of a two-byte line end
+        return;
+    }
+    emit(KeyEvent::character(key::enter));
+    lastLineEnd_ = b;
+    lastLineEndMs_ = nowMs_;
 }
 
 void KeyDecoder::utf8Byte(uint8_t b) {

@@ -10,6 +10,11 @@
 // byte with the meta bit, as Alt+character; a lone Escape once
 // escapeTimeoutMs have passed without a following byte; Backspace 127 or 8
 // as 8; CR or LF as 13. Ctrl+C makes no key: it is reported as an interrupt.
+//
+// A line end is one Enter whether it is CR, LF, CR LF or LF CR: a CR and an
+// LF that follow each other within lineEndPairMs, in one read or two, are a
+// single Enter (scanners and pastes end lines with two bytes; nobody types
+// Enter and Ctrl+J that fast). Two of the same kind are two Enters.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -23,6 +28,7 @@ namespace tav {
 class KeyDecoder {
 public:
     static constexpr double escapeTimeoutMs = 25.0;
+    static constexpr double lineEndPairMs = 50.0;
 
     // Bytes read from the terminal at nowMs. A sequence left unfinished by an
     // earlier feed whose time is up is settled first.
@@ -45,6 +51,7 @@ private:
     void groundByte(uint8_t b);
     void escapeByte(uint8_t b);
     void utf8Byte(uint8_t b);
+    void lineEnd(uint8_t b);
     void settle();  // the pending sequence's time is up
     void finishCsi(uint8_t final);
     void finishSs3(uint8_t final);
@@ -59,6 +66,8 @@ private:
     std::string pending_;  // an unfinished escape sequence or UTF-8 character
     double pendingSinceMs_ = 0;
     double nowMs_ = 0;
+    uint8_t lastLineEnd_ = 0;  // CR or LF when it was the last byte; 0 otherwise
+    double lastLineEndMs_ = 0;
     bool discarding_ = false;  // inside an overlong sequence: drop up to its final byte
     bool interrupted_ = false;
 };

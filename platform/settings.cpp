@@ -3,35 +3,16 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "base/message_text.h"
+#include "platform/printer_destination.h"
+
 namespace tav {
 
 namespace {
 
-// The value as it can be shown on one line: quoted, control and non-ASCII
-// bytes escaped, long values cut.
-std::string shown(std::string_view value) {
-    constexpr size_t longest = 40;
-    std::string out = "\"";
-    for (size_t i = 0; i < value.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            static constexpr char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (value.size() > longest) out += "...";
-    return out + "\"";
-}
-
 std::string problem(std::string_view name, std::string_view value, std::string_view accepts) {
-    return std::string(name) + "=" + shown(value) + " is not understood: it accepts " + std::string(accepts) + ".";
+    return std::string(name) + "=" + quotedForMessage(value) + " is not understood: it accepts " +
+           std::string(accepts) + ".";
 }
 
 bool allDigits(std::string_view s) {
@@ -76,26 +57,30 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
         return v;
     };
 
-    if (auto v = value("TAVOMIRE_PRINTER")) settings.printer = *v;
+    if (auto v = value("TAVOMIRE_PRINTER")) {
+        if (!parsePrinterDestination(*v))
+            return {std::nullopt, problem("TAVOMIRE_PRINTER", *v, printerDestinationForms)};
+        settings.printer = *v;
+    }
 
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {
         auto t = seconds(*v);
         if (!t) {
-            return {std::nullopt,
-                    problem("TAVOMIRE_PRINTER_TIMEOUT", *v, "a number of seconds from 0 to 86400, such as 20 or 2.5")};
+            return {std::nullopt, problem("TAVOMIRE_PRINTER_TIMEOUT", *v,
+                                          "a number of seconds from 0 to 86400 (0: no time-out), such as 20 or 2.5")};
         }
         settings.printerTimeoutSeconds = *t;
     }
 
     if (auto v = value("TAVOMIRE_DISPLAY")) {
-        if (*v == "colour")
+        if (*v == "colour" || *v == "color")
             settings.display = DisplayChoice::colour;
         else if (*v == "mode2")
             settings.display = DisplayChoice::mode2;
         else if (*v == "mono")
             settings.display = DisplayChoice::mono;
         else
-            return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour, mode2 or mono")};
+            return {std::nullopt, problem("TAVOMIRE_DISPLAY", *v, "colour (or color), mode2 or mono")};
     }
 
     if (auto v = value("TAVOMIRE_MEMORY_TOP")) {

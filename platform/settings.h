@@ -2,8 +2,8 @@
 // The program's settings, read from the environment before the screen is
 // taken. There is no command line and no configuration file.
 //
-//   TAVOMIRE_PRINTER          where LPT1: goes (device, FIFO or capture file); LPT1.PRN
-//   TAVOMIRE_PRINTER_TIMEOUT  seconds a refused byte waits before error 24; 20
+//   TAVOMIRE_PRINTER          where LPT1: goes (platform/printer_destination.h); LPT1.PRN
+//   TAVOMIRE_PRINTER_TIMEOUT  seconds without progress before error 24 (0: none); 20
 //   TAVOMIRE_DISPLAY          colour, mode2 or mono; otherwise from the terminal
 //   TAVOMIRE_MEMORY_TOP       availableMemoryTop as a byte address; 655359
 //

@@ -1,12 +1,17 @@
-// The label program. It reads no command line; the environment settings of
+// The label program. Its command line is empty, or --help or --version, which
+// print and end before the screen is taken; the environment settings of
 // platform/settings.h set up the platform layer, and a setting that cannot be
 // understood stops the program before it takes the screen.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/message_text.h"
 #include "base/program_error.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/settings.h"
@@ -16,11 +21,45 @@ namespace {
 
 constexpr int cannotStart = 2;
 
-void say(const std::string& line) { std::fprintf(stderr, "tavomire: %s\n", line.c_str()); }
+constexpr const char* help =
+    "usage: tavomire [--help | --version]\n"
+    "Prints Code 39 bar-code labels on a 9-pin dot-matrix printer: a full-screen\n"
+    "program for a terminal of at least 80 x 25 with a UTF-8 locale. It reads no\n"
+    "other command line; these environment variables set it up (default):\n"
+    "  TAVOMIRE_PRINTER          where LPT1: goes: a device, FIFO or file path,\n"
+    "                            socket://HOST[:PORT] or cups:QUEUE (LPT1.PRN)\n"
+    "  TAVOMIRE_PRINTER_TIMEOUT  seconds a printer may take no byte before error 24,\n"
+    "                            0: no time-out (20)\n"
+    "  TAVOMIRE_DISPLAY          colour (or color), mode2 or mono (from the terminal)\n"
+    "  TAVOMIRE_MEMORY_TOP       the top of memory as a byte address (655359)\n"
+    "man tavomire describes the screens, the settings and the files.\n";
+
+// Every line reaches the terminal with its control bytes escaped: messages
+// quote settings, paths and terminal names.
+void say(const std::string& line) {
+    std::fprintf(stderr, "tavomire: %s\n", tav::withControlBytesEscaped(line).c_str());
+}
+
+// The answer to a command line that is not empty: its exit status.
+int answerCommandLine(const std::vector<std::string_view>& arguments) {
+    const bool known = arguments[0] == "--help" || arguments[0] == "--version";
+    if (!known || arguments.size() > 1) {
+        say("the program takes no command line but --help or --version, not " +
+            tav::quotedForMessage(arguments[known ? 1 : 0]));
+        return cannotStart;
+    }
+    const std::string text = arguments[0] == "--help" ? help : "tavomire " TAVOMIRE_VERSION "\n";
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        say(std::string("cannot write to standard output: ") + std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1) return answerCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     const tav::SettingsResult parsed = tav::settingsFromEnvironment();
     if (!parsed.settings) {
         say(parsed.error);

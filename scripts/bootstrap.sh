@@ -1,23 +1,51 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's archive (as root), or says
 # which apt-get line to run, then configures the build directory given.
-# Usage: scripts/bootstrap.sh BUILD_DIR [cmake options...]
+# Usage: scripts/bootstrap.sh [--with-tests] [--with-font-generator] [BUILD_DIR [cmake options...]]
+#   (no option)            what building and running the programs needs; a new
+#                          BUILD_DIR is configured without tests and benchmarks
+#   --with-tests           also what the tests, the benchmarks and fuzzing need;
+#                          BUILD_DIR is configured with tests and benchmarks
+#                          (also one that `make run` configured without them)
+#   --with-font-generator  also the fonts tools/preview/fontgen/make_draft_font.py reads
+# Later cmake options win over these defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Building and running: the compiler and build tools, the terminal library,
+# the CPU emulator, the CUPS client library for printer queues, cairo and
+# zbar for the preview, nasm for our routines.
 packages=(
-  build-essential cmake ninja-build pkg-config python3 tmux
-  libncurses-dev libunicorn-dev libcairo2-dev libzbar-dev zbar-tools nasm
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev xfonts-base locales
-  poppler-utils groff-base
+  build-essential cmake ninja-build pkg-config nasm
+  libncurses-dev libunicorn-dev libcups2-dev libcairo2-dev libzbar-dev
 )
+# The tests, benchmarks and fuzzing: tmux and python3 drive the real binary,
+# zbarimg and pdftoppm read rendered labels, groff checks the manual pages,
+# clang-14 builds the fuzz targets, clang-format checks the house style,
+# cupsd and the CUPS commands run a private print server for the queue tests.
+test_packages=(
+  python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev
+)
+font_packages=(python3 xfonts-base)
+
+with_tests=0
+while (($#)) && [[ $1 == --* ]]; do
+  case $1 in
+    --with-tests) with_tests=1; packages+=("${test_packages[@]}") ;;
+    --with-font-generator) packages+=("${font_packages[@]}") ;;
+    *) echo "bootstrap: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
 
 if ((${#missing[@]})); then
   if [[ $(id -u) -eq 0 ]]; then
@@ -33,8 +61,12 @@ if ((${#missing[@]})); then
 fi
 
 # The program needs a UTF-8 locale; C.UTF-8 is always there on Debian.
-build_dir=${1:-build}
-shift || true
+(($#)) || exit 0
+build_dir=$1
+shift
+tests=$([[ $with_tests == 1 ]] && echo ON || echo OFF)
 if [[ ! -f "$build_dir/build.ninja" ]]; then
-  cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$build_dir" -G Ninja -DTAVOMIRE_TESTS=$tests -DTAVOMIRE_BENCHMARKS=$tests "$@" >/dev/null
+elif [[ $tests == ON ]] && grep -q '^TAVOMIRE_TESTS:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
+  cmake -S . -B "$build_dir" -DTAVOMIRE_TESTS=ON -DTAVOMIRE_BENCHMARKS=ON "$@" >/dev/null
 fi

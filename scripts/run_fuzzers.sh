@@ -17,7 +17,7 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-0}
 
 if [[ ! -f "$build/build.ninja" ]]; then
-  CC=${CC:-clang-14} CXX=${CXX:-clang++-14} scripts/bootstrap.sh "$build" \
+  CC=${CC:-clang-14} CXX=${CXX:-clang++-14} scripts/bootstrap.sh --with-tests "$build" \
     -DTAVOMIRE_FUZZ=ON -DTAVOMIRE_TESTS=ON -DTAVOMIRE_BENCHMARKS=OFF
 fi
 if ! grep -q 'TAVOMIRE_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then

@@ -47,11 +47,33 @@ size_t HeadlessKeyboard::pending() {
     return keys_.size();
 }
 
+PrinterPort::Taking HeadlessPrinter::beginRun(std::string_view jobTitle) {
+    abandonRun();
+    if (takingFault_) {
+        auto [number, cause] = std::move(*takingFault_);
+        takingFault_.reset();
+        raiseError(number, pos::headlessPrinterTaking, cause);
+    }
+    if (busyAnswers > 0) {
+        --busyAnswers;
+        if (whileBusy) whileBusy();
+        return Taking::busy;
+    }
+    taken = true;
+    jobTitles.emplace_back(jobTitle);
+    return Taking::taken;
+}
+
+void HeadlessPrinter::requireRun() {
+    if (!taken) raiseError(err::illegalFunctionCall, pos::headlessPrinterNotTaken, "no run has taken the printer");
+}
+
 void HeadlessPrinter::send(std::span<const uint8_t> bytes) {
+    requireRun();
     pending.insert(pending.end(), bytes.begin(), bytes.end());
 }
 
-void HeadlessPrinter::finishLabel() {
+void HeadlessPrinter::deliver() {
     if (fault_ && delivered.size() + pending.size() >= fault_->first) {
         size_t take = fault_->first > delivered.size() ? fault_->first - delivered.size() : 0;
         take = std::min(take, pending.size());
@@ -59,14 +81,41 @@ void HeadlessPrinter::finishLabel() {
         pending.clear();
         int number = fault_->second;
         fault_.reset();
-        raiseError(number, pos::headlessPrinterFault, "printer fault");
+        taken = false;
+        raiseError(number, pos::headlessPrinterFault, faultCause_);
     }
     delivered.insert(delivered.end(), pending.begin(), pending.end());
     pending.clear();
-    ++labelsFinished;
 }
 
-void HeadlessPrinter::armFault(size_t atByte, int errorNumber) { fault_ = std::make_pair(atByte, errorNumber); }
+void HeadlessPrinter::finishLabel() {
+    requireRun();
+    clock_.advance(msPerLabel);
+    deliver();
+    ++labelsFinished;
+    if (afterLabel) afterLabel();
+}
+
+void HeadlessPrinter::endRun() {
+    requireRun();
+    deliver();
+    taken = false;
+    ++runsEnded;
+}
+
+void HeadlessPrinter::abandonRun() {
+    pending.clear();
+    taken = false;
+}
+
+void HeadlessPrinter::armFault(size_t atByte, int errorNumber, std::string cause) {
+    fault_ = std::make_pair(atByte, errorNumber);
+    faultCause_ = std::move(cause);
+}
+
+void HeadlessPrinter::armTakingFault(int errorNumber, std::string cause) {
+    takingFault_ = std::make_pair(errorNumber, std::move(cause));
+}
 
 namespace {
 

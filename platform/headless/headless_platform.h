@@ -71,25 +71,47 @@ public:
     std::vector<RecordedTone> tones;
 };
 
-// Printer bytes are collected; a fault can be armed to strike when the
-// delivered stream reaches a given length.
+// Printer bytes are collected. A fault can be armed to strike when the
+// delivered stream reaches a given length, or when a run takes the printer;
+// the printer can answer busy to a number of attempts, and a slow printer
+// can take time on the clock for every label.
 class HeadlessPrinter : public PrinterPort {
 public:
+    explicit HeadlessPrinter(HeadlessClock& clock) : clock_(clock) {}
+    Taking beginRun(std::string_view jobTitle) override;
     void send(std::span<const uint8_t> bytes) override;
     void finishLabel() override;
-    void close() override { finishLabel(); }
+    void endRun() override;
+    void abandonRun() override;
+    std::string destinationName() const override { return destination; }
+    using PrinterPort::send;
 
     // Delivers bytes until `delivered.size()` reaches `atByte`, then raises
-    // `errorNumber` (once).
-    void armFault(size_t atByte, int errorNumber);
+    // `errorNumber` with the cause (once).
+    void armFault(size_t atByte, int errorNumber, std::string cause = "LPT1.PRN: printer fault");
+    // The next beginRun raises `errorNumber` with the cause (once).
+    void armTakingFault(int errorNumber, std::string cause);
     std::string deliveredText() const { return std::string(delivered.begin(), delivered.end()); }
 
     std::vector<uint8_t> delivered;
     std::vector<uint8_t> pending;
     int labelsFinished = 0;
+    std::string destination = "LPT1.PRN";
+    int busyAnswers = 0;                 // beginRun answers busy this many times first
+    std::function<void()> whileBusy;     // called at every busy answer
+    double msPerLabel = 0;               // clock time that every finishLabel takes
+    std::function<void()> afterLabel;    // called when a label is delivered
+    std::vector<std::string> jobTitles;  // of every run that took the printer
+    int runsEnded = 0;                   // runs that delivered everything
+    bool taken = false;                  // a run holds the printer
 
 private:
+    void requireRun();
+    void deliver();
+    HeadlessClock& clock_;
     std::optional<std::pair<size_t, int>> fault_;
+    std::string faultCause_;
+    std::optional<std::pair<int, std::string>> takingFault_;
 };
 
 class HeadlessFileSystem : public FileSystem {
@@ -133,7 +155,7 @@ public:
     HeadlessKeyboard keys;
     HeadlessClock clockDevice;
     HeadlessSpeaker sound;
-    HeadlessPrinter printerDevice;
+    HeadlessPrinter printerDevice{clockDevice};
     HeadlessFileSystem fileSystem;
     HeadlessProcess processDevice;
     DisplayAnswers displayAnswers;

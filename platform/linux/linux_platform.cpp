@@ -15,7 +15,8 @@ DisplayAnswers displayAnswersFor(std::optional<DisplayChoice> choice, int termin
 }
 
 CellPalette paletteFor(const DisplayAnswers& answers, int terminalColours) {
-    if (answers.monochrome || terminalColours < 8) return CellPalette::monochrome;
+    if (answers.monochrome) return CellPalette::monochrome;
+    if (terminalColours < 8) return CellPalette::colourless;
     return terminalColours >= 16 ? CellPalette::sixteen : CellPalette::eight;
 }
 

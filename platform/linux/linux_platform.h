@@ -24,7 +24,9 @@ namespace tav {
 DisplayAnswers displayAnswersFor(std::optional<DisplayChoice> choice, int terminalColours, bool noColor);
 
 // How cells are shown for those answers: a monochrome display as such; a
-// colour one with 16 colours, or with bold for the bright ones on 8.
+// colour one with 16 colours, or with bold for the bright ones on 8, and on a
+// terminal of fewer colours as the monochrome rule would show it (highlights
+// in reverse video).
 CellPalette paletteFor(const DisplayAnswers& answers, int terminalColours);
 
 class LinuxPlatform : public Platform {
@@ -50,6 +52,10 @@ private:
     class PresentingPrinter : public PrinterPort {
     public:
         PresentingPrinter(Terminal& terminal, PrinterPort& port) : terminal_(terminal), port_(port) {}
+        Taking beginRun(std::string_view jobTitle) override {
+            terminal_.present();
+            return port_.beginRun(jobTitle);
+        }
         void send(std::span<const uint8_t> bytes) override {
             terminal_.present();
             port_.send(bytes);
@@ -58,10 +64,12 @@ private:
             terminal_.present();
             port_.finishLabel();
         }
-        void close() override {
+        void endRun() override {
             terminal_.present();
-            port_.close();
+            port_.endRun();
         }
+        void abandonRun() override { port_.abandonRun(); }
+        std::string destinationName() const override { return port_.destinationName(); }
         using PrinterPort::send;
 
     private:

@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/terminal/window_size_request.h"
 
 namespace tav {
 
@@ -85,12 +86,16 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
         throw TerminalUnavailable("the terminal cannot be opened");
     }
 
-    if (!terminalTypeKnown(type, fd_)) {
+    const TerminalTypeFacts facts = lookUpTerminalType(type, fd_);
+    if (!facts.known || !facts.placesCursor) {
         std::fclose(file_);
-        throw TerminalUnavailable(std::string("the terminal type \"") + type +
-                                  "\" (TERM) is unknown here; try TERM=xterm-256color");
+        throw TerminalUnavailable(
+            std::string("the terminal type \"") + type + "\" (TERM) " +
+            (facts.known ? "cannot place the cursor, which the screen needs" : "is unknown here") +
+            "; try TERM=xterm-256color");
     }
     terminal_signals::install();  // before ncurses, which then leaves these signals alone
+    askForFullSize(terminalKindFromEnvironment(facts.xtermOperations));
     use_env(TRUE);
     use_tioctl(TRUE);
     curses_ = newterm(type, file_, file_);
@@ -126,6 +131,36 @@ Terminal::~Terminal() {
     if (file_) std::fclose(file_);
 }
 
+bool Terminal::windowSize(int& rows, int& columns) const {
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
+}
+
+void Terminal::askForFullSize(const TerminalKind& kind) {
+    int rows = 0, columns = 0;
+    if (!windowSize(rows, columns) || (rows >= neededRows && columns >= neededColumns)) return;
+    if (!takesWindowSizeRequests(kind)) return;
+    writeAll(fd_, windowSizeRequest(std::max(rows, neededRows), std::max(columns, neededColumns)));
+    // The answer is a resize (SIGWINCH), or nothing at all from a terminal
+    // that ignores the request; the enlarge request then follows as usual.
+    const double deadline = nowMs() + windowRequestWaitMs;
+    int nowRows = rows, nowColumns = columns;
+    for (;;) {
+        if (windowSize(nowRows, nowColumns) && nowRows >= neededRows && nowColumns >= neededColumns) break;
+        const double left = deadline - nowMs();
+        if (left <= 0) return;
+        pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
+        ::poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(std::ceil(std::min(left, 20.0))));
+        terminal_signals::takeResize();
+    }
+    windowRestore_ = windowSizeRequest(rows, columns);
+    grownRows_ = nowRows;
+    grownColumns_ = nowColumns;
+}
+
 void Terminal::setLineModes() {
     raw();
     noecho();
@@ -159,22 +194,24 @@ void Terminal::buildRestoreBytes() {
     } else {
         bytes += "\r\n";
     }
+    bytes += windowRestore_;
     terminal_signals::arm(fd_, original_, bytes);
 }
 
 void Terminal::usePalette(CellPalette palette) {
     palette_ = palette;
-    if (palette_ != CellPalette::monochrome) initColours();
+    if (palette_ == CellPalette::sixteen || palette_ == CellPalette::eight) initColours();
     fullRedraw_ = true;
 }
 
 void Terminal::initColours() {
     if (coloursStarted_) return;
     if (!has_colors() || start_color() == ERR) {
-        palette_ = CellPalette::monochrome;
+        palette_ = CellPalette::colourless;
         return;
     }
     coloursStarted_ = true;
+    use_default_colors();
     if (palette_ == CellPalette::sixteen && (COLORS < 16 || COLOR_PAIRS < 129)) palette_ = CellPalette::eight;
     const int foregrounds = palette_ == CellPalette::sixteen ? 16 : 8;
     for (int bg = 0; bg < 8; ++bg) {
@@ -194,13 +231,13 @@ int Terminal::pairFor(const CellStyle& style) const {
 }
 
 void Terminal::checkSize() {
-    winsize size{};
     int rows = LINES, columns = COLS;
-    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        rows = size.ws_row;
-        columns = size.ws_col;
-    }
+    windowSize(rows, columns);
     if (rows != LINES || columns != COLS) resize_term(rows, columns);
+    if (!windowRestore_.empty() && (rows != grownRows_ || columns != grownColumns_)) {
+        windowRestore_.clear();  // resized since: the size is the user's now
+        if (active_) buildRestoreBytes();
+    }
     if (rows != rows_ || columns != columns_) {
         rows_ = rows;
         columns_ = columns;
@@ -216,6 +253,22 @@ void Terminal::showRequest() {
     werase(stdscr);
     wattrset(stdscr, A_NORMAL);
     mvwaddnstr(stdscr, 0, 0, text.c_str(), columns_);
+    // The remedies, word-wrapped to the width below it.
+    int row = 1, column = 0;
+    std::string_view words = remediesText;
+    while (!words.empty() && row < rows_) {
+        const size_t end = std::min(words.find(' '), words.size());
+        const std::string_view word = words.substr(0, end);
+        words.remove_prefix(std::min(end + 1, words.size()));
+        if (column > 0 && column + 1 + static_cast<int>(word.size()) > columns_) {
+            ++row;
+            column = 0;
+            if (row >= rows_) break;
+        }
+        if (column > 0) ++column;
+        mvwaddnstr(stdscr, row, column, word.data(), std::min(static_cast<int>(word.size()), columns_ - column));
+        column += static_cast<int>(word.size());
+    }
     curs_set(0);
     shownCursorVisible_ = -1;
     wnoutrefresh(stdscr);
@@ -381,6 +434,8 @@ void Terminal::release() {
     if (shapeSent_) writeAll(fd_, cursorResetCap_);
     curs_set(1);
     endwin();
+    writeAll(fd_, windowRestore_);
+    windowRestore_.clear();
     tcsetattr(fd_, TCSADRAIN, &original_);
     shownCursorVisible_ = -1;
     shownCursorShape_ = -1;

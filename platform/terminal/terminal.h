@@ -5,9 +5,12 @@
 //
 // Presenting sends only the cells that changed since the last time (all of
 // them after a resize), the cursor's position, visibility and shape. A
-// terminal smaller than 80 x 25 shows a one-line request to enlarge it
-// instead; the grid is kept and shown again once the terminal is big enough,
-// and keys typed meanwhile are dropped.
+// terminal smaller than 80 x 25 shows a request to enlarge it instead (one
+// line, and one of remedies); the grid is kept and shown again once the
+// terminal is big enough, and keys typed meanwhile are dropped. At start, a
+// terminal that takes window-size requests (window_size_request.h) is first
+// asked to grow; the size it had is given back at the end, unless the user
+// has resized it since.
 //
 // Input is read from the terminal directly (ncurses only draws): raw mode
 // without echo, Ctrl+C left as the interrupt key, Ctrl+Z and Ctrl+\ switched
@@ -24,6 +27,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal/cell_style.h"
+#include "platform/terminal/window_size_request.h"
 #include "platform/text_screen.h"
 
 struct screen;  // ncurses' SCREEN
@@ -40,10 +44,15 @@ class Terminal {
 public:
     static constexpr int neededRows = TextScreen::rows;
     static constexpr int neededColumns = TextScreen::columns;
+    // How long the start waits for a requested resize.
+    static constexpr double windowRequestWaitMs = 500;
+    static constexpr const char* remediesText =
+        "Start the terminal with 25 rows (for example xterm -geometry 80x25 or gnome-terminal --geometry=80x25) "
+        "or resize its window; inside tmux, use a window of at least 25 rows.";
 
     // Takes the controlling terminal and shows `screen` on it from then on.
     // Raises TerminalUnavailable when there is no terminal, the locale is not
-    // UTF-8 or the terminal type is unknown.
+    // UTF-8 or the terminal type is unknown or cannot place the cursor.
     explicit Terminal(const TextScreen& screen);
     ~Terminal();
     Terminal(const Terminal&) = delete;
@@ -77,7 +86,8 @@ public:
     static double nowMs();
 
 private:
-    void open();
+    bool windowSize(int& rows, int& columns) const;
+    void askForFullSize(const TerminalKind& kind);
     void setLineModes();
     void buildRestoreBytes();
     void initColours();
@@ -102,6 +112,8 @@ private:
     std::string cursorShapeCap_, cursorResetCap_;
     std::vector<wchar_t> glyphs_;
 
+    std::string windowRestore_;  // the request that gives the window its old size back
+    int grownRows_ = 0, grownColumns_ = 0;
     int rows_ = 0, columns_ = 0;
     bool tooSmall_ = false;
     bool fullRedraw_ = true;

@@ -1,12 +1,16 @@
 #pragma once
 // Signals while the program has the terminal.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT give the terminal back at once (a
-// fixed byte string and the saved line settings, all async-signal-safe) and
-// then end the process by the same signal, so that a parent sees why it
-// ended. SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL do the same and then
-// pass on to whatever handled them before (a sanitizer's report, or the
-// default action). SIGWINCH only wakes the program through a pipe.
+// Every signal whose default action ends the process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals and the
+// rest of that list) gives the terminal back at once (a fixed byte string and
+// the saved line settings, all async-signal-safe) and then ends the process
+// by the same signal, so that a parent sees why it ended. The faults
+// (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) give the
+// terminal back too and then end the process by that signal, or pass a fault
+// the processor raised on to whatever handled it before (a sanitizer's
+// report). SIGPIPE and SIGXFSZ are left to the printer port. SIGWINCH only
+// wakes the program through a pipe.
 #include <string>
 
 #include <termios.h>

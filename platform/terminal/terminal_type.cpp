@@ -7,11 +7,17 @@
 
 namespace tav {
 
-bool terminalTypeKnown(const char* type, int fd) {
+TerminalTypeFacts lookUpTerminalType(const char* type, int fd) {
+    TerminalTypeFacts facts;
     int result = 0;
-    if (setupterm(type, fd, &result) != OK) return false;
+    if (setupterm(type, fd, &result) != OK) return facts;
+    facts.known = true;
+    // tigetstr answers NULL for an absent and (char*)-1 for an unknown capability.
+    const char* cup = tigetstr("cup");
+    facts.placesCursor = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
+    facts.xtermOperations = tigetflag("XT") > 0;
     del_curterm(cur_term);
-    return true;
+    return facts;
 }
 
 }  // namespace tav

@@ -12,7 +12,7 @@ Step errorTrap(Session& session, const ProgramError& failure) {
     switch (failure.errorNumber) {
     case err::deviceIoError:
     case err::deviceFault:
-    case err::outOfPaper: return {runPrinterCheck, stepPrinterCheck};
+    case err::outOfPaper: session.run.faultCause = failure.what(); return {runPrinterCheck, stepPrinterCheck};
     case err::fileNotFound: return {showFilesNotFound, stepFilesNotFound};
     default: break;
     }

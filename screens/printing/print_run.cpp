@@ -1,6 +1,8 @@
 #include "screens/printing/print_run.h"
 
 #include "screens/printing/illegal_character.h"
+#include "screens/printing/printer_taking.h"
+#include "screens/printing/run_progress.h"
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "subsystems/barcode/bar_code_geometry.h"
@@ -13,6 +15,7 @@ Step printLabelRun(Session& session) {
     PrintRunState& run = session.run;
     run = PrintRunState{};
     run.humanReadableLine = session.request.productCode;
+    run.lastLabel = session.request.labelCount;
     frameProductCode(session.request.productCode);
     if (session.request.textLine.empty()) session.request.textLine = "  ";
 
@@ -44,37 +47,41 @@ std::vector<uint8_t> textOnlyLabel(const LabelRequest& request, const PrintRunSt
     return textOnlyLabel(request.textLine, run.humanReadableLine);
 }
 
-// The printer channel has no line width of its own: nothing is ever inserted
-// into the stream, however long a strip is. Every label is delivered before
-// the next one begins, so that a fault interrupts the label it belongs to and
-// Retry re-enters here at run.currentLabel, from that label's first byte.
-Step printBarCodedLabels(Session& session) {
-    PrinterPort& printer = session.platform.printer();
+namespace {
+
+// Prints run.currentLabel to run.lastLabel as one printer session: taken at
+// the start (waiting while another run holds the printer), released when
+// everything is delivered. The printer channel has no line width of its own:
+// nothing is ever inserted into the stream, however long a strip is. Every
+// label is delivered before the next one begins, so that a fault interrupts
+// the label it belongs to and Retry re-enters here at run.currentLabel, from
+// that label's first byte, in a session of its own. A run without bar codes
+// sets the line spacing of 1/6 inch before its first label; a bar-coded run
+// sets it after its last.
+Step printLabels(Session& session, const std::vector<uint8_t>& label) {
     PrintRunState& run = session.run;
-    const std::vector<uint8_t> label = barCodedLabel(session.request, run);
-    for (; run.currentLabel <= session.request.labelCount; ++run.currentLabel) {
+    if (!takePrinterForRun(session)) {
+        run.active = false;
+        return {returnToEntry, stepReturnToEntry};
+    }
+    PrinterPort& printer = session.platform.printer();
+    RunProgress progress(session);
+    for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
+        if (run.textOnly && run.currentLabel == 1) printer.send(sixthInchSpacing());
         printer.send(label);
         printer.finishLabel();
+        if (progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
     }
-    printer.send(sixthInchSpacing());
-    printer.finishLabel();
+    if (!run.textOnly) printer.send(sixthInchSpacing());
+    printer.endRun();
     run.active = false;
     return {returnToEntry, stepReturnToEntry};
 }
 
-// The line spacing of 1/6 inch is set at the start of the run; a retried
-// label after the first follows labels that were printed with it already.
-Step printTextOnlyLabels(Session& session) {
-    PrinterPort& printer = session.platform.printer();
-    PrintRunState& run = session.run;
-    const std::vector<uint8_t> label = textOnlyLabel(session.request, run);
-    for (; run.currentLabel <= session.request.labelCount; ++run.currentLabel) {
-        if (run.currentLabel == 1) printer.send(sixthInchSpacing());
-        printer.send(label);
-        printer.finishLabel();
-    }
-    run.active = false;
-    return {returnToEntry, stepReturnToEntry};
-}
+}  // namespace
+
+Step printBarCodedLabels(Session& session) { return printLabels(session, barCodedLabel(session.request, session.run)); }
+
+Step printTextOnlyLabels(Session& session) { return printLabels(session, textOnlyLabel(session.request, session.run)); }
 
 }  // namespace tav

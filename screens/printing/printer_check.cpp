@@ -1,5 +1,6 @@
 #include "screens/printing/printer_check.h"
 
+#include "screens/printing/printer_lines.h"
 #include "screens/session.h"
 #include "screens/steps.h"
 
@@ -15,9 +16,10 @@ Step runPrinterCheck(Session& session) {
     ScreenKit& kit = session.kit;
     kit.flushKeyboard();  // keys typed while the printer was failing do not count
     kit.setPen(kit.colors.alertForeground, kit.colors.alertBackground);
-    kit.printAt(16, 13, "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   ");
-    kit.drawSingleLineBox(15, 12, 17, 67);
+    drawPrinterBox(kit, "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
+    // Why: the destination, the reason and the usual remedy.
+    showPrinterLines(kit, session.run.faultCause);
     kit.blankRows(21, 21);
     kit.playAlertSound();
     const KeyEvent key = kit.waitKey();
@@ -26,9 +28,9 @@ Step runPrinterCheck(Session& session) {
         session.closeAllFiles();
         session.platform.process().restartProgram();
     }
-    kit.blankRows(15, 17);
+    clearPrinterBoxAndLines(kit);
     // The interrupted run goes on from the start of its current label. A
-    // printer fault outside a run has no label to resume: the flow'session entry follows.
+    // printer fault outside a run has no label to resume: the flow's entry follows.
     if (!session.run.active) return {returnToEntry, stepReturnToEntry};
     if (session.run.textOnly) return {printTextOnlyLabels, stepPrintTextOnlyLabels};
     return {printBarCodedLabels, stepPrintBarCodedLabels};

@@ -13,8 +13,10 @@ struct PrintRunState {
     BarCodeGeometry geometry;
     uint16_t rowColumns = 0;
     int currentLabel = 1;
-    bool active = false;    // a run is printing
-    bool textOnly = false;  // the run prints labels without bar codes
+    int lastLabel = 1;       // labelCount, or the label at which Escape stopped the run
+    bool active = false;     // a run is printing
+    bool textOnly = false;   // the run prints labels without bar codes
+    std::string faultCause;  // why the printer refused, for the printer check
 };
 
 }  // namespace tav

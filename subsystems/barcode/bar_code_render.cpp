@@ -19,7 +19,7 @@ std::vector<uint8_t> barCodeStrip(std::string_view barPattern, const BarCodeGeom
     return strip;
 }
 
-void renderBarCode(PrinterPort& printer, std::string_view barPattern, const BarCodeGeometry& geometry,
+void renderBarCode(PrinterBytes& printer, std::string_view barPattern, const BarCodeGeometry& geometry,
                    uint16_t rowColumns) {
     printer.send({esc::escape, esc::lineSpacing, 22});
     const std::vector<uint8_t> strip = barCodeStrip(barPattern, geometry, rowColumns);

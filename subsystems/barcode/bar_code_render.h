@@ -9,7 +9,7 @@
 
 namespace tav {
 
-class PrinterPort;
+class PrinterBytes;
 
 namespace esc {
 inline constexpr uint8_t escape = 27;
@@ -24,7 +24,7 @@ inline constexpr uint8_t blankColumn = 0;
 // spaces blank and spaceExtraDots wider), 13 10.
 std::vector<uint8_t> barCodeStrip(std::string_view barPattern, const BarCodeGeometry& geometry, uint16_t rowColumns);
 
-void renderBarCode(PrinterPort& printer, std::string_view barPattern, const BarCodeGeometry& geometry,
+void renderBarCode(PrinterBytes& printer, std::string_view barPattern, const BarCodeGeometry& geometry,
                    uint16_t rowColumns);
 
 }  // namespace tav

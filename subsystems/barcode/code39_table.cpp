@@ -9,7 +9,7 @@ namespace {
 // character's nine elements, bar first and bars and spaces alternating, "1"
 // wide and "0" narrow, followed by the narrow inter-character gap "0".
 // Codes that Code 39 does not encode are empty.
-const char* const builtInPatterns[59] = {
+constexpr std::array<std::string_view, 59> builtInPatterns = {
     "0110001000",  // 32 space
     "",            // 33 !
     "",            // 34 double quotation mark
@@ -71,16 +71,33 @@ const char* const builtInPatterns[59] = {
     "0110100000",  // 90 Z
 };
 
-const std::string noPattern;
+// An entry is empty, or nine elements of which three are wide and the gap.
+constexpr bool wellFormed(std::string_view entry) {
+    if (entry.empty()) return true;
+    if (entry.size() != 10 || entry[9] != '0') return false;
+    int wide = 0;
+    for (char element : entry.substr(0, 9)) {
+        if (element != '0' && element != '1') return false;
+        wide += element == '1';
+    }
+    return wide == 3;
+}
+
+constexpr bool everyEntryWellFormed() {
+    for (std::string_view entry : builtInPatterns) {
+        if (!wellFormed(entry)) return false;
+    }
+    return true;
+}
+
+static_assert(everyEntryWellFormed(), "a Code 39 entry is not nine elements with three wide, and the gap");
 
 }  // namespace
 
-void Code39Table::loadCode39Table() {
-    for (size_t i = 0; i < entries_.size(); ++i) entries_[i] = builtInPatterns[i];
-}
+void Code39Table::loadCode39Table() { entries_ = builtInPatterns; }
 
-const std::string& Code39Table::patternFor(int characterCode) const {
-    if (characterCode < 32 || characterCode > 90) return noPattern;
+std::string_view Code39Table::patternFor(int characterCode) const {
+    if (characterCode < 32 || characterCode > 90) return {};
     return entries_[static_cast<size_t>(characterCode - 32)];
 }
 

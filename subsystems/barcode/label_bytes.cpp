@@ -2,6 +2,7 @@
 
 #include "platform/devices.h"
 #include "subsystems/barcode/bar_code_render.h"
+#include "subsystems/barcode/printer_text.h"
 
 namespace tav {
 
@@ -11,21 +12,20 @@ constexpr uint8_t CR = 13, LF = 10;
 
 // Collects what the label assembly sends, so that a label is built once and
 // sent whole for every label of the run.
-class LabelCollector : public PrinterPort {
+class LabelCollector : public PrinterBytes {
 public:
     void send(std::span<const uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
-    void finishLabel() override {}
-    void close() override {}
-    using PrinterPort::send;
+    using PrinterBytes::send;
     std::vector<uint8_t> bytes;
 };
 
-void sendLine(PrinterPort& printer, std::string_view text) {
-    printer.send(text);
+// A line of text, its control bytes as spaces, and CR LF.
+void sendLine(PrinterBytes& printer, std::string_view text) {
+    printer.send(withControlBytesAsSpaces(text));
     printer.send({CR, LF});
 }
 
-void sendLineSpacing(PrinterPort& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }
+void sendLineSpacing(PrinterBytes& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }
 
 }  // namespace
 

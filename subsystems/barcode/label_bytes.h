@@ -14,6 +14,8 @@ namespace tav {
 // with one.
 void frameProductCode(std::string& productCode);
 
+// Both labels print their text lines with withControlBytesAsSpaces.
+
 // What a bar-coded label prints: the text line, the bar pattern of the framed
 // code in strips of rowColumns dot columns, and the code as typed.
 struct BarCodedLabelParts {

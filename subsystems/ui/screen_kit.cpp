@@ -158,21 +158,43 @@ void ScreenKit::playAlertSound() {
     clock.sleepUntilMs(second + (alert::soundingUnits - 10) * alert::unitMs);
 }
 
-KeyEvent ScreenKit::pollKey() { return platform_.keyboard().pollKey(); }
+KeyEvent ScreenKit::pollKey() {
+    if (heldKeys_.empty()) return platform_.keyboard().pollKey();
+    const KeyEvent key = heldKeys_.front();
+    heldKeys_.pop_front();
+    return key;
+}
 
 KeyEvent ScreenKit::waitKey() {
     Keyboard& keyboard = platform_.keyboard();
     for (;;) {
-        KeyEvent key = keyboard.pollKey();
+        KeyEvent key = pollKey();
         if (!key.isNone()) return key;
         keyboard.waitForInput();
     }
 }
 
-bool ScreenKit::keyWaiting() { return platform_.keyboard().keyWaiting(); }
+bool ScreenKit::keyWaiting() { return !heldKeys_.empty() || platform_.keyboard().keyWaiting(); }
 
 void ScreenKit::flushKeyboard() {
+    heldKeys_.clear();
     while (keyWaiting()) pollKey();
+}
+
+bool ScreenKit::takeEscape() {
+    Keyboard& keyboard = platform_.keyboard();
+    while (keyboard.keyWaiting()) {
+        const KeyEvent key = keyboard.pollKey();
+        if (key.isNone()) break;
+        heldKeys_.push_back(key);
+    }
+    for (auto key = heldKeys_.begin(); key != heldKeys_.end(); ++key) {
+        if (key->isCharacter(27)) {
+            heldKeys_.erase(key);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScreenKit::waitTicks(int ticks) {

@@ -3,6 +3,7 @@
 // global state in the pen; a highlighted item is its text written again on
 // the highlight background.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,10 @@ public:
     KeyEvent waitKey();
     bool keyWaiting();
     void flushKeyboard();
+    // Reads the keys typed so far and takes the first Escape among them:
+    // true when there was one. The other keys stay, in order, for the next
+    // key loop (a scanner may type the next code while a run prints).
+    bool takeEscape();
 
     // Time: whole ticks of the 18.2065 Hz system timer.
     void waitTicks(int ticks);
@@ -98,7 +103,8 @@ public:
 private:
     Platform& platform_;
     uint8_t attribute_ = 0x07;
-    double soundQueueEndMs_ = 0;  // when the last queued tone and its silence end
+    double soundQueueEndMs_ = 0;     // when the last queued tone and its silence end
+    std::deque<KeyEvent> heldKeys_;  // read by takeEscape, not yet taken
 };
 
 // Alert sound timing, in units of 2048 / 1,193,182 s.

@@ -1,129 +1,24 @@
-"""What the fault scenarios (test_faults_*.py) share: the program's fixed
-texts, the way to each screen, companion file sets written by tavomire-mkdb,
-routines assembled by nasm in memory-image files, and checks of the error
-screen, the printer box and the missing-files screen cell by cell."""
-import hashlib
-import os
+"""What the fault scenarios (test_faults_*.py) share: checks of the error
+screen, the printer box and the missing-files screen cell by cell, and a way
+to run many cases at once. The program's texts and the way to each screen
+(tmux_harness) and the companion files (companion_files) are defined once
+there; their names are here as well, for the scripts that take them from this
+module."""
 import re
-import subprocess
-import tempfile
 
-from tmux_harness import find_binary
+from companion_files import (COMPANION_FILES, PRODUCTS, assemble, make_companion_set,  # noqa: F401
+                             memory_image, mkdb_tool, snapshot, write_file)
+from tmux_harness import (ALERT, BOX_TEXT, COUNT, ENLARGE, ENTRY, FILES_NOT_FOUND, ILLEGAL, MENU,  # noqa: F401
+                          NOT_FOUND_BOX, PROMPT, TITLE, TmuxSession)
 
-ENTRY = "ENTER/SCAN PRODUCT #:"
-PROMPT = "ENTER OR SCAN PRODUCT CODE:"
-COUNT = "NUMBER OF LABELS TO PRINT:"
-TITLE = "Press Any Key To Continue"
-MENU = "Quit/DOS"
-BOX_TEXT = "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   "
-FILES_NOT_FOUND = "FILES NOT FOUND!"
-NOT_FOUND_BOX = " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY "
-ILLEGAL = "ILLEGAL CHARACTER"
-ENLARGE = "Please enlarge the terminal to 80 x 25"
-COMPANION_FILES = ("DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH")
-MESSAGE_COLOURS = 0x4F          # bright white on red
+MESSAGE_COLOURS = ALERT          # bright white on red
 
-PRODUCTS = "code,description,price\nWIDGET-7,WIDGET,1995\n" + "".join(
-    "F%d,FILLER %d,%d\n" % (n, n, n) for n in range(2, 9000))
-
-
-# -- files --------------------------------------------------------------------
-
-def mkdb_tool():
-    build = os.environ.get("TAVOMIRE_BUILD_DIR") or os.path.dirname(find_binary())
-    return os.path.join(build, "tools", "mkdb", "tavomire-mkdb")
-
-
-def make_companion_set(directory, products=PRODUCTS):
-    """Writes the six companion files into directory (created)."""
-    with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as f:
-        f.write(products)
-    try:
-        subprocess.run([mkdb_tool(), f.name, directory], check=True, stdout=subprocess.DEVNULL)
-    finally:
-        os.unlink(f.name)
-
-
-def snapshot(directory):
-    """Every file of the directory (not below it) with the digest of its bytes."""
-    result = {}
-    for name in sorted(os.listdir(directory)):
-        path = os.path.join(directory, name)
-        if os.path.isfile(path):
-            with open(path, "rb") as f:
-                result[name] = hashlib.sha256(f.read()).hexdigest()
-        else:
-            result[name] = "(not a file)"
-    return result
-
-
-def assemble(source):
-    """The flat binary of a 16-bit NASM source."""
-    with tempfile.TemporaryDirectory(prefix="tavomire-nasm-") as work:
-        asm = os.path.join(work, "routine.asm")
-        out = os.path.join(work, "routine.bin")
-        with open(asm, "w") as f:
-            f.write("bits 16\n" + source)
-        subprocess.run(["nasm", "-f", "bin", "-o", out, asm], check=True)
-        with open(out, "rb") as f:
-            return f.read()
-
-
-def memory_image(data, segment=0x5000, offset=0xFE00, mark=253, length=None):
-    """A memory-image file: mark, segment, offset and length (little-endian), data."""
-    length = len(data) if length is None else length
-    return (bytes([mark]) + segment.to_bytes(2, "little") + offset.to_bytes(2, "little")
-            + length.to_bytes(2, "little") + data)
-
-
-def write_file(directory, name, data):
-    with open(os.path.join(directory, name), "wb") as f:
-        f.write(data)
-
-
-# -- the way to each screen ---------------------------------------------------------
-
-def run_option_menus(t, first_key="Enter", size_key="Enter"):
-    """From the main menu: first_key chooses the flow ("Enter" the keyboard
-    flow, "u" the database flow); descriptions and prices on; size_key in
-    the size menu ("Enter" size 1, "5" size 5, "p" no bar codes)."""
-    t.send_keys(first_key)
-    t.wait_for_text("Print Descriptions on Labels")
-    t.send_keys("Enter")
-    t.wait_for_text("Print Prices on Labels")
-    t.send_keys("Enter")
-    t.wait_for_text("Bar Code Size:")
-    t.send_keys(size_key)
-
-
-def reach_entry(t, size_key="Enter"):
-    t.reach_main_menu()
-    run_option_menus(t, "Enter", size_key)
-    return t.wait_for_text(ENTRY)
-
-
-def reach_database_prompt(t, timeout=10.0):
-    t.reach_main_menu()
-    run_option_menus(t, "u")
-    return t.wait_until(lambda s: s.contains(PROMPT) and s.text(7, 33, 16) == " " * 16,
-                        "the empty product code prompt", timeout)
-
-
-def reach_count(t, code, text_line="", size_key="Enter"):
-    reach_entry(t, size_key)
-    t.send_text(code)
-    t.send_keys("Enter")
-    t.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 26), "the cursor on the text field")
-    if text_line:
-        t.send_text(text_line)
-    t.send_keys("Enter")
-    return t.wait_for_text(COUNT)
-
-
-def start_run(t, code, count, text_line="", size_key="Enter"):
-    reach_count(t, code, text_line, size_key)
-    t.send_text(str(count))
-    t.send_keys("Enter")
+# The ways to each screen, called as f.reach_entry(t).
+run_option_menus = TmuxSession.run_option_menus
+reach_entry = TmuxSession.reach_entry
+reach_database_prompt = TmuxSession.reach_database_prompt
+reach_count = TmuxSession.reach_count
+start_run = TmuxSession.start_run
 
 
 # -- checks of whole screens ------------------------------------------------------

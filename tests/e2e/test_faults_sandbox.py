@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Hostile search routines, end to end: SYS12.MCH replaced by a routine that
 loops for ever, one that rewrites its own code as it loops, one that calls
 DOS through INT 21h and one that writes to the printer's I/O port. Each
@@ -7,13 +6,12 @@ file, printer bytes) or answer "found" so that the product is shown. Each
 must end with the error screen of error 5 and a non-zero status, the
 terminal restored, the product never shown, no file made or changed."""
 import os
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
-import faults_support as f  # noqa: E402
+import faults_support as f
+from companion_files import assemble, make_companion_set, memory_image, snapshot, write_file
+from tmux_harness import COUNT, TmuxSession
 
 ORG = "org 0FE00h\n"
 
@@ -65,12 +63,12 @@ class HostileRoutines(unittest.TestCase):
         def case(reason, source):
             with tempfile.TemporaryDirectory(prefix="tavomire-sandbox-") as work:
                 shop = os.path.join(work, "shop")
-                f.make_companion_set(shop)
-                f.write_file(shop, "SYS12.MCH", f.memory_image(f.assemble(source)))
-                before = f.snapshot(shop)
+                make_companion_set(shop)
+                write_file(shop, "SYS12.MCH", memory_image(assemble(source)))
+                before = snapshot(shop)
                 printer = os.path.join(work, "printer.prn")
                 with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": printer}) as t:
-                    f.reach_database_prompt(t)
+                    t.reach_database_prompt()
                     t.send_bytes(b"WIDGET-7\r")
                     f.wait_error_screen(t, "PROGRAM TERMINATING", 5, timeout=60)
                     self.assertEqual(t.wait_exit(timeout=30), 1)
@@ -78,7 +76,7 @@ class HostileRoutines(unittest.TestCase):
                     report = t.stderr()
                     self.assertIn("Error #: 5 - L", report)
                     self.assertIn("companion routine stopped: " + reason, report)
-                self.assertEqual(f.snapshot(shop), before)
+                self.assertEqual(snapshot(shop), before)
                 self.assertEqual(os.listdir(work), ["shop"])   # no printer bytes, no file anywhere
         f.run_cases(self, list(ROUTINES.items()), case)
 
@@ -86,19 +84,17 @@ class HostileRoutines(unittest.TestCase):
         # The hostile routines' answer on its own: the product is found.
         with tempfile.TemporaryDirectory(prefix="tavomire-sandbox-") as work:
             shop = os.path.join(work, "shop")
-            f.make_companion_set(shop)
-            f.write_file(shop, "SYS12.MCH", f.memory_image(f.assemble(ORG + ANSWER_SLOT_1)))
+            make_companion_set(shop)
+            write_file(shop, "SYS12.MCH", memory_image(assemble(ORG + ANSWER_SLOT_1)))
             with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
-                f.reach_database_prompt(t)
+                t.reach_database_prompt()
                 t.send_bytes(b"F77\r")                  # any code: the routine answers slot 1
-                screen = t.wait_for_text(f.COUNT)
+                screen = t.wait_for_text(COUNT)
                 self.assertEqual(screen.text(10, 3, 6), "WIDGET")
                 t.send_keys("Escape")
-                t.wait_for_text_gone(f.COUNT)
-                t.send_keys("Escape")
-                t.wait_for_text(f.MENU)
-                t.send_keys("q")
-                self.assertEqual(t.wait_exit(), 0)
+                t.wait_for_text_gone(COUNT)
+                t.back_to_main_menu()
+                self.assertEqual(t.quit(), 0)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """SIGTERM, SIGHUP and Ctrl+C in every kind of screen: the enlarge request,
 the title screen, the main menu, an option menu, the entry screen with typed
 fields, the label count, the illegal-character message, a run blocked on a
@@ -8,14 +7,14 @@ record-not-found box. Each ends the program by that signal with the
 terminal given back as it was."""
 import os
 import signal
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import PALETTE_FOR_TERM, TmuxSession, stalled_fifo  # noqa: E402
-import faults_support as f  # noqa: E402
+import faults_support as f
+from companion_files import COMPANION_FILES, make_companion_set, write_file
+from tmux_harness import (ENLARGE, FILES_NOT_FOUND, ILLEGAL, NOT_FOUND_BOX, PALETTE_FOR_TERM, TITLE, TmuxSession,
+                          stalled_fifo)
 
 TERM = "tmux-256color"
 PALETTE = PALETTE_FOR_TERM[TERM]
@@ -63,7 +62,7 @@ def in_empty_dir(work, shop):
 
 
 def reach_blocked_run(t, work):
-    f.start_run(t, "123", 5, "1.95")
+    t.start_run("123", 5, "1.95")
     deadline = time.monotonic() + 30
     while not writing_to(t.pid(), os.path.join(work, "printer.fifo")):
         if time.monotonic() > deadline:
@@ -72,28 +71,27 @@ def reach_blocked_run(t, work):
 
 
 def reach_not_found_box(t, work):
-    f.reach_database_prompt(t)
+    t.reach_database_prompt()
     t.send_bytes(b"NOSUCH\r")
-    t.wait_for_text(f.NOT_FOUND_BOX)
+    t.wait_for_text(NOT_FOUND_BOX)
 
 
 SCENES = [
-    ("enlarge request", small, lambda t, w: t.wait_for_text(f.ENLARGE)),
-    ("title screen", plain, lambda t, w: t.wait_for_text(f.TITLE)),
+    ("enlarge request", small, lambda t, w: t.wait_for_text(ENLARGE)),
+    ("title screen", plain, lambda t, w: t.wait_for_text(TITLE)),
     ("main menu", plain, lambda t, w: t.reach_main_menu()),
-    ("size menu", plain, lambda t, w: (t.reach_main_menu(), t.send_keys("Enter", "Enter", "Enter"),
-                                       t.wait_for_text("Bar Code Size:"))),
-    ("entry screen", plain, lambda t, w: (f.reach_entry(t), t.send_bytes(b"12\r1.9"),
+    ("size menu", plain, lambda t, w: (t.reach_main_menu(), t.reach_size_menu())),
+    ("entry screen", plain, lambda t, w: (t.reach_entry(), t.send_bytes(b"12\r1.9"),
                                           t.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 29)))),
-    ("label count", plain, lambda t, w: f.reach_count(t, "123", "1.95")),
-    ("illegal character", plain, lambda t, w: (f.start_run(t, "1!3", 1), t.wait_for_text(f.ILLEGAL))),
+    ("label count", plain, lambda t, w: t.reach_count("123", "1.95")),
+    ("illegal character", plain, lambda t, w: (t.start_run("1!3", 1), t.wait_for_text(ILLEGAL))),
     ("run blocked on the printer", blocked_printer, reach_blocked_run),
-    ("printer box", paperless, lambda t, w: (f.start_run(t, "123", 1), f.wait_box(t, PALETTE))),
-    ("error screen", bad_mark, lambda t, w: (t.reach_main_menu(), f.run_option_menus(t, "u"),
+    ("printer box", paperless, lambda t, w: (t.start_run("123", 1), f.wait_box(t, PALETTE))),
+    ("error screen", bad_mark, lambda t, w: (t.reach_main_menu(), t.run_option_menus("u"),
                                              t.wait_for_text("PROGRAM TERMINATING"))),
-    ("missing-files screen", in_empty_dir, lambda t, w: (t.reach_main_menu(), f.run_option_menus(t, "u"),
-                                                         t.wait_for_text(f.FILES_NOT_FOUND))),
-    ("product code prompt", in_shop, lambda t, w: f.reach_database_prompt(t)),
+    ("missing-files screen", in_empty_dir, lambda t, w: (t.reach_main_menu(), t.run_option_menus("u"),
+                                                         t.wait_for_text(FILES_NOT_FOUND))),
+    ("product code prompt", in_shop, lambda t, w: t.reach_database_prompt()),
     ("record-not-found box", in_shop, reach_not_found_box),
 ]
 
@@ -105,15 +103,15 @@ class SignalsInEveryScreen(unittest.TestCase):
         shop_set = tempfile.TemporaryDirectory(prefix="tavomire-signals-set-")
         self.addCleanup(shop_set.cleanup)
         master = os.path.join(shop_set.name, "shop")
-        f.make_companion_set(master)
+        make_companion_set(master)
 
         def case(prepare, reach, ending, sig):
             with tempfile.TemporaryDirectory(prefix="tavomire-signals-") as work:
                 shop = os.path.join(work, "shop")
                 os.mkdir(shop)
-                for name in f.COMPANION_FILES:
+                for name in COMPANION_FILES:
                     with open(os.path.join(master, name), "rb") as src:
-                        f.write_file(shop, name, src.read())
+                        write_file(shop, name, src.read())
                 settings = prepare(work, shop)
                 reader = settings.pop("reader", None)
                 try:

@@ -1,6 +1,6 @@
-#!/usr/bin/env python3
 """The install rule: `cmake --install BUILD --prefix DIR` puts the three
-programs in DIR/bin and their manual pages in DIR/share/man/man1; the
+programs, stripped, in DIR/bin, their manual pages in DIR/share/man/man1
+and the README and the sample product list in DIR/share/doc/tavomire; the
 installed tools answer --help, the installed tavomire-mkdb writes a set and
 the installed tavomire runs on it; the manual pages render without warnings
 and name every setting the program reads."""
@@ -8,19 +8,13 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession, find_binary  # noqa: E402
+from tmux_harness import COUNT, PROMPT, TmuxSession, build_dir
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PROGRAMS = ("tavomire", "tavomire-preview", "tavomire-mkdb")
-
-
-def build_dir():
-    return os.environ.get("TAVOMIRE_BUILD_DIR") or os.path.dirname(find_binary())
 
 
 class Install(unittest.TestCase):
@@ -47,6 +41,18 @@ class Install(unittest.TestCase):
                 self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK), path)
                 self.assertTrue(os.path.isfile(self.installed("share", "man", "man1", name + ".1")))
 
+    def test_the_programs_are_stripped_and_the_documents_installed(self):
+        for name in PROGRAMS:
+            with self.subTest(name=name):
+                sections = subprocess.run(["readelf", "-S", "--wide", self.installed("bin", name)],
+                                          capture_output=True, text=True, check=True, timeout=30).stdout
+                self.assertNotIn(".symtab", sections)
+                self.assertNotIn(".debug_info", sections)
+        for source, name in (("README.md", "README.md"), (os.path.join("examples", "products.csv"), "products.csv")):
+            with self.subTest(name=name), open(os.path.join(SOURCE, source), "rb") as want, \
+                    open(self.installed("share", "doc", "tavomire", name), "rb") as got:
+                self.assertEqual(got.read(), want.read())
+
     def test_the_installed_tools_answer_help(self):
         for name, words in (("tavomire-preview", ("--check", "--dpi", "Exit status")),
                             ("tavomire-mkdb", ("--slot-coding", "PRODUCTS.csv DIR"))):
@@ -66,19 +72,14 @@ class Install(unittest.TestCase):
             with TmuxSession(binary=self.installed("bin", "tavomire"), cwd=shop,
                              env={"TAVOMIRE_PRINTER": capture}) as t:
                 t.reach_main_menu()
-                t.send_keys("u")
-                for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
-                    t.wait_for_text(menu)
-                    t.send_keys("Enter")
-                t.wait_for_text("ENTER OR SCAN PRODUCT CODE:")
+                t.run_option_menus("u")
+                t.wait_for_text(PROMPT)
                 t.send_bytes(b"W1\r")
-                t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+                t.wait_for_text(COUNT)
                 t.send_bytes(b"1\r")
-                t.wait_until(lambda s: not s.contains("NUMBER OF LABELS"), "the prompt again")
-                t.send_keys("Escape")
-                t.wait_for_text("Quit/DOS")
-                t.send_keys("q")
-                self.assertEqual(t.wait_exit(), 0)
+                t.wait_until(lambda s: not s.contains(COUNT), "the prompt again")
+                t.back_to_main_menu()
+                self.assertEqual(t.quit(), 0)
             result = subprocess.run([self.installed("bin", "tavomire-preview"), "--check", capture],
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual(result.returncode, 0, result.stderr)

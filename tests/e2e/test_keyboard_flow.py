@@ -3,32 +3,13 @@ printer: the typical run's bytes, an illegal character, Escape back to the
 main menu."""
 import os
 import tempfile
-import time
 import unittest
 
-from tmux_harness import PALETTE_FOR_TERM, TmuxSession
+from printer_bytes import label_run, read_printed
+from tmux_harness import COUNT, ENTRY, HIGHLIGHT, ILLEGAL, MENU, PALETTE_FOR_TERM, TmuxSession
 
-HIGHLIGHT = 0x5E
 TERM = "tmux-256color"
 PALETTE = PALETTE_FOR_TERM[TERM]
-
-# Standard Code 39 patterns of the characters used here: nine elements (bar
-# first, "1" wide) and the narrow gap.
-PATTERNS = {"*": "0100101000", "1": "1001000010", "2": "0011000010", "3": "1011000000"}
-
-
-def size_one_label(text_line, code):
-    """The bytes of one bar-coded label at size 1: narrow 1, wide 3 dot
-    columns, every space one column wider."""
-    columns = bytearray()
-    for ch in "*" + code + "*":
-        for i, element in enumerate(PATTERNS[ch]):
-            bar = i % 2 == 0
-            width = (3 if element == "1" else 1) + (0 if bar else 1)
-            columns += bytes([255 if bar else 0]) * width
-    strip = bytes([27, 42, 1, len(columns) % 256, len(columns) // 256]) + columns + b"\r\n"
-    return (bytes([27, 51, 28]) + text_line.encode() + b"\r\n" + bytes([27, 51, 22]) + strip * 5
-            + bytes([27, 51, 4]) + b" \r\n" + bytes([27, 51, 74]) + code.encode() + b"\r\n")
 
 
 class KeyboardFlow(unittest.TestCase):
@@ -42,23 +23,13 @@ class KeyboardFlow(unittest.TestCase):
         self.t.close()
         self.work.cleanup()
 
-    def printed(self):
-        try:
-            with open(self.capture, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
-
-    def wait_printed(self, length, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while len(self.printed()) < length and time.monotonic() < deadline:
-            time.sleep(0.03)
-        return self.printed()
+    def printed(self, length=0):
+        return read_printed(self.capture, length)
 
     def wait_empty_entry_screen(self):
         screen = self.t.wait_until(
-            lambda s: s.contains("ENTER/SCAN PRODUCT #:") and not s.contains("NUMBER OF LABELS")
-            and not s.contains("ILLEGAL") and s.text(8, 26, 50) == " " * 50 and s.text(10, 26, 50) == " " * 50,
+            lambda s: s.contains(ENTRY) and not s.contains(COUNT)
+            and not s.contains(ILLEGAL) and s.text(8, 26, 50) == " " * 50 and s.text(10, 26, 50) == " " * 50,
             "the empty entry screen")
         self.t.wait_for_cursor(lambda c: c["visible"] and (c["row"], c["column"]) == (8, 26),
                                "the cursor on row 8, column 26")
@@ -66,40 +37,36 @@ class KeyboardFlow(unittest.TestCase):
 
     def test_typical_run_prints_two_labels_and_returns_to_the_empty_entry_screen(self):
         t = self.t
-        t.reach_main_menu()
-        screen = t.reach_label_entry()
+        screen = t.reach_entry()
         self.assertEqual(screen.text(10, 4, 21), " DESCRIPTION & PRICE:")
         t.send_bytes(b"123\r")           # as fast as a scanner sends it
         t.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 26), "the cursor on the text field")
         t.send_text("1.95")
         t.send_keys("Enter")
-        t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+        t.wait_for_text(COUNT)
         t.send_text("2")
         t.send_keys("Enter")
-        label = size_one_label("1.95", "123")
-        expected = label + label + bytes([27, 50])
+        expected = label_run("123", "1.95", count=2)
         self.assertEqual(len(expected), 2 * 586 + 2)
         self.wait_empty_entry_screen()
-        self.assertEqual(self.wait_printed(len(expected)), expected)
+        self.assertEqual(self.printed(len(expected)), expected)
 
         # Escape on the empty product field: the main menu, "Create Labels" highlighted.
         t.send_keys("Escape")
-        menu = t.wait_for_text("Quit/DOS")
+        menu = t.wait_for_text(MENU)
         self.assertTrue(all(c.shows(HIGHLIGHT, PALETTE) for c in menu.cells(10, 5, 13)), menu.cells(10, 5, 13))
         self.assertFalse(menu.cell(10, 26).shows(HIGHLIGHT, PALETTE))
-        self.assertFalse(menu.contains("ENTER/SCAN"))
-        t.send_keys("q")
-        self.assertEqual(t.wait_exit(), 0)
+        self.assertFalse(menu.contains(ENTRY))
+        self.assertEqual(t.quit(), 0)
         self.assertEqual(self.printed(), expected)
 
     def test_illegal_character_shows_its_message_and_prints_nothing(self):
         t = self.t
-        t.reach_main_menu()
-        t.reach_label_entry()
+        t.reach_entry()
         t.send_bytes(b"12!3\r\r")
-        t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+        t.wait_for_text(COUNT)
         t.send_keys("Enter")
-        screen = t.wait_for_text("ILLEGAL CHARACTER")
+        screen = t.wait_for_text(ILLEGAL)
         self.assertEqual(screen.text(19, 10, 58), "ILLEGAL CHARACTER: { ! } IN PRODUCT CODE! -- PRESS ANY KEY")
         self.assertTrue(screen.cell(19, 10).blink, screen.cell(19, 10))
         t.send_keys("x")
@@ -107,15 +74,14 @@ class KeyboardFlow(unittest.TestCase):
         self.assertEqual(self.printed(), b"")
         # The next code prints as usual.
         t.send_bytes(b"123\r\r")
-        t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+        t.wait_for_text(COUNT)
         t.send_keys("Enter")
-        expected = size_one_label("  ", "123") + bytes([27, 50])
-        self.assertEqual(self.wait_printed(len(expected)), expected)
+        expected = label_run("123")
+        self.assertEqual(self.printed(len(expected)), expected)
 
     def test_editing_keys_from_the_terminal(self):
         t = self.t
-        t.reach_main_menu()
-        t.reach_label_entry()
+        t.reach_entry()
         at = lambda row, column: t.wait_for_cursor(lambda c: c["visible"] and (c["row"], c["column"]) == (row, column),
                                                    "the cursor at %d,%d" % (row, column))
         t.send_text("abcd")
@@ -127,8 +93,7 @@ class KeyboardFlow(unittest.TestCase):
         self.assertEqual(t.capture().text(8, 26, 5), "A CD ")
         t.send_keys("Escape")                  # away from column 26: both fields blanked
         self.wait_empty_entry_screen()
-        t.send_keys("Escape")                  # at column 26: the main menu
-        t.wait_for_text("Quit/DOS")
+        t.back_to_main_menu()                  # at column 26: the main menu
         self.assertEqual(self.printed(), b"")
 
     def test_escape_backs_out_of_the_option_menus_one_at_a_time(self):

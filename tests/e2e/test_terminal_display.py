@@ -3,7 +3,7 @@ terminal without colours; settings and locales that cannot be used stop the
 program before it takes the screen, with one line and status 2."""
 import unittest
 
-from tmux_harness import TmuxSession
+from tmux_harness import HIGHLIGHT, MODE2_HIGHLIGHT, MONO_HIGHLIGHT, MONO_NORMAL, TmuxSession
 
 MENU_ITEM = (10, 5, len("Create Labels"))   # highlighted when the menu opens
 PLAIN_TEXT = (5, 15, len("Highlight your selection"))
@@ -25,19 +25,18 @@ class Display(unittest.TestCase):
                 text = screen.cells(*PLAIN_TEXT)
                 self.assertTrue(all(c.reverse for c in item), item)
                 self.assertFalse(any(c.reverse for c in text), text)
-                self.assertTrue(all(c.shows(0x70, "mono") for c in item), item)
-                self.assertTrue(all(c.shows(0x10, "mono") for c in text), text)
-                t.send_keys("q")
-                self.assertEqual(t.wait_exit(), 0)
+                self.assertTrue(all(c.shows(MONO_HIGHLIGHT, "mono") for c in item), item)
+                self.assertTrue(all(c.shows(MONO_NORMAL, "mono") for c in text), text)
+                self.assertEqual(t.quit(), 0)
 
     def test_colour_wins_over_no_color_when_asked_for(self):
         t, screen = self.menu(env={"NO_COLOR": "1", "TAVOMIRE_DISPLAY": "colour"})
-        self.assertTrue(all(c.shows(0x5E, "sixteen") for c in screen.cells(*MENU_ITEM)))
+        self.assertTrue(all(c.shows(HIGHLIGHT, "sixteen") for c in screen.cells(*MENU_ITEM)))
 
     def test_mode2_highlights_on_red(self):
         t, screen = self.menu(env={"TAVOMIRE_DISPLAY": "mode2"})
         # The title screen's pen stays for the frame; the menu item is on red (4).
-        self.assertTrue(all(c.shows(0x4E, "sixteen") for c in screen.cells(*MENU_ITEM)),
+        self.assertTrue(all(c.shows(MODE2_HIGHLIGHT, "sixteen") for c in screen.cells(*MENU_ITEM)),
                         screen.cells(*MENU_ITEM))
 
     def test_settings_that_cannot_be_used_stop_before_the_screen(self):

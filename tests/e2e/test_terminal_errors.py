@@ -6,7 +6,7 @@ import shutil
 import tempfile
 import unittest
 
-from tmux_harness import TmuxSession, find_binary, stalled_fifo
+from tmux_harness import FILES_NOT_FOUND, TITLE, TmuxSession, find_binary, stalled_fifo
 
 
 class Errors(unittest.TestCase):
@@ -15,13 +15,7 @@ class Errors(unittest.TestCase):
                                                     "TAVOMIRE_PRINTER_TIMEOUT": "0.5"}) as t:
             reader = stalled_fifo(os.path.join(t.cwd, "printer.fifo"))
             self.addCleanup(os.close, reader)
-            t.reach_main_menu()
-            t.reach_label_entry()
-            t.send_text("123")
-            t.send_keys("Enter")
-            t.send_text("1.95")
-            t.send_keys("Enter")
-            t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+            t.reach_count("123", "1.95")
             t.send_keys("Enter")
             screen = t.wait_for_text("DEVICE TIME OUT")
             self.assertTrue(screen.contains("Error #: 24 - L"))
@@ -34,23 +28,20 @@ class Errors(unittest.TestCase):
 
     def reach_files_not_found(self, t):
         t.reach_main_menu()
-        t.send_keys("Right", "Enter")   # the database item
-        for menu in ("Print Descriptions on Labels", "Print Prices on Labels", "Bar Code Size:"):
-            t.wait_for_text(menu)
-            t.send_keys("Enter")
-        t.wait_for_text("FILES NOT FOUND!")
+        t.send_keys("Right")            # the database item, chosen with Enter
+        t.run_option_menus("Enter")
+        t.wait_for_text(FILES_NOT_FOUND)
 
     def test_files_not_found_restarts_the_program(self):
         with TmuxSession(term="xterm-256color") as t:
             pid = t.pid()
             self.reach_files_not_found(t)
             t.send_keys("x")
-            t.wait_for_text("Press Any Key To Continue")   # the title screen of a fresh start
+            t.wait_for_text(TITLE)                  # the title screen of a fresh start
             self.assertEqual(t.pid(), pid)
             self.assertTrue(t.running())
             t.reach_main_menu()
-            t.send_keys("q")
-            self.assertEqual(t.wait_exit(), 0)
+            self.assertEqual(t.quit(), 0)
             self.assertEqual(t.stty_after(), t.stty_before())
 
     def test_a_restart_that_cannot_run_takes_the_terminal_back(self):
@@ -64,7 +55,7 @@ class Errors(unittest.TestCase):
             os.chmod(copy, 0o644)
             t.send_keys("x")
             screen = t.wait_for_text("The restart failed")
-            self.assertTrue(screen.contains("FILES NOT FOUND!"))
+            self.assertTrue(screen.contains(FILES_NOT_FOUND))
             self.assertTrue(t.cursor()["alternate"])
             t.send_keys("Escape")
             self.assertNotEqual(t.wait_exit(), 0)

@@ -13,8 +13,7 @@ class Keys(unittest.TestCase):
     def test_keys_of_the_field_editor(self):
         for term in TERMS:
             with self.subTest(term=term), TmuxSession(term=term) as t:
-                t.reach_main_menu()
-                t.reach_label_entry()
+                t.reach_entry()
 
                 def at(row, column, after):
                     t.wait_for_cursor(lambda c: c["visible"] and (c["row"], c["column"]) == (row, column),
@@ -61,10 +60,8 @@ class Keys(unittest.TestCase):
                 t.send_keys("Escape")
                 t.wait_until(lambda s: s.text(PRODUCT_ROW, FIRST, 3) == "   ", "the fields blanked")
                 at(PRODUCT_ROW, FIRST, "Escape")
-                t.send_keys("Escape")
-                t.wait_for_text("Quit/DOS")
-                t.send_keys("q")
-                self.assertEqual(t.wait_exit(), 0)
+                t.back_to_main_menu()
+                self.assertEqual(t.quit(), 0)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,10 @@
 program carries on once it has grown, and every resize redraws the screen."""
 import unittest
 
-from tmux_harness import TmuxSession
+from tmux_harness import ENLARGE as REQUEST, MENU, TITLE, TmuxSession
 
-REQUEST = "Please enlarge the terminal to 80 x 25"
+REMEDIES = ("Start the terminal with 25 rows (for example xterm -geometry 80x25 or gnome-terminal --geometry=80x25) "
+            "or resize its window; inside tmux, use a window of at least 25 rows.")
 
 
 class Resize(unittest.TestCase):
@@ -13,16 +14,17 @@ class Resize(unittest.TestCase):
             screen = t.wait_for_text(REQUEST)
             self.assertEqual(screen.find(REQUEST), (1, 1))
             self.assertIn("(now 60 x 20)", screen.row_text(1))
-            self.assertEqual([line.strip() for line in screen.lines()[1:]], [""] * 19)
+            lines = [line.strip() for line in screen.lines()[1:]]
+            self.assertEqual(" ".join(line for line in lines[:3]), REMEDIES)   # word-wrapped below it
+            self.assertEqual(lines[3:], [""] * 16)
             self.assertFalse(t.cursor()["visible"])
 
             t.send_keys("x")   # typed at the request: dropped, the title screen stays
             t.resize(80, 25)
-            t.wait_for_text("Press Any Key To Continue")
+            t.wait_for_text(TITLE)
             t.send_keys("x")
-            t.wait_for_text("Quit/DOS")
-            t.send_keys("q")
-            self.assertEqual(t.wait_exit(), 0)
+            t.wait_for_text(MENU)
+            self.assertEqual(t.quit(), 0)
             self.assertEqual(t.stty_after(), t.stty_before())
 
     def test_every_resize_redraws_the_whole_screen(self):
@@ -33,7 +35,7 @@ class Resize(unittest.TestCase):
             t.resize(80, 24)
             t.wait_for_text("(now 80 x 24)")
             t.resize(100, 30)
-            after = t.wait_for_text("Quit/DOS")
+            after = t.wait_for_text(MENU)
             for row in range(1, 26):
                 self.assertEqual(after.row_text(row)[:80], before.row_text(row), "row %d" % row)
                 self.assertEqual([c.style() for c in after.cells(row, 1, 80)],
@@ -41,8 +43,7 @@ class Resize(unittest.TestCase):
             self.assertEqual(after.row_text(1)[80:].strip(), "")
             t.send_keys("Right")   # still the same program, still answering
             t.wait_until(lambda s: s.cell(10, 26).style() == before.cell(10, 5).style(), "the highlight moved")
-            t.send_keys("q")
-            self.assertEqual(t.wait_exit(), 0)
+            self.assertEqual(t.quit(), 0)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,9 @@
 main menu with its colours and keys, Quit/DOS; the terminal as it was."""
 import unittest
 
-from tmux_harness import PALETTE_FOR_TERM, TERMS, TmuxSession
+from tmux_harness import BLINKING, HIGHLIGHT, NORMAL, PALETTE_FOR_TERM, TERMS, TITLE, TmuxSession
 
 # Main menu: yellow (14) on blue (1), the highlighted item on magenta (5).
-NORMAL = 0x1E
-HIGHLIGHT = 0x5E
 ITEMS = {"Create Labels": (10, 5), "Use QARNO Database to Create Labels": (10, 26), "Quit/DOS": (10, 69)}
 
 
@@ -21,7 +19,7 @@ class Session(unittest.TestCase):
         for term in TERMS:
             with self.subTest(term=term), TmuxSession(term=term) as t:
                 palette = PALETTE_FOR_TERM[term]
-                title = t.wait_for_text("Press Any Key To Continue")
+                title = t.wait_for_text(TITLE)
                 self.assertTrue(title.contains("D I Z O V I Z E"))
                 self.assertTrue(t.cursor()["alternate"])
 
@@ -57,34 +55,24 @@ class Session(unittest.TestCase):
             sent = t.wait_for_output(lambda out: b"Use QARNO Database" in out, "the redrawn item")
             # Two items of 48 characters change colour; the whole screen is 2000 cells.
             self.assertLess(len(sent), 400, sent)
-            t.send_keys("q")
-            self.assertEqual(t.wait_exit(), 0)
+            self.assertEqual(t.quit(), 0)
 
     def test_the_count_box_blinks(self):
         for term in TERMS:
             with self.subTest(term=term), TmuxSession(term=term) as t:
                 palette = PALETTE_FOR_TERM[term]
-                t.reach_main_menu()
-                t.reach_label_entry()
-                t.send_text("123")
-                t.send_keys("Enter")
-                t.send_keys("Enter")
-                screen = t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+                screen = t.reach_count("123")
                 box = screen.cells(12, 34, 5) + [screen.cell(13, 34), screen.cell(13, 38)] + screen.cells(14, 34, 5)
                 self.assertEqual("".join(c.char for c in box), "╔═══╗║║"
                                  "╚═══╝")
-                self.assertTrue(all(c.shows(0x9E, palette) for c in box), box)
+                self.assertTrue(all(c.shows(BLINKING, palette) for c in box), box)
                 self.assertFalse(screen.cell(12, 33).blink)
                 t.send_keys("C-c")
                 t.wait_exit()
 
     def test_each_alert_rings_the_bell_once(self):
         with TmuxSession(term="tmux-256color") as t:
-            t.reach_main_menu()
-            t.reach_label_entry()
-            t.send_text("123")
-            t.send_keys("Enter", "Enter")
-            t.wait_for_text("NUMBER OF LABELS TO PRINT:")
+            t.reach_count("123")
             t.record_output()
             # The field takes three digits; each of the three after them is an
             # alert of two tones. Backspace then shows that all were handled.
@@ -101,8 +89,7 @@ class Session(unittest.TestCase):
         # and the way out resets it with the entry's Se.
         for term, has_shape in (("tmux-256color", True), ("screen", False)):
             with self.subTest(term=term), TmuxSession(term=term, record=True) as t:
-                t.reach_main_menu()
-                t.reach_label_entry()
+                t.reach_entry()
                 t.wait_for_cursor(lambda c: c["visible"], "the field cursor")
                 t.send_keys("C-c")
                 t.wait_exit()
@@ -128,8 +115,7 @@ class Session(unittest.TestCase):
             time.sleep(1.0)
             # A program polling in a loop would use about 100 ticks a second.
             self.assertLess(t.cpu_ticks() - before, 10)
-            t.send_keys("q")
-            self.assertEqual(t.wait_exit(), 0)
+            self.assertEqual(t.quit(), 0)
 
 
 if __name__ == "__main__":

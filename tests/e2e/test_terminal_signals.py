@@ -25,8 +25,7 @@ class Signals(unittest.TestCase):
 
     def test_ctrl_c_with_the_cursor_shown_in_a_field(self):
         with TmuxSession(term="tmux-256color") as t:
-            t.reach_main_menu()
-            t.reach_label_entry()
+            t.reach_entry()
             t.wait_for_cursor(lambda c: c["visible"], "the field cursor")
             t.send_text("12")
             t.send_keys("C-c")

@@ -22,6 +22,12 @@ with a bounded timeout.
         assert t.wait_exit() == 0
 
 Rows and columns are counted from 1, as on the program's own screen.
+
+The program's own texts and colours, and the ways from the start to each of
+its screens (the main menu, the entry screen, the label count, the database
+flow's prompt, a print run), are defined here once for every script; the
+printer's side (the bytes a run must produce, a capture file, a FIFO printer)
+is in printer_bytes.py. Every script is a unittest module.
 """
 
 import os
@@ -48,6 +54,28 @@ TERMS = ("screen", "tmux-256color", "xterm-256color")
 # Variables passed through from the test's own environment.
 PASSED_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS")
 
+# The program's fixed texts that mark its screens.
+TITLE = "Press Any Key To Continue"
+MENU = "Quit/DOS"
+ENTRY = "ENTER/SCAN PRODUCT #:"
+PROMPT = "ENTER OR SCAN PRODUCT CODE:"
+COUNT = "NUMBER OF LABELS TO PRINT:"
+BOX_TEXT = "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   "
+FILES_NOT_FOUND = "FILES NOT FOUND!"
+NOT_FOUND_BOX = " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY "
+ILLEGAL = "ILLEGAL CHARACTER"
+ENLARGE = "Please enlarge the terminal to 80 x 25"
+
+# The attribute bytes the screens are drawn in (background x 16 + foreground,
+# 80h blinking); Cell.shows() tells how each looks on a terminal.
+NORMAL = 0x1E             # yellow on blue
+HIGHLIGHT = 0x5E          # yellow on magenta
+BLINKING = 0x9E           # blinking yellow on blue
+ALERT = 0x4F              # bright white on red: the alert boxes
+MONO_NORMAL = 0x10        # a monochrome display: ordinary text
+MONO_HIGHLIGHT = 0x70     # a monochrome display: reverse video
+MODE2_HIGHLIGHT = 0x4E    # video mode 2: yellow on red
+
 
 def find_binary():
     """The binary under test: $TAVOMIRE_BIN, else $TAVOMIRE_BUILD_DIR/tavomire."""
@@ -57,6 +85,11 @@ def find_binary():
     if not path or not os.access(path, os.X_OK):
         raise RuntimeError("set TAVOMIRE_BIN to the tavomire binary (found: %r)" % path)
     return os.path.abspath(path)
+
+
+def build_dir():
+    """The build directory: $TAVOMIRE_BUILD_DIR, else the binary's folder."""
+    return os.environ.get("TAVOMIRE_BUILD_DIR") or os.path.dirname(find_binary())
 
 
 def pc_to_ansi(colour):
@@ -449,19 +482,79 @@ class TmuxSession:
         """From the start: the title screen, a key, then the main menu waits."""
         self.wait_for_text("Press Any Key", timeout)
         self.send_keys("x")
-        return self.wait_for_text("Quit/DOS", timeout)
+        return self.wait_for_text(MENU, timeout)
+
+    def reach_size_menu(self, first_key="Enter", timeout=DEFAULT_TIMEOUT):
+        """From the main menu: first_key chooses the flow ("Enter" the item
+        highlighted, "u" the database flow), then descriptions and prices on;
+        the size menu waits."""
+        self.send_keys(first_key)
+        for menu in ("Print Descriptions on Labels", "Print Prices on Labels"):
+            self.wait_for_text(menu, timeout)
+            self.send_keys("Enter")
+        return self.wait_for_text("Bar Code Size:", timeout)
+
+    def run_option_menus(self, first_key="Enter", size_key="Enter", timeout=DEFAULT_TIMEOUT):
+        """From the main menu, the option menus as reach_size_menu, and
+        size_key in the size menu ("Enter" size 1, "5" size 5, "p" no bar codes)."""
+        self.reach_size_menu(first_key, timeout)
+        self.send_keys(size_key)
 
     def reach_label_entry(self, timeout=DEFAULT_TIMEOUT):
         """From the main menu: Create Labels and the first item of each option
         menu (descriptions, prices, size 1); the entry screen waits."""
+        self.run_option_menus("Enter", "Enter", timeout)
+        return self.wait_for_text(ENTRY, timeout)
+
+    def reach_entry(self, size_key="Enter", timeout=DEFAULT_TIMEOUT):
+        """From the start: the main menu, Create Labels, descriptions and prices
+        on, size_key in the size menu; the entry screen waits."""
+        self.reach_main_menu(timeout)
+        self.run_option_menus("Enter", size_key, timeout)
+        return self.wait_for_text(ENTRY, timeout)
+
+    def wait_empty_prompt(self, timeout=DEFAULT_TIMEOUT):
+        """The database flow's product code prompt with an empty field, and
+        neither the label count nor the record-not-found box."""
+        return self.wait_until(lambda s: s.contains(PROMPT) and s.text(7, 33, 16) == " " * 16
+                               and not s.contains(COUNT) and not s.contains("RECORD DOES NOT EXIST"),
+                               "the empty product code prompt", timeout)
+
+    def reach_database_prompt(self, timeout=DEFAULT_TIMEOUT):
+        """From the start: the database flow with descriptions, prices and
+        size 1; the empty product code prompt waits."""
+        self.reach_main_menu()
+        self.run_option_menus("u")
+        return self.wait_empty_prompt(timeout)
+
+    def reach_count(self, code, text_line="", size_key="Enter"):
+        """From the start: the entry screen (size_key as reach_entry), the
+        code typed, then the text line; the label count waits."""
+        self.reach_entry(size_key)
+        self.send_text(code)
         self.send_keys("Enter")
-        self.wait_for_text("Print Descriptions on Labels", timeout)
+        self.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 26), "the cursor on the text field")
+        if text_line:
+            self.send_text(text_line)
         self.send_keys("Enter")
-        self.wait_for_text("Print Prices on Labels", timeout)
+        return self.wait_for_text(COUNT)
+
+    def start_run(self, code, count, text_line="", size_key="Enter"):
+        """From the start: reach_count, then the count; the run begins."""
+        self.reach_count(code, text_line, size_key)
+        self.send_text(str(count))
         self.send_keys("Enter")
-        self.wait_for_text("Bar Code Size:", timeout)
-        self.send_keys("Enter")
-        return self.wait_for_text("ENTER/SCAN PRODUCT #:", timeout)
+
+    def back_to_main_menu(self, timeout=DEFAULT_TIMEOUT):
+        """Escape on the empty entry screen or product code prompt; the main
+        menu waits."""
+        self.send_keys("Escape")
+        return self.wait_for_text(MENU, timeout)
+
+    def quit(self, timeout=DEFAULT_TIMEOUT):
+        """Q at the main menu; returns the exit status."""
+        self.send_keys("q")
+        return self.wait_exit(timeout)
 
     # -- the process --------------------------------------------------------
 

@@ -1,71 +1,40 @@
-// The printer channel on Linux: capture files, FIFOs and character devices,
-// and the error number of every fault.
+// The printer channel on Linux for destinations named by a path: capture
+// files, FIFOs, character devices and serial ports; one run at a time; the
+// error number and the cause of every fault.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
-#include "base/program_error.h"
-#include "platform/linux/linux_printer_port.h"
+#include "tests/host/printer_test_support.h"
 
-namespace tav {
+namespace tav::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-Bytes everyByteValue(size_t size) {
-    Bytes b(size);
-    for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>((i * 7 + i / 256) & 0xFF);
-    return b;
-}
-
-Bytes readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// The error number that the call raises, or 0.
-template <typename F>
-int faultOf(F&& f) {
-    try {
-        f();
-    } catch (const ProgramError& e) {
-        return e.errorNumber;
-    }
-    return 0;
-}
-
-class PrinterPortTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tavomire-printer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
 
 // Reads a FIFO on a thread of its own until `limit` bytes (or ten seconds),
-// then closes it. With no writer connected a read finds nothing; it tries again.
+// then closes it; `startAfter` first waits that long without reading.
 class FifoReader {
 public:
-    FifoReader(const fs::path& path, size_t limit, bool reads = true) : limit_(limit) {
+    FifoReader(const fs::path& path, size_t limit, bool reads = true,
+               std::chrono::milliseconds startAfter = std::chrono::milliseconds(0))
+        : limit_(limit), startAfter_(startAfter) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
         EXPECT_GE(fd_, 0);
+        fcntl(fd_, F_SETPIPE_SZ, 4096);
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         if (reads) thread_ = std::thread([this] { run(); });
     }
@@ -79,6 +48,7 @@ public:
 
 private:
     void run() {
+        std::this_thread::sleep_for(startAfter_);
         uint8_t buffer[4096];
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (received_.size() < limit_ && std::chrono::steady_clock::now() < giveUp) {
@@ -92,173 +62,301 @@ private:
     }
     int fd_ = -1;
     size_t limit_;
+    std::chrono::milliseconds startAfter_;
     Bytes received_;
     std::thread thread_;
 };
 
-TEST_F(PrinterPortTest, CaptureFileGetsEveryByteUnchangedAndEachRunAppends) {
+using CaptureFile = PrinterDirectory;
+
+TEST_F(CaptureFile, GetsEveryByteUnchangedAndEachRunAppends) {
     const fs::path file = dir / "capture.prn";
     const Bytes first = everyByteValue(200000), second = {13, 10, 26, 0, 255, 27, 50};
-    {
-        LinuxPrinterPort port(file.string(), 20);
-        port.send(std::span(first.data(), 10));
-        port.send(std::span(first.data() + 10, first.size() - 10));
-        port.finishLabel();
-        port.close();
-    }
-    {
-        LinuxPrinterPort port(file.string(), 20);
-        port.send(second);
-        port.finishLabel();
-    }
+    LinuxPrinterPort port(file.string(), 20);
+    printRun(port, {Bytes(first.begin(), first.begin() + 10), Bytes(first.begin() + 10, first.end())});
+    printRun(port, {second});
     Bytes expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(readFile(file), expected);
 }
 
-TEST_F(PrinterPortTest, EveryLabelIsInTheFileWhenFinishLabelReturns) {
+TEST_F(CaptureFile, EveryLabelIsInTheFileWhenFinishLabelReturns) {
     const fs::path file = dir / "capture.prn";
     LinuxPrinterPort port(file.string(), 20);
+    ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
     for (int label = 1; label <= 3; ++label) {
         port.send("label " + std::to_string(label) + "\r\n");
         port.finishLabel();
         EXPECT_EQ(readFile(file).size(), 9u * static_cast<size_t>(label));
     }
+    port.endRun();
 }
 
-TEST_F(PrinterPortTest, DefaultDestinationIsLpt1PrnInTheCurrentDirectory) {
+TEST_F(CaptureFile, IsOpenedByNameForEveryRun) {
+    const fs::path file = dir / "capture.prn", moved = dir / "looked-at.prn";
+    LinuxPrinterPort port(file.string(), 20);
+    printRun(port, {bytesOf("first")});
+    fs::rename(file, moved);
+    printRun(port, {bytesOf("second")});
+    EXPECT_EQ(readFile(moved), bytesOf("first"));
+    EXPECT_EQ(readFile(file), bytesOf("second"));
+}
+
+TEST_F(CaptureFile, DefaultIsLpt1PrnInTheCurrentDirectoryOpenedOnlyByARun) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     {
         LinuxPrinterPort port("", 20);
-        EXPECT_FALSE(fs::exists(dir / "LPT1.PRN"));  // opened at print time only
-        port.send("x");
-        port.finishLabel();
+        EXPECT_EQ(port.destinationName(), "LPT1.PRN");
+        EXPECT_FALSE(fs::exists(dir / "LPT1.PRN"));
+        printRun(port, {bytesOf("x")});
     }
     fs::current_path(before);
     EXPECT_EQ(readFile(dir / "LPT1.PRN"), Bytes{'x'});
 }
 
-TEST_F(PrinterPortTest, ADestinationThatCannotBeOpenedIsAnIoErrorUntilItCan) {
+TEST_F(CaptureFile, ALinkIsFollowedButNoFileIsCreatedThroughADanglingOne) {
+    fs::create_directory(dir / "elsewhere");
+    fs::create_symlink(dir / "elsewhere" / "kept.prn", dir / "kept");
+    std::ofstream(dir / "elsewhere" / "kept.prn") << "old ";
+    LinuxPrinterPort kept((dir / "kept").string(), 20);
+    printRun(kept, {bytesOf("new")});
+    EXPECT_EQ(readFile(dir / "elsewhere" / "kept.prn"), bytesOf("old new"));
+
+    fs::create_symlink(dir / "elsewhere" / "missing.prn", dir / "dangling");
+    LinuxPrinterPort dangling((dir / "dangling").string(), 20);
+    const Fault f = faultOf([&] { dangling.beginRun("t"); });
+    EXPECT_EQ(f.number, err::deviceIoError);
+    EXPECT_NE(f.cause.find("no file is created through a link"), std::string::npos) << f.cause;
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "missing.prn"));
+}
+
+TEST_F(CaptureFile, OpenFailuresNameTheDestinationAndTheReason) {
+    const std::string missingDevice = "/dev/tavomire-no-such-printer-" + std::to_string(getpid());
+    struct Row {
+        std::string destination;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {(dir / "later" / "capture.prn").string(), "its directory does not exist"},
+        {dir.string(), "this is a directory, not a printer"},
+        {missingDevice, "no such device: the printer is unplugged or switched off"},
+        {(dir / "capture\x1b[2J").string(), ""},  // created: the name is only shown escaped
+    };
+    for (const Row& row : rows) {
+        LinuxPrinterPort port(row.destination, 20);
+        const Fault f = faultOf([&] { printRun(port, {bytesOf("x")}); });
+        if (row.reason.empty()) {
+            EXPECT_EQ(f.number, 0) << f.cause;
+            EXPECT_EQ(port.destinationName(), (dir / "capture\\x1b[2J").string());
+            continue;
+        }
+        EXPECT_EQ(f.number, err::deviceIoError) << row.destination;
+        EXPECT_EQ(f.cause, row.destination + ": " + row.reason);
+    }
+    EXPECT_FALSE(fs::exists(missingDevice));
+}
+
+TEST_F(CaptureFile, ADirectoryThatAppearsLaterIsFoundOnRetry) {
     const fs::path file = dir / "later" / "capture.prn";
     LinuxPrinterPort port(file.string(), 20);
-    port.send("lost");
-    EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::deviceIoError);
+    EXPECT_EQ(faultOf([&] { port.beginRun("t"); }).number, err::deviceIoError);
     fs::create_directory(dir / "later");
-    port.send("label");
-    port.finishLabel();
-    EXPECT_EQ(readFile(file), (Bytes{'l', 'a', 'b', 'e', 'l'}));
+    printRun(port, {bytesOf("label")});
+    EXPECT_EQ(readFile(file), bytesOf("label"));
 }
 
-TEST_F(PrinterPortTest, AMissingDeviceNodeIsNeverCreated) {
-    const std::string node = "/dev/tavomire-no-such-printer-" + std::to_string(getpid());
-    LinuxPrinterPort port(node, 20);
-    port.send("x");
-    EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::deviceIoError);
-    EXPECT_FALSE(fs::exists(node));
-}
-
-TEST_F(PrinterPortTest, ADirectoryIsNoPrinter) {
-    LinuxPrinterPort port(dir.string(), 20);
-    port.send("x");
-    EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::deviceIoError);
-}
-
-TEST_F(PrinterPortTest, DevNullTakesEverything) {
-    LinuxPrinterPort port("/dev/null", 20);
-    const Bytes big = everyByteValue(1 << 20);
-    port.send(big);
-    port.finishLabel();
-    port.close();
-}
-
-TEST_F(PrinterPortTest, DevFullIsADeviceOutOfPaper) {
-    LinuxPrinterPort port("/dev/full", 20);
-    port.send("x");
-    EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::outOfPaper);
-    // The bytes of the failed label are dropped: the next one fails afresh.
-    port.send("y");
-    EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::outOfPaper);
-}
-
-TEST_F(PrinterPortTest, AFullDiskUnderACaptureFileIsDiskFull) {
-    // The file size limit stands in for a full disk, in a child process.
-    const fs::path file = dir / "capture.prn";
+TEST_F(CaptureFile, PermissionDeniedForAUserWithoutAccessSaysSo) {
+    // As a user who may not write there, in a child process of its own.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take another user's identity";
+    const fs::path closed = dir / "closed";
+    fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+    fs::create_directory(closed);
+    fs::permissions(closed, fs::perms::owner_all | fs::perms::others_exec);
+    std::ofstream(closed / "capture.prn") << "";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        LinuxPrinterPort port((closed / "capture.prn").string(), 20);
+        const Fault f = faultOf([&] { port.beginRun("t"); });
+        _exit(f.cause == (closed / "capture.prn").string() + ": permission denied: the user may not write to it" ? 0
+                                                                                                                 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CaptureFile, AFullDiskIsDiskFullAndTheFileIsCutBackToWholeLabels) {
+    // The file-size limit stands in for a full disk, in a child process; the
+    // port itself keeps SIGXFSZ from ending it.
+    const fs::path file = dir / "capture.prn";
+    std::ofstream(file) << "earlier run ";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LinuxPrinterPort port(file.string(), 20);
         struct rlimit limit {
             1000, 1000
         };
         setrlimit(RLIMIT_FSIZE, &limit);
-        LinuxPrinterPort port(file.string(), 20);
-        port.send(Bytes(5000, 0xFF));
-        _exit(faultOf([&] { port.finishLabel(); }));
+        const Fault f = faultOf([&] { printRun(port, {Bytes(500, 'a'), Bytes(5000, 'b')}); });
+        _exit(f.number == err::diskFull && f.cause.find("size limit") != std::string::npos ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), err::diskFull);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Bytes expected = bytesOf("earlier run ");
+    expected.insert(expected.end(), 500, 'a');
+    EXPECT_EQ(readFile(file), expected);
 }
 
-TEST_F(PrinterPortTest, FifoReaderGetsTheBytesInOrder) {
+TEST_F(CaptureFile, OneRunAtATime) {
+    const fs::path file = dir / "capture.prn";
+    LinuxPrinterPort first(file.string(), 20), second(file.string(), 20);
+    ASSERT_EQ(first.beginRun("t"), PrinterPort::Taking::taken);
+    EXPECT_EQ(second.beginRun("t"), PrinterPort::Taking::busy);
+    first.send("one");
+    first.finishLabel();
+    EXPECT_EQ(second.beginRun("t"), PrinterPort::Taking::busy);
+    first.endRun();
+    printRun(second, {bytesOf("two")});
+    EXPECT_EQ(readFile(file), bytesOf("onetwo"));
+}
+
+TEST(Devices, DevNullTakesEverything) {
+    LinuxPrinterPort port("/dev/null", 20);
+    printRun(port, {everyByteValue(1 << 20)});
+}
+
+TEST(Devices, DevFullIsOutOfPaperEveryTime) {
+    LinuxPrinterPort port("/dev/full", 20);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Fault f = faultOf([&] { printRun(port, {bytesOf("x")}); });
+        EXPECT_EQ(f.number, err::outOfPaper);
+        EXPECT_EQ(f.cause, "/dev/full: the printer is out of paper");
+    }
+}
+
+TEST(Devices, ABusyDeviceIsABusyPrinter) {
+    // Another run holds the lock on the device: this one waits.
+    const int holder = ::open("/dev/null", O_WRONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    LinuxPrinterPort port("/dev/null", 20);
+    EXPECT_EQ(port.beginRun("t"), PrinterPort::Taking::busy);
+    ::close(holder);
+    printRun(port, {bytesOf("x")});
+}
+
+TEST(SerialPort, GetsTheBytesUnchangedAndItsModesBack) {
+    int master = -1;
+    char name[64];
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    const int keep = ::open(name, O_RDWR | O_NOCTTY);  // the line stays up between runs
+    termios before{};
+    ASSERT_EQ(tcgetattr(keep, &before), 0);
+    ASSERT_TRUE(before.c_oflag & OPOST);
+    ASSERT_TRUE(before.c_oflag & ONLCR);
+
+    const Bytes label = {'A', '\n', 'B', '\r', '\n', 27, '3', 10, 0, 255};
+    LinuxPrinterPort port(name, 20);
+    printRun(port, {label, label});
+
+    Bytes received(64);
+    const ssize_t n = ::read(master, received.data(), received.size());
+    received.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    Bytes expected = label;
+    expected.insert(expected.end(), label.begin(), label.end());
+    EXPECT_EQ(received, expected);
+    termios after{};
+    ASSERT_EQ(tcgetattr(keep, &after), 0);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    ::close(keep);
+    ::close(master);
+}
+
+using Fifo = PrinterDirectory;
+
+TEST_F(Fifo, TheReaderGetsTheBytesInOrder) {
     const fs::path fifo = dir / "printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const Bytes data = everyByteValue(300000);
     FifoReader reader(fifo, data.size());
-    {
-        LinuxPrinterPort port(fifo.string(), 20);
-        for (size_t at = 0; at < data.size(); at += 30000) {
-            port.send(std::span(data.data() + at, 30000));
-            port.finishLabel();
-        }
-        port.close();
-    }
+    LinuxPrinterPort port(fifo.string(), 20);
+    std::vector<Bytes> labels;
+    for (size_t at = 0; at < data.size(); at += 30000)
+        labels.emplace_back(data.begin() + at, data.begin() + at + 30000);
+    printRun(port, labels);
     EXPECT_EQ(reader.stop(), data);
 }
 
-TEST_F(PrinterPortTest, FifoWithoutReaderIsAnIoErrorAndRetryFindsTheReader) {
+TEST_F(Fifo, WithoutReaderItIsAnIoErrorAndRetryFindsTheReader) {
     const fs::path fifo = dir / "printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     LinuxPrinterPort port(fifo.string(), 20);
-    port.send("first try");
-    EXPECT_EQ(faultOf([&] { port.finishLabel(); }), err::deviceIoError);
+    const Fault f = faultOf([&] { port.beginRun("t"); });
+    EXPECT_EQ(f.number, err::deviceIoError);
+    EXPECT_EQ(f.cause, fifo.string() + ": no program reads the FIFO (is the virtual printer running?)");
     FifoReader reader(fifo, 5);
-    port.send("again");
-    port.finishLabel();
-    port.close();
-    EXPECT_EQ(reader.stop(), (Bytes{'a', 'g', 'a', 'i', 'n'}));
+    printRun(port, {bytesOf("again")});
+    EXPECT_EQ(reader.stop(), bytesOf("again"));
 }
 
-TEST_F(PrinterPortTest, AReaderThatGoesAwayMidRunIsAnIoErrorNotASignal) {
+TEST_F(Fifo, AReaderThatGoesAwayMidRunIsAnIoErrorNotASignal) {
     const fs::path fifo = dir / "printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     FifoReader reader(fifo, 50000);
     LinuxPrinterPort port(fifo.string(), 20);
+    ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
     const Bytes label = everyByteValue(20000);
-    int fault = 0;
-    for (int i = 0; i < 1000 && fault == 0; ++i) {
+    Fault fault;
+    for (int i = 0; i < 1000 && fault.number == 0; ++i) {
         fault = faultOf([&] {
             port.send(label);
             port.finishLabel();
         });
     }
-    EXPECT_EQ(fault, err::deviceIoError);
+    EXPECT_EQ(fault.number, err::deviceIoError);
+    EXPECT_EQ(fault.cause, fifo.string() + ": the program reading the FIFO has stopped");
 }
 
-TEST_F(PrinterPortTest, AReaderThatTakesNothingIsATimeOut) {
+TEST_F(Fifo, AReaderThatTakesNothingIsATimeOutUnlessThereIsNone) {
     const fs::path fifo = dir / "printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    FifoReader reader(fifo, 0, false);
-    LinuxPrinterPort port(fifo.string(), 0.2);
-    // A large label is written while it is sent: the fault may come from either.
-    EXPECT_EQ(faultOf([&] {
-                  port.send(everyByteValue(1 << 20));
-                  port.finishLabel();
-              }),
-              err::deviceTimeout);
+    {
+        FifoReader reader(fifo, 0, false);
+        LinuxPrinterPort port(fifo.string(), 0.2);
+        const Fault f = faultOf([&] { printRun(port, {everyByteValue(1 << 20)}); });
+        EXPECT_EQ(f.number, err::deviceTimeout);
+        EXPECT_EQ(f.cause, fifo.string() + ": the printer took no byte for 0.2 seconds (off line or stopped?)");
+    }
+    // Time-out 0: a reader that starts late still gets everything.
+    const Bytes data = everyByteValue(1 << 18);
+    FifoReader late(fifo, data.size(), true, std::chrono::milliseconds(400));
+    LinuxPrinterPort patient(fifo.string(), 0);
+    printRun(patient, {data});
+    EXPECT_EQ(late.stop(), data);
+}
+
+TEST_F(Fifo, OneRunAtATime) {
+    const fs::path fifo = dir / "printer";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FifoReader reader(fifo, 6);
+    LinuxPrinterPort first(fifo.string(), 20), second(fifo.string(), 20);
+    ASSERT_EQ(first.beginRun("t"), PrinterPort::Taking::taken);
+    EXPECT_EQ(second.beginRun("t"), PrinterPort::Taking::busy);
+    first.send("one");
+    first.endRun();
+    printRun(second, {bytesOf("two")});
+    EXPECT_EQ(reader.stop(), bytesOf("onetwo"));
 }
 
 }  // namespace
-}  // namespace tav
+}  // namespace tav::test

@@ -51,7 +51,7 @@ TEST(ProductList, ReadsCodesDescriptionsAndPrices) {
 
 TEST(ProductList, RefusesWhatTheCompanionFilesCannotHold) {
     const struct {
-        const char* csv;
+        std::string csv;
         const char* problem;
     } cases[] = {
         {"ABCDEFGHIJKLMNOPQ,X,1", "line 1: product code \"ABCDEFGHIJKLMNOPQ\" is longer than 16 characters"},
@@ -74,6 +74,15 @@ TEST(ProductList, RefusesWhatTheCompanionFilesCannotHold) {
         {"A,X", "expected 3 fields"},
         {"A,X,1,2", "expected 3 fields"},
         {"\"A,X,1", "a quoted field is not closed"},
+        // Strict CSV: a quote only opens a field, and only a comma follows its closing quote.
+        {"ABC,de\"s,c\"x,100", "line 1: field 2 holds a quote but does not begin with one"},
+        {"A,\"X\"Y,1", "line 1: text follows the closing quote of field 2"},
+        {"A, \"X\",1", "line 1: field 2 holds a quote"},
+        {"\"A\" ,X,1", "line 1: text follows the closing quote of field 1"},
+        {"", "the list holds no products"},
+        {"\n \n", "the list holds no products"},
+        {"code,description,price\n", "the list holds its header line but no products"},
+        {"A,X,1\n" + std::string(2000, 'x') + "\nB,Y,2", "line 2: the line is longer than 1024 bytes"},
     };
     for (const auto& c : cases)
         EXPECT_NE(problemsOf(c.csv).find(c.problem), std::string::npos) << c.csv << " -> " << problemsOf(c.csv);
@@ -81,12 +90,59 @@ TEST(ProductList, RefusesWhatTheCompanionFilesCannotHold) {
     EXPECT_NE(problemsOf("A B,X,1\nC,X,1.5\n").find("line 2"), std::string::npos);  // every problem is reported
 }
 
-TEST(ProductList, AtMost11999Products) {
+TEST(ProductList, OutsideTextInMessagesIsEscaped) {
+    const std::string problems = problemsOf(
+        "A\x1b]0;owned\x07\x1b[2J,X,1\nB,\"\x9b"
+        "31m\",1\n");
+    EXPECT_NE(problems.find("line 1: product code \"A\\x1b]0;owned\\x07\\x1b[2J\" holds the byte 27"),
+              std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("line 2: the description is not valid UTF-8"), std::string::npos) << problems;
+    for (char c : problems) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
+}
+
+TEST(ProductList, AtMost11999ProductsAndNotOneLineMoreIsRead) {
     std::string csv;
     for (int i = 1; i <= 11999; ++i) csv += "P" + std::to_string(i) + ",X,1\n";
     EXPECT_EQ(readProductList(csv).size(), 11999u);
-    EXPECT_NE(problemsOf(csv + "ONEMORE,X,1\n").find("12000 products: a companion index holds at most 11999"),
-              std::string::npos);
+
+    mkdb::ProductListReader reader;
+    reader.feed(csv);
+    reader.feed("ONEMORE,X,1\n");
+    EXPECT_FALSE(reader.wantsMore());
+    reader.feed("never,looked,at\n");
+    try {
+        reader.finish();
+        ADD_FAILURE() << "12000 products accepted";
+    } catch (const mkdb::ProductListError& e) {
+        ASSERT_EQ(e.problems.size(), 1u);
+        EXPECT_EQ(
+            e.problems[0],
+            "line 12000: the list holds more products than the 11999 a set can; the rest of the list was not read");
+    }
+}
+
+TEST(ProductList, StopsAtTheTwentiethProblemAndCountsTheLinesLeft) {
+    // Line 1 a product, then 100,000 copies of it, fed in pieces that split lines.
+    std::string csv = "A,X,1\n";
+    for (int i = 0; i < 100000; ++i) csv += "A,X,1\n";
+    mkdb::ProductListReader reader;
+    for (size_t at = 0; at < csv.size(); at += 4093) reader.feed(std::string_view(csv).substr(at, 4093));
+    try {
+        reader.finish();
+        ADD_FAILURE() << "duplicates accepted";
+    } catch (const mkdb::ProductListError& e) {
+        ASSERT_EQ(e.problems.size(), 21u);
+        EXPECT_EQ(e.problems[19], "line 21: product code \"A\" is already on line 1");
+        EXPECT_EQ(e.problems[20], "stopped after 20 problems; 99980 more lines were not checked");
+    }
+    // One line can hold several problems; still no more than 20 are told.
+    std::string bad;
+    for (int i = 0; i < 30; ++i) bad += "a b,\xff,1.5\n";
+    const std::string problems = problemsOf(bad);
+    EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 21) << problems;
+    EXPECT_NE(problems.find("stopped after 20 problems; 23 more lines were not checked"), std::string::npos)
+        << problems;
 }
 
 TEST(CompanionSet, FileLayout) {

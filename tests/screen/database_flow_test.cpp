@@ -17,12 +17,13 @@
 #include "subsystems/posdb/product_database.h"
 #include "tests/screen/key_script.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
-constexpr uint8_t normalAttr = 0x1E;
-constexpr uint8_t alertAttr = 0x4F;
+using test::alertAttr;
+using test::normalAttr;
 
 // Slots hold the code left-aligned and padded with spaces; the scan starts at
 // slot 1 and stops at the byte 11 after a segment's last slot.
@@ -265,6 +266,25 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
     for (const char* name : {"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"})
         EXPECT_EQ(opens(name), 2u) << name;
     EXPECT_EQ(routine.calls, 1);
+}
+
+TEST_F(Flow, ControlBytesOfARecordShowAsGlyphsAndPrintAsSpaces) {
+    // ESC @ (reset), FF (form feed), ESC E (bold) and DEL in the description, ESC and NUL in the price.
+    const std::string description = pad("A\033@B\014C\033E\177D", 25);
+    const std::string price(
+        "  \033\000"
+        "1995",
+        8);
+    std::vector<StoredProduct> products = sampleProducts;
+    products.push_back({6, "HIDDEN", description, price});
+    storeCompanionFiles(h.platform.fileSystem, products);
+    toCodePrompt();
+    h.type("HIDDEN\r");
+    h.settle();
+    EXPECT_EQ(h.text(10, 3, 37), description + "    $" + std::string("\033\00019.95", 7));
+    h.type("1\r");
+    h.settle();
+    EXPECT_EQ(labelTextLine(h.printed()), pad("A @B C E D", 25) + "   $  19.95");
 }
 
 TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {

@@ -10,6 +10,7 @@
 #include "screens/errors/error_trap.h"
 #include "screens/session.h"
 #include "screens/steps.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
@@ -46,7 +47,7 @@ TEST_P(ErrorScreen, ShowsFourLinesForThreeSecondsAndEnds) {
     EXPECT_EQ(s.text(10, 12, 51), "->   ->   ->   ->   ->  120  <-   <-   <-   <-   <-");
     EXPECT_EQ(s.text(12, 12, 52), "->   ->   ->   ->   ->  4321  <-   <-   <-   <-   <-");
     EXPECT_EQ(s.text(20, 20, 8), "        ");  // cleared first
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.cell(6, c).attribute, 0x4F);
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.cell(6, c).attribute, test::alertAttr);
     EXPECT_NEAR(platform.clockDevice.nowMs() - before, 55 * 1000.0 / 18.2065, 0.5);
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,39 +10,21 @@
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "tests/screen/key_script.h"
+#include "tests/support/expected_labels.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
 using Bytes = std::string;
 
-constexpr uint8_t highlightAttr = 0x5E;
+using test::highlightAttr;
 
-// The printer bytes of one bar-coded label at size 1 (narrow 1, wide 3 dot
-// columns, spaces one column wider), from the standard Code 39 patterns.
+// The printer bytes of one bar-coded label at size 1, as the printer receives them.
 Bytes sizeOneLabel(const std::string& textLine, const std::string& code) {
-    static const std::map<char, std::string> patterns{
-        {'*', "0100101000"}, {'1', "1001000010"}, {'2', "0011000010"}, {'3', "1011000000"}};
-    std::string columns;
-    for (char ch : "*" + code + "*") {
-        const std::string& p = patterns.at(ch);
-        for (size_t i = 0; i < p.size(); ++i) {
-            const bool bar = i % 2 == 0;
-            const size_t width = (p[i] == '1' ? 3 : 1) + (bar ? 0 : 1);
-            columns.append(width, bar ? '\xFF' : '\0');
-        }
-    }
-    Bytes label = "\x1b\x33\x1c" + textLine + "\r\n" + "\x1b\x33\x16";
-    for (int strip = 0; strip < 5; ++strip) {
-        label += "\x1b\x2a\x01";
-        label += static_cast<char>(columns.size() % 256);
-        label += static_cast<char>(columns.size() / 256);
-        label += columns + "\r\n";
-    }
-    label += "\x1b\x33\x04 \r\n";
-    label += "\x1b\x33\x4a" + code + "\r\n";
-    return label;
+    const test::PrinterBytes label = test::barCodedLabel(textLine, "*" + code + "*", code, 1);
+    return Bytes(label.begin(), label.end());
 }
 
 const Bytes spacingSixth = "\x1b\x32";

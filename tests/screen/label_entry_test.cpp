@@ -41,7 +41,7 @@ std::string padded(std::string_view text) {
 }
 
 TEST_F(EntryScreen, DrawsTheScreenInOrderAndWaitsOnTheProductField) {
-    platform.screen_.write(15, 2, "left over from the menus", 0x1E);
+    platform.screen_.write(15, 2, "left over from the menus", normalAttr);
     EXPECT_FALSE(enter(TextMode::descriptionAndPrice, ""));
     const TextScreen& screen = platform.screen_;
     EXPECT_EQ(screen.text(15, 2, 78), std::string(78, ' '));
@@ -226,7 +226,7 @@ TEST_F(EntryScreen, EachCallStartsWithEmptyFields) {
 TEST(ReadFieldText, ReadsColumns26To75FromTheCells) {
     HeadlessPlatform platform;
     ScreenKit kit(platform);
-    platform.screen_.write(8, 25, "<" + std::string(fifty) + ">", 0x1E);
+    platform.screen_.write(8, 25, "<" + std::string(fifty) + ">", normalAttr);
     EXPECT_EQ(readFieldText(kit, 8), fifty);
     EXPECT_EQ(readFieldText(kit, 10), std::string(50, ' '));
 }

@@ -11,19 +11,30 @@
 #include "screens/printing/printer_check.h"
 #include "screens/session.h"
 #include "screens/steps.h"
+#include "tests/support/expected_labels.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = test::PrinterBytes;
+using test::operator+;
+using test::spacingSixth;
+using test::times;
 
 Bytes slice(const Bytes& b, size_t from, size_t to) {
     return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to));
 }
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+
+// What a printer that never fails receives for a run of a code without stars
+// of its own, with an empty text line, at size 1.
+Bytes uninterrupted(const std::string& code, int count, bool withoutBarCodes = false) {
+    if (withoutBarCodes) {
+        const std::string lines = "  \r\n \r\n \r\n" + code + "\r\n \r\n \r\n";
+        return spacingSixth + times(count, Bytes(lines.begin(), lines.end()));
+    }
+    return times(count, test::barCodedLabel("  ", "*" + code + "*", code, 1)) + spacingSixth;
 }
 
 class PrinterCheck : public ::testing::Test {
@@ -65,21 +76,6 @@ protected:
                 step = errorTrap(session, failure);
             }
         }
-    }
-
-    // The same run on a printer that never fails.
-    Bytes uninterrupted(const std::string& code, int count, bool withoutBarCodes = false) {
-        HeadlessPlatform other;
-        Session s(other);
-        s.code39.loadCode39Table();
-        s.request = session.request;
-        s.request.productCode = code;
-        s.request.labelCount = static_cast<int16_t>(count);
-        s.options = session.options;
-        s.options.withoutBarCodes = withoutBarCodes;
-        Step step{printLabelRun, stepPrintLabelRun};
-        while (step.run != &returnToEntry) step = step.run(s);
-        return other.printerDevice.delivered;
     }
 
     const Bytes& printed() const { return platform.printerDevice.delivered; }
@@ -127,7 +123,7 @@ TEST_F(PrinterCheck, AFailureOnTheClosingSpacingCommandSendsOnlyThatAgain) {
     platform.printerDevice.armFault(reference.size() - 1, err::outOfPaper);
     answers = {KeyEvent::extended(scan::up)};
     print();
-    EXPECT_EQ(printed(), (slice(reference, 0, reference.size() - 1) + Bytes{27, 50}));
+    EXPECT_EQ(printed(), (slice(reference, 0, reference.size() - 1) + spacingSixth));
 }
 
 TEST_F(PrinterCheck, RetryInARunWithoutBarCodesResumesAtTheInterruptedLabel) {
@@ -169,16 +165,68 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     EXPECT_EQ(atWait.text(15, 12, 56), "\xDA" + std::string(54, '\xC4') + "\xBF");
     EXPECT_EQ(atWait.text(17, 12, 56), "\xC0" + std::string(54, '\xC4') + "\xD9");
     for (int row = 15; row <= 17; ++row) {
-        for (int col = 12; col <= 67; ++col) EXPECT_EQ(atWait.cell(row, col).attribute, 0x4F) << row << "," << col;
+        for (int col = 12; col <= 67; ++col)
+            EXPECT_EQ(atWait.cell(row, col).attribute, test::alertAttr) << row << "," << col;
     }
     EXPECT_EQ(atWait.text(15, 3, 9), "left over");  // outside the box nothing is touched
     EXPECT_EQ(atWait.text(21, 2, 78), std::string(78, ' '));
-    const ColorScheme& c = session.kit.colors;
-    EXPECT_EQ(atWait.cell(21, 5).attribute, attributeFor(c.normalForeground, c.normalBackground));
+    EXPECT_EQ(atWait.cell(21, 5).attribute, test::normalAttr);
     EXPECT_GE(tonesAtWait, 4u);
 
     for (int row = 15; row <= 17; ++row) EXPECT_EQ(platform.screen_.text(row, 2, 78), std::string(78, ' ')) << row;
-    EXPECT_EQ(platform.screen_.cell(16, 30).attribute, attributeFor(c.normalForeground, c.normalBackground));
+    EXPECT_EQ(platform.screen_.cell(16, 30).attribute, test::normalAttr);
+}
+
+TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
+    const auto centred = [](const std::string& text) {
+        const size_t left = (78 - text.size()) / 2;
+        return std::string(left, ' ') + text + std::string(78 - left - text.size(), ' ');
+    };
+    struct Row {
+        std::string cause;
+        std::string row19, row20;
+    };
+    const std::string first = "/dev/usb/lp0: permission denied: the user is not in group lp (adduser somebody";
+    const Row rows[] = {
+        {"LPT1.PRN: the printer is out of paper", centred("LPT1.PRN: the printer is out of paper"), centred("")},
+        {first + " lp, then log in again)", first, centred("lp, then log in again)")},  // 78 + 23 characters
+    };
+    for (const Row& row : rows) {
+        request("123", 2);
+        platform.printerDevice.armFault(50, err::outOfPaper, row.cause);
+        TextScreen atWait;
+        onWait = [&] { atWait = platform.screen_; };
+        answers = {KeyEvent::character('r')};
+        print();
+        EXPECT_EQ(atWait.text(19, 2, 78), row.row19);
+        EXPECT_EQ(atWait.text(20, 2, 78), row.row20);
+        const ColorScheme& c = session.kit.colors;
+        EXPECT_EQ(atWait.cell(19, 40).attribute, attributeFor(c.normalForeground, c.normalBackground));
+        for (int r : {19, 20}) EXPECT_EQ(platform.screen_.text(r, 2, 78), std::string(78, ' '));  // Retry cleared it
+    }
+}
+
+TEST_F(PrinterCheck, APrinterThatCannotBeTakenLeadsToTheCheckAndEveryRetryIsASessionOfItsOwn) {
+    request("123", 3);
+    const Bytes reference = uninterrupted("123", 3);
+    platform.printerDevice.armTakingFault(err::deviceIoError, "socket://printer:9100: connection refused");
+    TextScreen atWait;
+    onWait = [&] { atWait = platform.screen_; };
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_NE(atWait.text(19).find("socket://printer:9100: connection refused"), std::string::npos);
+    EXPECT_EQ(printed(), reference);
+    EXPECT_EQ(platform.printerDevice.runsEnded, 1);
+
+    request("123", 3);
+    platform.printerDevice.delivered.clear();
+    platform.printerDevice.jobTitles.clear();
+    const size_t label = (reference.size() - 2) / 3;
+    platform.printerDevice.armFault(label + 10, err::outOfPaper);
+    answers = {KeyEvent::character('r')};
+    print();
+    EXPECT_EQ(platform.printerDevice.jobTitles, (std::vector<std::string>{"tavomire 123", "tavomire 123"}));
+    EXPECT_FALSE(platform.printerDevice.taken);
 }
 
 TEST_F(PrinterCheck, OnAMonochromeDisplayTheBoxIsReverseVideo) {
@@ -189,7 +237,7 @@ TEST_F(PrinterCheck, OnAMonochromeDisplayTheBoxIsReverseVideo) {
     onWait = [&] { atWait = platform.screen_; };
     answers = {KeyEvent::character('r')};
     print();
-    EXPECT_EQ(atWait.cell(16, 20).attribute, 0x70);
+    EXPECT_EQ(atWait.cell(16, 20).attribute, test::monoHighlightAttr);
 }
 
 struct KeyCase {
@@ -250,14 +298,16 @@ TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
     }
 }
 
-TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessage) {
+TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
     request("123", 2);
-    platform.printerDevice.armFault(300, err::deviceTimeout);
+    platform.printerDevice.armFault(300, err::deviceTimeout, "LPT1.PRN: the printer took no byte for 20 seconds");
     try {
         print();
         FAIL() << "the run went on";
     } catch (const HeadlessExit& exit) {
         EXPECT_NE(exit.status, 0);
+        // Written to standard error once the terminal is given back.
+        EXPECT_EQ(exit.report.back(), "(LPT1.PRN: the printer took no byte for 20 seconds)");
     }
     EXPECT_EQ(waits, 0);  // no printer check
     EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);

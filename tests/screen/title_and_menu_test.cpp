@@ -4,13 +4,12 @@
 
 #include "platform/key_event.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
-using test::ProgramHarness;
-
-constexpr uint8_t yellowOnBlue = 0x1E, yellowOnMagenta = 0x5E;
+using namespace test;
 
 TEST(TitleScreen, CellByCell) {
     ProgramHarness h;
@@ -30,7 +29,7 @@ TEST(TitleScreen, CellByCell) {
     for (int r = 1; r <= 25; ++r) {
         for (int c = 1; c <= 80; ++c) {
             bool box = r >= 2 && r <= 6 && c >= 11 && c <= 67;
-            ASSERT_EQ(h.cell(r, c).attribute, box ? yellowOnMagenta : yellowOnBlue) << r << "," << c;
+            ASSERT_EQ(h.cell(r, c).attribute, box ? highlightAttr : normalAttr) << r << "," << c;
         }
     }
 }
@@ -48,8 +47,8 @@ TEST(TitleScreen, MonochromeShowsTheNameBoxInReverseVideo) {
     ProgramHarness h;
     h.platform.displayAnswers.monochrome = true;
     h.start();
-    EXPECT_EQ(h.cell(3, 20).attribute, 0x70);
-    EXPECT_EQ(h.cell(12, 9).attribute, 0x10);
+    EXPECT_EQ(h.cell(3, 20).attribute, monoHighlightAttr);
+    EXPECT_EQ(h.cell(12, 9).attribute, monoNormalAttr);
 }
 
 TEST(MainMenu, DrawnWithItemOneHighlighted) {
@@ -60,10 +59,10 @@ TEST(MainMenu, DrawnWithItemOneHighlighted) {
     EXPECT_EQ(h.text(10, 69, 8), "Quit/DOS");
     EXPECT_EQ(h.text(9, 3, 1), "\xC9");
     EXPECT_EQ(h.text(11, 78, 1), "\xBC");
-    EXPECT_EQ(h.cell(10, 5).attribute, yellowOnMagenta);
-    EXPECT_EQ(h.cell(10, 17).attribute, yellowOnMagenta);
-    EXPECT_EQ(h.cell(10, 4).attribute, yellowOnBlue);
-    EXPECT_EQ(h.cell(10, 26).attribute, yellowOnBlue);
+    EXPECT_EQ(h.cell(10, 5).attribute, highlightAttr);
+    EXPECT_EQ(h.cell(10, 17).attribute, highlightAttr);
+    EXPECT_EQ(h.cell(10, 4).attribute, normalAttr);
+    EXPECT_EQ(h.cell(10, 26).attribute, normalAttr);
     EXPECT_FALSE(h.screen().cursorVisible());
 }
 
@@ -72,7 +71,7 @@ int highlighted(ProgramHarness& h) {
     int found = 0;
     const int columns[] = {5, 26, 69};
     for (int i = 0; i < 3; ++i) {
-        if (h.cell(10, columns[i]).attribute == yellowOnMagenta) {
+        if (h.cell(10, columns[i]).attribute == highlightAttr) {
             EXPECT_EQ(found, 0) << "two items highlighted";
             found = i + 1;
         }
@@ -127,8 +126,8 @@ TEST_P(MainMenuQuits, EndsWithAClearedWhiteOnBlackScreen) {
     ASSERT_TRUE(h.ended());
     EXPECT_EQ(h.exitStatus(), 0);
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), std::string(80, ' '));
-    EXPECT_EQ(h.cell(1, 1).attribute, 0x07);
-    EXPECT_EQ(h.cell(25, 80).attribute, 0x07);
+    EXPECT_EQ(h.cell(1, 1).attribute, exitAttr);
+    EXPECT_EQ(h.cell(25, 80).attribute, exitAttr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,12 +140,12 @@ TEST(MainMenu, MonochromeExitIsNormalText) {
     ProgramHarness h;
     h.platform.displayAnswers.monochrome = true;
     h.startAtMainMenu();
-    EXPECT_EQ(h.cell(10, 5).attribute, 0x70);
-    EXPECT_EQ(h.cell(10, 26).attribute, 0x10);
+    EXPECT_EQ(h.cell(10, 5).attribute, monoHighlightAttr);
+    EXPECT_EQ(h.cell(10, 26).attribute, monoNormalAttr);
     h.type("q");
     h.settle();
     ASSERT_TRUE(h.ended());
-    EXPECT_EQ(h.cell(1, 1).attribute, 0x10);
+    EXPECT_EQ(h.cell(1, 1).attribute, monoNormalAttr);
 }
 
 TEST(MainMenu, KeysTypedWhileDrawingAreDiscarded) {
@@ -180,19 +179,19 @@ TEST(Startup, VideoModeTwoUsesWhiteOnBlackWithRedHighlights) {
     h.platform.displayAnswers.videoMode = 0x5002;
     h.startAtMainMenu();
     // The frame and title bar keep the title screen's yellow on blue.
-    EXPECT_EQ(h.cell(1, 1).attribute, yellowOnBlue);
-    EXPECT_EQ(h.cell(3, 18).attribute, yellowOnBlue);
+    EXPECT_EQ(h.cell(1, 1).attribute, normalAttr);
+    EXPECT_EQ(h.cell(3, 18).attribute, normalAttr);
     // From the first normal-colour write on the background is black, the foreground still yellow.
-    EXPECT_EQ(h.cell(5, 56).attribute, 0x4E);
-    EXPECT_EQ(h.cell(10, 5).attribute, 0x4E);
-    EXPECT_EQ(h.cell(10, 26).attribute, 0x0E);
+    EXPECT_EQ(h.cell(5, 56).attribute, mode2HighlightAttr);
+    EXPECT_EQ(h.cell(10, 5).attribute, mode2HighlightAttr);
+    EXPECT_EQ(h.cell(10, 26).attribute, mode2NormalAttr);
 }
 
 TEST(Startup, FortyColumnModeKeepsTheColourScheme) {
     ProgramHarness h;
     h.platform.displayAnswers.videoMode = 0x2800;
     h.startAtMainMenu();
-    EXPECT_EQ(h.cell(10, 5).attribute, yellowOnMagenta);
+    EXPECT_EQ(h.cell(10, 5).attribute, highlightAttr);
 }
 
 }  // namespace

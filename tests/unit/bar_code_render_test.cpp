@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/program_error.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/devices.h"
 #include "subsystems/barcode/bar_code_geometry.h"
 #include "subsystems/barcode/bar_code_render.h"
 #include "subsystems/barcode/code39_encode.h"
@@ -13,6 +13,13 @@
 
 namespace tav {
 namespace {
+
+// Collects what the renderer sends.
+struct Collector : PrinterBytes {
+    void send(std::span<const uint8_t> bytes) override { pending.insert(pending.end(), bytes.begin(), bytes.end()); }
+    using PrinterBytes::send;
+    std::vector<uint8_t> pending;
+};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -64,7 +71,7 @@ TEST(GeometryForSize, OtherSizesAreAProgramFault) {
 }
 
 TEST(RenderBarCode, StartStopCharacterAtSizeOne) {
-    HeadlessPrinter printer;
+    Collector printer;
     const BarCodeGeometry g = geometryForSize(1);
     renderBarCode(printer, patternFor("*"), g, 21);
     Bytes strip{27, 42, 1, 21, 0};
@@ -78,7 +85,7 @@ TEST(RenderBarCode, StartStopCharacterAtSizeOne) {
 }
 
 TEST(RenderBarCode, FramedOneTwoThreeIsFiveIdenticalStripsOf105Columns) {
-    HeadlessPrinter printer;
+    Collector printer;
     const BarCodeGeometry g = geometryForSize(1);
     const std::string pattern = patternFor("*123*");
     const uint16_t columns = measureBarCode(pattern, g);
@@ -98,7 +105,7 @@ TEST(RenderBarCode, FramedOneTwoThreeIsFiveIdenticalStripsOf105Columns) {
 }
 
 TEST(RenderBarCode, TenCharactersAtSizeFiveMeasure480Columns) {
-    HeadlessPrinter printer;
+    Collector printer;
     const BarCodeGeometry g = geometryForSize(5);
     const std::string pattern = patternFor("*ABCDEFGH*");
     const uint16_t columns = measureBarCode(pattern, g);
@@ -109,7 +116,7 @@ TEST(RenderBarCode, TenCharactersAtSizeFiveMeasure480Columns) {
 }
 
 TEST(RenderBarCode, FiftyTwoCharactersAtSizeFiveAreSentWhole) {
-    HeadlessPrinter printer;
+    Collector printer;
     const BarCodeGeometry g = geometryForSize(5);
     const std::string pattern = patternFor("*" + std::string(50, 'W') + "*");
     const uint16_t columns = measureBarCode(pattern, g);

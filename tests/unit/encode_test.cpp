@@ -6,6 +6,7 @@
 
 #include "subsystems/barcode/code39_encode.h"
 #include "subsystems/barcode/code39_table.h"
+#include "tests/support/code39_standard.h"
 
 namespace tav {
 namespace {
@@ -16,21 +17,19 @@ Code39Table loaded() {
     return table;
 }
 
-std::string patternOf(const Code39Table& table, std::string_view code) {
+// The standard's elements of each character with the gap after it; lower-case
+// letters as their capitals.
+std::string standardPatternOf(std::string_view code) {
     std::string pattern;
-    for (char c : code) pattern += table.patternFor(static_cast<uint8_t>(c));
+    for (char c : code) pattern += test::elementsOf(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) + "0";
     return pattern;
 }
 
 TEST(EncodeProductCode, FramedCodeIsTheEntriesInOrder) {
     const EncodeResult r = encodeProductCode("*123*", loaded());
     ASSERT_TRUE(r.encoded());
-    EXPECT_EQ(r.barPattern,
-              "0100101000"
-              "1001000010"
-              "0011000010"
-              "1011000000"
-              "0100101000");
+    EXPECT_EQ(r.barPattern, standardPatternOf("*") + standardPatternOf("1") + standardPatternOf("2") +
+                                standardPatternOf("3") + standardPatternOf("*"));
 }
 
 TEST(EncodeProductCode, LowerCaseLettersEncodeAsUpperCase) {
@@ -49,14 +48,10 @@ struct AcceptedCase {
 class Accepted : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(Accepted, EncodesTenElementsPerCharacter) {
-    const Code39Table table = loaded();
     const std::string& code = GetParam().code;
-    const EncodeResult r = encodeProductCode(code, table);
+    const EncodeResult r = encodeProductCode(code, loaded());
     ASSERT_TRUE(r.encoded());
-    std::string upper = code;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    EXPECT_EQ(r.barPattern, patternOf(table, upper));
+    EXPECT_EQ(r.barPattern, standardPatternOf(code));
     EXPECT_EQ(r.barPattern.size(), 10 * code.size());
 }
 

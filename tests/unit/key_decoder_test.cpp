@@ -44,7 +44,21 @@ const std::vector<Case> cases = {
     // Ordinary keys; a scanner's burst of characters ended by Enter.
     {"letter", {{"a"}}, {C('a')}},
     {"scanner burst", {{"A1\r"}}, {C('A'), C('1'), C(13)}},
-    {"Enter as LF", {{"\n"}}, {C(13)}},
+    // Line ends: CR, LF and the two-byte forms are one Enter each, also when
+    // the second byte comes in a read of its own; not after a pause.
+    {"CR", {{"\r"}}, {C(13)}},
+    {"LF", {{"\n"}}, {C(13)}},
+    {"CR LF", {{"\r\n"}}, {C(13)}},
+    {"LF CR", {{"\n\r"}}, {C(13)}},
+    {"CR, LF in the next read", {{"\r", 0}, {"\n", 8}}, {C(13)}},
+    {"LF, CR in the next read", {{"\n", 0}, {"\r", 8}}, {C(13)}},
+    {"CR, LF after a pause", {{"\r", 0}, {"\n", 200}}, {C(13), C(13)}},
+    {"LF, CR after a pause", {{"\n", 0}, {"\r", 200}}, {C(13), C(13)}},
+    {"scanner burst ended by CR LF", {{"A1\r\nB2\r\n"}}, {C('A'), C('1'), C(13), C('B'), C('2'), C(13)}},
+    {"two CRs are two Enters", {{"\r\r"}}, {C(13), C(13)}},
+    {"two LFs are two Enters", {{"\n\n"}}, {C(13), C(13)}},
+    {"CR LF CR LF is two Enters", {{"\r\n\r\n"}}, {C(13), C(13)}},
+    {"a key between CR and LF", {{"\ra\n"}}, {C(13), C('a'), C(13)}},
     {"Backspace 127", {{"\x7f"}}, {C(8)}},
     {"Ctrl+H", {{"\x08"}}, {C(8)}},
     {"Tab", {{"\t"}}, {C(9)}},

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_platform.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
+using namespace test;
+
 TEST(Attribute, BackgroundForegroundAndBlink) {
-    EXPECT_EQ(attributeFor(14, 1), 0x1E);
-    EXPECT_EQ(attributeFor(15, 4), 0x4F);
-    EXPECT_EQ(attributeFor(30, 1), 0x9E);
-    EXPECT_EQ(attributeFor(26, 1), 0x9A);
-    EXPECT_EQ(attributeFor(0, 7), 0x70);
-    EXPECT_EQ(attributeFor(7, 0), 0x07);
+    EXPECT_EQ(attributeFor(14, 1), normalAttr);
+    EXPECT_EQ(attributeFor(15, 4), alertAttr);
+    EXPECT_EQ(attributeFor(30, 1), blinkingAttr);
+    EXPECT_EQ(attributeFor(26, 1), monoBlinkingAttr);
+    EXPECT_EQ(attributeFor(0, 7), monoHighlightAttr);
+    EXPECT_EQ(attributeFor(7, 0), exitAttr);
 }
 
 struct MonoCase {
@@ -38,11 +41,11 @@ TEST_P(MonochromePen, RewritesThePen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MonochromePen,
-                         ::testing::Values(MonoCase{14, 1, 0, 1, 0x10},   // ordinary text
-                                           MonoCase{14, 5, 0, 7, 0x70},   // highlight background
-                                           MonoCase{15, 4, 0, 7, 0x70},   // alert box
-                                           MonoCase{30, 1, 26, 1, 0x9A},  // blinking
-                                           MonoCase{7, 0, 0, 1, 0x10},    // exit colours
+                         ::testing::Values(MonoCase{14, 1, 0, 1, monoNormalAttr},     // ordinary text
+                                           MonoCase{14, 5, 0, 7, monoHighlightAttr},  // highlight background
+                                           MonoCase{15, 4, 0, 7, monoHighlightAttr},  // alert box
+                                           MonoCase{30, 1, 26, 1, monoBlinkingAttr},  // blinking
+                                           MonoCase{7, 0, 0, 1, monoNormalAttr},      // exit colours
                                            MonoCase{31, 4, 26, 7, 0xFA}));
 
 TEST(MonochromePen, RewrittenForegroundStaysWhenOnlyTheBackgroundChanges) {
@@ -62,10 +65,10 @@ TEST(ColourPen, AppliesAsGivenAndSetsTheBorder) {
     ScreenKit kit(platform);
     kit.pen = {14, 1, 3};
     kit.applyPen();
-    EXPECT_EQ(kit.currentAttribute(), 0x1E);
+    EXPECT_EQ(kit.currentAttribute(), normalAttr);
     EXPECT_EQ(platform.screen_.border(), 3);
     kit.printHighlighted(4, 4, "X");
-    EXPECT_EQ(platform.screen_.cell(4, 4).attribute, 0x5E);
+    EXPECT_EQ(platform.screen_.cell(4, 4).attribute, highlightAttr);
     EXPECT_EQ(kit.pen.background, 1);  // back to normal after a highlight
 }
 
@@ -99,9 +102,9 @@ TEST(Boxes, MenuBoxFieldBoxAndArrow) {
     EXPECT_EQ(platform.screen_.text(12, 34, 5), "\xC9\xCD\xCD\xCD\xBB");
     EXPECT_EQ(platform.screen_.text(14, 34, 5), "\xC8\xCD\xCD\xCD\xBC");
     EXPECT_EQ(platform.screen_.cell(13, 38).character, 0xBA);
-    EXPECT_EQ(platform.screen_.cell(12, 34).attribute, 0x9E);  // blinking yellow on blue
+    EXPECT_EQ(platform.screen_.cell(12, 34).attribute, blinkingAttr);
     EXPECT_EQ(kit.pen.foreground, 14);
-    EXPECT_EQ(kit.currentAttribute(), 0x1E);
+    EXPECT_EQ(kit.currentAttribute(), normalAttr);
 }
 
 TEST(Frame, ClearWorkAreaLeavesFrameAndTitleBar) {
@@ -130,10 +133,10 @@ TEST(MenuHeader, KeyNamesStandOutInTheirSentences) {
     EXPECT_EQ(s.text(3, 18, 45), "\xB3\xB3\xDD\xDD\xB3          D I Z O V I Z E          \xB3\xB3\xDD\xDD\xB3");
     EXPECT_EQ(s.text(5, 15, 53), "Highlight your selection, then press the [Enter] key.");
     EXPECT_EQ(s.text(7, 18, 48), "Press the [Escape] key to change your selection.");
-    EXPECT_EQ(s.cell(5, 55).attribute, 0x1E);
-    for (int c = 56; c < 63; ++c) EXPECT_EQ(s.cell(5, c).attribute, 0x5E) << c;
-    for (int c = 28; c < 36; ++c) EXPECT_EQ(s.cell(7, c).attribute, 0x5E) << c;
-    EXPECT_EQ(s.cell(7, 36).attribute, 0x1E);
+    EXPECT_EQ(s.cell(5, 55).attribute, normalAttr);
+    for (int c = 56; c < 63; ++c) EXPECT_EQ(s.cell(5, c).attribute, highlightAttr) << c;
+    for (int c = 28; c < 36; ++c) EXPECT_EQ(s.cell(7, c).attribute, highlightAttr) << c;
+    EXPECT_EQ(s.cell(7, 36).attribute, normalAttr);
 }
 
 TEST(AlertSound, TwoTonesAndTheCallReturnsBeforeTheTail) {
@@ -171,7 +174,7 @@ TEST(Keys, FlushDiscardsTypeAheadAndWaitTakesTheFirst) {
 
 TEST(TextScreen, WritingNeverWrapsOrScrolls) {
     TextScreen s;
-    s.write(25, 79, "XYZ", 0x1E);
+    s.write(25, 79, "XYZ", normalAttr);
     EXPECT_EQ(s.text(25, 79, 2), "XY");
     EXPECT_EQ(s.text(1, 1, 1), " ");
     EXPECT_EQ(s.cursorRow(), 25);

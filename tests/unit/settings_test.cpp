@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "platform/printer_destination.h"
+
 namespace tav {
 namespace {
 
@@ -43,11 +45,15 @@ TEST(Settings, AcceptedValues) {
     const Row rows[] = {
         {"TAVOMIRE_PRINTER", "/dev/usb/lp0", [](const Settings& s) { return s.printer == "/dev/usb/lp0"; }},
         {"TAVOMIRE_PRINTER", "labels out.prn", [](const Settings& s) { return s.printer == "labels out.prn"; }},
+        {"TAVOMIRE_PRINTER", "socket://printer.shop:9101",
+         [](const Settings& s) { return s.printer == "socket://printer.shop:9101"; }},
+        {"TAVOMIRE_PRINTER", "cups:Labels_1", [](const Settings& s) { return s.printer == "cups:Labels_1"; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "5", [](const Settings& s) { return s.printerTimeoutSeconds == 5; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "2.5", [](const Settings& s) { return s.printerTimeoutSeconds == 2.5; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "0", [](const Settings& s) { return s.printerTimeoutSeconds == 0; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "86400", [](const Settings& s) { return s.printerTimeoutSeconds == 86400; }},
         {"TAVOMIRE_DISPLAY", "colour", [](const Settings& s) { return s.display == DisplayChoice::colour; }},
+        {"TAVOMIRE_DISPLAY", "color", [](const Settings& s) { return s.display == DisplayChoice::colour; }},
         {"TAVOMIRE_DISPLAY", "mode2", [](const Settings& s) { return s.display == DisplayChoice::mode2; }},
         {"TAVOMIRE_DISPLAY", "mono", [](const Settings& s) { return s.display == DisplayChoice::mono; }},
         {"TAVOMIRE_MEMORY_TOP", "524287", [](const Settings& s) { return s.memoryTop == 524287; }},
@@ -69,6 +75,16 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         const char* accepts;  // part of the message
     };
     const Row rows[] = {
+        {"TAVOMIRE_PRINTER", "socket://", "socket://HOST[:PORT]"},
+        {"TAVOMIRE_PRINTER", "socket://host:0", "socket://HOST[:PORT]"},
+        {"TAVOMIRE_PRINTER", "socket://host:65536", "socket://HOST[:PORT]"},
+        {"TAVOMIRE_PRINTER", "socket://host:", "socket://HOST[:PORT]"},
+        {"TAVOMIRE_PRINTER", "socket://ho st", "socket://HOST[:PORT]"},
+        {"TAVOMIRE_PRINTER", "socket://[::1", "socket://HOST[:PORT]"},
+        {"TAVOMIRE_PRINTER", "cups:", "cups:QUEUE"},
+        {"TAVOMIRE_PRINTER", "cups:a/b", "cups:QUEUE"},
+        {"TAVOMIRE_PRINTER", "cups:two words", "cups:QUEUE"},
+        {"TAVOMIRE_PRINTER", "cups:" + std::string(128, 'q'), "cups:QUEUE"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "abc", "number of seconds from 0 to 86400"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "-1", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "86400.5", "number of seconds"},
@@ -77,8 +93,8 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         {"TAVOMIRE_PRINTER_TIMEOUT", "1.", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", ".5", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "99999999999999999999999999", "number of seconds"},
-        {"TAVOMIRE_DISPLAY", "color", "colour, mode2 or mono"},
-        {"TAVOMIRE_DISPLAY", "MONO", "colour, mode2 or mono"},
+        {"TAVOMIRE_DISPLAY", "MONO", "colour (or color), mode2 or mono"},
+        {"TAVOMIRE_DISPLAY", "colors", "colour (or color), mode2 or mono"},
         {"TAVOMIRE_MEMORY_TOP", "640K", "byte address from 0 to 1048575"},
         {"TAVOMIRE_MEMORY_TOP", "1048576", "byte address"},
         {"TAVOMIRE_MEMORY_TOP", "0x100000", "byte address"},
@@ -92,6 +108,33 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         EXPECT_EQ(r.error.rfind(std::string(row.name) + "=", 0), 0u) << r.error;
         EXPECT_NE(r.error.find(row.accepts), std::string::npos) << r.error;
     }
+}
+
+TEST(PrinterDestination, TheFormsAndWhatTheyName) {
+    using Kind = PrinterDestination::Kind;
+    struct Row {
+        const char* text;
+        Kind kind;
+        const char* name;  // path, host or queue
+        uint16_t port;
+    };
+    const Row rows[] = {
+        {"/dev/usb/lp0", Kind::path, "/dev/usb/lp0", 9100},
+        {"./cups:file", Kind::path, "./cups:file", 9100},
+        {"socket://printer", Kind::socket, "printer", 9100},
+        {"socket://10.0.0.7:9101", Kind::socket, "10.0.0.7", 9101},
+        {"socket://[fe80::1]", Kind::socket, "fe80::1", 9100},
+        {"socket://[::1]:65535", Kind::socket, "::1", 65535},
+        {"cups:labels", Kind::cups, "labels", 9100},
+    };
+    for (const Row& row : rows) {
+        const auto d = parsePrinterDestination(row.text);
+        ASSERT_TRUE(d) << row.text;
+        EXPECT_EQ(d->kind, row.kind) << row.text;
+        EXPECT_EQ(row.kind == Kind::path ? d->path : row.kind == Kind::socket ? d->host : d->queue, row.name);
+        EXPECT_EQ(d->port, row.port) << row.text;
+    }
+    EXPECT_EQ(shownDestination("lp\x1b[2J\xff"), "lp\\x1b[2J\\xff");
 }
 
 TEST(Settings, TheMessageIsOnePrintableLineWhateverTheValue) {

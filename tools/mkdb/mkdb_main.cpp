@@ -1,103 +1,159 @@
 // tavomire-mkdb: writes a complete set of companion point-of-sale files
 // (DATABASE.QAR, PROCODE1.QAR to PROCODE3.QAR, SYS11.MCH, SYS12.MCH) into a
 // directory, from a CSV list of products (code,description,price in cents).
+// It never destroys data: a directory that holds files of a set is refused
+// unless --force is given, and the set is written whole or not at all.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include "base/message_text.h"
 #include "tools/mkdb/companion_set.h"
 #include "tools/mkdb/product_list.h"
+#include "tools/mkdb/set_writer.h"
 
 namespace {
 
-constexpr const char* usage =
-    "usage: tavomire-mkdb [--slot-coding=plain|alternate] PRODUCTS.csv DIR\n"
-    "Writes DATABASE.QAR, PROCODE1.QAR, PROCODE2.QAR, PROCODE3.QAR, SYS11.MCH and\n"
-    "SYS12.MCH into DIR (created when missing) from PRODUCTS.csv, one product a\n"
-    "line: code,description,price in cents. Codes: 1 to 16 characters 33 to 126,\n"
-    "no lower-case letters; descriptions: up to 25 characters (UTF-8, converted\n"
-    "to code page 437); prices: up to 8 digits; at most 11999 products.\n"
-    "--slot-coding picks the index coding and the search routine that reads it:\n"
-    "plain (default; codes left-aligned, padded with spaces) or alternate (codes\n"
-    "right-aligned, padded with zero bytes, every byte XOR A5h).\n";
+constexpr int done = 0, failed = 1, badCommandLine = 2;
 
-int fail(const std::string& message) {
-    std::cerr << "tavomire-mkdb: " << message << "\n";
-    return 1;
+constexpr const char* usage =
+    "usage: tavomire-mkdb [--force] [--slot-coding=plain|alternate] PRODUCTS.csv DIR\n"
+    "Writes DATABASE.QAR, PROCODE1.QAR, PROCODE2.QAR, PROCODE3.QAR, SYS11.MCH and\n"
+    "SYS12.MCH into DIR (created when missing) from PRODUCTS.csv (- for standard\n"
+    "input), one product a line: code,description,price in cents. Codes: 1 to 16\n"
+    "characters 33 to 126, no lower-case letters; descriptions: up to 25\n"
+    "characters (UTF-8, converted to code page 437); prices: up to 8 digits; at\n"
+    "most 11999 products. The set is written whole or not at all.\n"
+    "  --force        replace the files of a set that stand in DIR (without it,\n"
+    "                 such a DIR is refused)\n"
+    "  --slot-coding  the index coding and the search routine that reads it:\n"
+    "                 plain (default; codes left-aligned, padded with spaces) or\n"
+    "                 alternate (codes right-aligned, padded with zero bytes,\n"
+    "                 every byte XOR A5h)\n"
+    "  -h, --help     show this and exit\n";
+
+// One line on standard error; outside text in it is shown escaped.
+void say(const std::string& line) {
+    const std::string text = "tavomire-mkdb: " + tav::withControlBytesEscaped(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+int usageError(const std::string& problem) {
+    say(problem + " (tavomire-mkdb --help shows the usage)");
+    return badCommandLine;
+}
+
+// Writes to standard output; false (and a message) when it is lost.
+bool print(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+    say(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return false;
+}
+
+struct CommandLine {
+    tav::companion::SlotCoding coding = tav::companion::SlotCoding::plain;
+    bool force = false;
+    bool help = false;
+    std::vector<std::string> paths;
+};
+
+// The command line, or the exit status of a bad one.
+int parseCommandLine(int argc, char** argv, CommandLine& line) {
+    static const option options[] = {{"force", no_argument, nullptr, 'f'},
+                                     {"slot-coding", required_argument, nullptr, 's'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":fh", options, nullptr)) != -1) {
+        switch (c) {
+        case 'f': line.force = true; break;
+        case 'h': line.help = true; break;
+        case 's':
+            if (std::strcmp(optarg, "plain") == 0) {
+                line.coding = tav::companion::SlotCoding::plain;
+            } else if (std::strcmp(optarg, "alternate") == 0) {
+                line.coding = tav::companion::SlotCoding::alternate;
+            } else {
+                return usageError("--slot-coding takes plain or alternate, not " + tav::quotedForMessage(optarg));
+            }
+            break;
+        case ':': return usageError("the option " + tav::quotedForMessage(argv[optind - 1]) + " needs a value");
+        default: return usageError("unknown option " + tav::quotedForMessage(argv[optind - 1]));
+        }
+    }
+    if (line.help) return done;
+    line.paths.assign(argv + optind, argv + argc);
+    if (line.paths.size() != 2) return usageError("expected PRODUCTS.csv and DIR");
+    return done;
+}
+
+// Reads the list through the reader, as far as it wants; false (and a
+// message) when it cannot be read.
+bool readList(const std::string& path, const std::string& shownPath, tav::mkdb::ProductListReader& reader) {
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot read " + shownPath + ": " + std::strerror(errno));
+        return false;
+    }
+    char buffer[65536];
+    bool good = true;
+    while (reader.wantsMore()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            say("cannot read " + shownPath + ": " + std::strerror(errno));
+            good = false;
+        }
+        if (n <= 0) break;
+        reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    return good;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using tav::companion::SlotCoding;
-    SlotCoding coding = SlotCoding::plain;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::cout << usage;
-            return 0;
-        }
-        if (arg == "--slot-coding=plain") {
-            coding = SlotCoding::plain;
-        } else if (arg == "--slot-coding=alternate") {
-            coding = SlotCoding::alternate;
-        } else if (arg.starts_with("-") && arg != "-") {
-            std::cerr << "tavomire-mkdb: unknown option " << arg << "\n" << usage;
-            return 2;
-        } else {
-            paths.push_back(arg);
-        }
-    }
-    if (paths.size() != 2) {
-        std::cerr << usage;
-        return 2;
-    }
-    const std::string& csvPath = paths[0];
-    const std::filesystem::path dir = paths[1];
+    CommandLine line;
+    if (const int status = parseCommandLine(argc, argv, line); status != done) return status;
+    if (line.help) return print(usage) ? done : failed;
+    const std::string& csvPath = line.paths[0];
+    const std::string& dir = line.paths[1];
+    const std::string shownPath = csvPath == "-" ? "standard input" : tav::quotedForMessage(csvPath, 200);
 
-    std::string text;
-    if (csvPath == "-") {
-        std::ostringstream in;
-        in << std::cin.rdbuf();
-        text = in.str();
-    } else {
-        std::ifstream in(csvPath, std::ios::binary);
-        if (!in) return fail(csvPath + ": " + std::strerror(errno));
-        std::ostringstream content;
-        content << in.rdbuf();
-        text = content.str();
-    }
-
+    tav::mkdb::ProductListReader reader;
+    if (!readList(csvPath, shownPath, reader)) return failed;
     std::vector<tav::mkdb::Product> products;
     try {
-        products = tav::mkdb::readProductList(text);
+        products = reader.finish();
     } catch (const tav::mkdb::ProductListError& e) {
-        for (const std::string& problem : e.problems) std::cerr << csvPath << ": " << problem << "\n";
-        std::cerr << "tavomire-mkdb: nothing written\n";
-        return 1;
+        for (const std::string& problem : e.problems) say(shownPath + ": " + problem);
+        say("nothing written");
+        return failed;
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return fail(dir.string() + ": " + ec.message());
-    for (const tav::mkdb::CompanionFile& file : tav::mkdb::buildCompanionSet(products, coding)) {
-        const std::filesystem::path path = dir / file.name;
-        const std::filesystem::path temporary = dir / (file.name + ".tmp");
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(file.bytes.data()),
-                      static_cast<std::streamsize>(file.bytes.size()));
-            out.close();
-            if (!out) return fail(temporary.string() + ": cannot write: " + std::strerror(errno));
-        }
-        std::filesystem::rename(temporary, path, ec);
-        if (ec) return fail(path.string() + ": " + ec.message());
+    tav::mkdb::SetWriteOptions options;
+    options.replace = line.force;
+    try {
+        for (const std::string& problem :
+             tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options))
+            say("warning: " + problem);
+    } catch (const tav::mkdb::SetAlreadyThere& e) {
+        say(std::string(e.what()) + "; nothing written (--force replaces them)");
+        return failed;
+    } catch (const tav::mkdb::SetWriteError& e) {
+        say(std::string(e.what()) + "; nothing written");
+        return failed;
     }
-    std::cout << "tavomire-mkdb: " << products.size() << " products written to " << dir.string() << "\n";
-    return 0;
+    const size_t n = products.size();
+    const std::string written = std::to_string(n) + (n == 1 ? " product" : " products") + " written to " +
+                                tav::withControlBytesEscaped(dir) + "\n";
+    return print("tavomire-mkdb: " + written) ? done : failed;
 }

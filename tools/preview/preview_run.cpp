@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/message_text.h"
 #include "tools/preview/page_render.h"
 #include "tools/preview/preview_options.h"
 #include "tools/preview/stream_parser.h"
@@ -70,7 +71,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
-        err << kProgram << e.what() << "\n(tavomire-preview --help shows the usage)\n";
+        err << kProgram << withControlBytesEscaped(e.what()) << "\n(tavomire-preview --help shows the usage)\n";
         return kExitUsage;
     }
     if (options.help) {
@@ -92,7 +93,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (options.format == OutputFormat::png) {
         for (const std::string& name : writePng(paper, options.sheet, options.dpi, options.output)) {
-            out << "wrote " << name << '\n';
+            out << "wrote " << withControlBytesEscaped(name) << '\n';
         }
     } else if (options.format == OutputFormat::pdf) {
         if (canvas.width > kLargestPdfPage || canvas.height > kLargestPdfPage) {
@@ -100,7 +101,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 << " inches; many PDF readers show nothing larger than 200 inches\n";
         }
         writePdf(paper, options.sheet, options.output);
-        out << "wrote " << options.output << '\n';
+        out << "wrote " << withControlBytesEscaped(options.output) << '\n';
     }
     return options.check ? checkSymbols(paper, options, out) : kExitDone;
 }
@@ -111,7 +112,7 @@ int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         return run(args, out, err);
     } catch (const PreviewError& e) {
-        err << kProgram << e.what() << '\n';
+        err << kProgram << withControlBytesEscaped(e.what()) << '\n';
     } catch (const std::bad_alloc&) {
         err << kProgram << "not enough memory for this stream\n";
     }

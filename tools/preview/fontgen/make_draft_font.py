@@ -15,7 +15,7 @@ fonts share the baseline between pins 7 and 8.
 Licence of both fonts (font-misc-misc, /usr/share/doc/xfonts-base/copyright):
 "Public domain font.  Share and enjoy."
 
-Usage:
+Usage (scripts/bootstrap.sh --with-font-generator installs xfonts-base):
   make_draft_font.py [6x10.pcf.gz] [6x9.pcf.gz] > ../draft_font_glyphs.cpp
 """
 import gzip

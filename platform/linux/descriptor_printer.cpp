@@ -1,0 +1,216 @@
+#include "platform/linux/descriptor_printer.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "base/program_error.h"
+
+namespace tav {
+
+namespace {
+
+// After this long without progress the driver's status is consulted, so that
+// paper out or off line shows at once instead of after the full time-out.
+constexpr auto stallBeforeStatus = std::chrono::milliseconds(1000);
+// Longest single wait, so that the status and the deadline are looked at often.
+constexpr auto waitSlice = std::chrono::milliseconds(100);
+// A driver without poll support (the parallel lp driver) reports "writable"
+// at once; between refused writes we then sleep this long instead of spinning.
+constexpr auto refusedWritePause = std::chrono::milliseconds(10);
+// Looking at what a serial port or a connection still holds at the end of a
+// run: often at first, then every refusedWritePause.
+constexpr auto firstQueuePause = std::chrono::microseconds(200);
+
+}  // namespace
+
+DescriptorPrinter::DescriptorPrinter(int fd, Kind kind, PrinterRun run, std::optional<termios> serialModes)
+    : fd_(fd), kind_(kind), run_(std::move(run)), serialModes_(serialModes), statusAnswers_(kind == Kind::device) {
+    if (kind_ == Kind::file) {
+        // A file never blocks; plain blocking writes suit it. Every write
+        // appends, and the run holds the lock, so the end is known from here on.
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        const off_t size = lseek(fd_, 0, SEEK_END);
+        labelStart_ = end_ = size > 0 ? size : 0;
+    }
+}
+
+DescriptorPrinter::~DescriptorPrinter() { release(); }
+
+void DescriptorPrinter::release() {
+    if (fd_ < 0) return;
+    if (serialModes_) tcsetattr(fd_, TCSANOW, &*serialModes_);
+    ::close(fd_);  // also drops the lock
+    fd_ = -1;
+}
+
+void DescriptorPrinter::write(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+    auto lastProgress = PrinterClock::now();
+    int refusedInARow = 0;
+    while (!first.empty() || !second.empty()) {
+        iovec pieces[2];
+        int count = 0;
+        for (std::span<const uint8_t> piece : {first, second}) {
+            if (piece.empty()) continue;
+            pieces[count].iov_base = const_cast<uint8_t*>(piece.data());
+            pieces[count].iov_len = piece.size();
+            ++count;
+        }
+        const ssize_t n = ::writev(fd_, pieces, count);
+        if (n > 0) {
+            const auto done = static_cast<size_t>(n);
+            const size_t fromFirst = std::min(done, first.size());
+            first = first.subspan(fromFirst);
+            second = second.subspan(done - fromFirst);
+            end_ += n;
+            lastProgress = PrinterClock::now();
+            refusedInARow = 0;
+            continue;
+        }
+        const int error = n == 0 ? EAGAIN : errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) failWrite(error);
+        if (++refusedInARow > 1) std::this_thread::sleep_for(refusedWritePause);
+        waitWritable(lastProgress);
+    }
+}
+
+void DescriptorPrinter::labelWritten() {
+    if (kind_ == Kind::device) drainDevice(PrinterClock::now());
+    labelStart_ = end_;
+}
+
+void DescriptorPrinter::finish() {
+    if (kind_ == Kind::serial) drainQueue(TIOCOUTQ);
+    if (kind_ == Kind::socket) {
+        // The printer has everything once it has acknowledged every byte.
+        ::shutdown(fd_, SHUT_WR);
+        drainQueue(TIOCOUTQ);
+    }
+    release();
+}
+
+void DescriptorPrinter::failWrite(int error) {
+    switch (kind_) {
+    case Kind::file:
+        if (error == ENOSPC || error == EDQUOT) fail(err::diskFull, pos::printerWrite, "the disk is full");
+        if (error == EFBIG) {
+            fail(err::diskFull, pos::printerWrite, "the file has reached the size limit of this session (ulimit -f)");
+        }
+        fail(err::deviceIoError, pos::printerWrite, "cannot write the file: " + systemWords(error));
+    case Kind::fifo:
+        if (error == EPIPE) fail(err::deviceIoError, pos::printerWrite, "the program reading the FIFO has stopped");
+        break;
+    case Kind::socket:
+        if (error == EPIPE || error == ECONNRESET) {
+            fail(err::deviceIoError, pos::printerWrite, "the printer has closed the connection");
+        }
+        if (error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH) {
+            fail(err::deviceIoError, pos::printerWrite, "the printer no longer answers on the network");
+        }
+        break;
+    case Kind::device:
+    case Kind::serial:
+        if (error == ENOSPC) fail(err::outOfPaper, pos::printerWrite, "the printer is out of paper");
+        if (error == ENODEV || error == ENXIO) {
+            fail(err::deviceIoError, pos::printerWrite, "the printer was unplugged or switched off");
+        }
+        if (error == EIO) fail(err::deviceIoError, pos::printerWrite, "the printer reports an error (off line?)");
+        break;
+    }
+    if (error == EIO || error == EPIPE || error == ENXIO || error == ENODEV || error == ECONNRESET) {
+        fail(err::deviceIoError, pos::printerWrite, "cannot write: " + systemWords(error));
+    }
+    fail(err::deviceFault, pos::printerWrite, "the printer refuses the bytes: " + systemWords(error));
+}
+
+void DescriptorPrinter::waitWritable(PrinterClock::time_point lastProgress) {
+    if (PrinterClock::now() - lastProgress >= stallBeforeStatus) {
+        if (const int fault = deviceStatusFault()) {
+            fail(fault, pos::printerStatus,
+                 fault == err::outOfPaper ? "the printer reports it is out of paper"
+                                          : "the printer reports it is off line or has an error");
+        }
+    }
+    if (run_.timeout.expired(lastProgress)) {
+        fail(err::deviceTimeout, pos::printerTimeout,
+             "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(run_.timeout.waitFrom(lastProgress, waitSlice).count()));
+    if (ready > 0 && (p.revents & POLLHUP) && (kind_ == Kind::device || kind_ == Kind::serial)) {
+        fail(err::deviceIoError, pos::printerHangUp, "the printer was unplugged or switched off");
+    }
+    // POLLERR on a FIFO or a connection: the next write tells what it is.
+}
+
+void DescriptorPrinter::drainDevice(PrinterClock::time_point lastProgress) {
+    // The USB printer driver accepts a block before the printer has it; wait
+    // until the last block is through, so that its fault belongs to this label.
+    for (;;) {
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (p.revents & POLLNVAL)) return;
+        if (p.revents & POLLHUP)
+            fail(err::deviceIoError, pos::printerHangUp, "the printer was unplugged or switched off");
+        if (p.revents & POLLOUT) return;
+        waitWritable(lastProgress);
+    }
+}
+
+void DescriptorPrinter::drainQueue(unsigned long request) {
+    auto lastProgress = PrinterClock::now();
+    int before = -1;
+    std::chrono::microseconds pause = firstQueuePause;
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd_, request, &queued) != 0 || queued <= 0) return;
+        if (queued != before) {
+            before = queued;
+            lastProgress = PrinterClock::now();
+        }
+        if (run_.timeout.expired(lastProgress)) {
+            fail(err::deviceTimeout, pos::printerTimeout,
+                 "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, refusedWritePause);
+    }
+}
+
+int DescriptorPrinter::deviceStatusFault() {
+    if (!statusAnswers_) return 0;
+    int status = 0;
+    if (ioctl(fd_, LPGETSTATUS, &status) != 0) {
+        if (errno == ENODEV) return err::deviceIoError;
+        statusAnswers_ = false;  // not a printer driver (ENOTTY) or no answer
+        return 0;
+    }
+    if (status & LP_POUTPA) return err::outOfPaper;
+    if (!(status & LP_PSELECD) || !(status & LP_PERRORP)) return err::deviceIoError;
+    return 0;
+}
+
+void DescriptorPrinter::fail(int errorNumber, long position, const std::string& reason) {
+    if (kind_ == Kind::file) {
+        // Never past what the run wrote: someone else may have cut the file.
+        struct stat info {};
+        if (fstat(fd_, &info) == 0 && info.st_size > labelStart_ && ftruncate(fd_, labelStart_) != 0) {
+            // The file keeps the broken label; nothing more can be done.
+        }
+    }
+    release();
+    raisePrinterFault(errorNumber, position, run_.name, reason);
+}
+
+}  // namespace tav

@@ -1,0 +1,86 @@
+#include "platform/printer_destination.h"
+
+#include <charconv>
+
+#include "base/message_text.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::string_view socketPrefix = "socket://";
+constexpr std::string_view cupsPrefix = "cups:";
+constexpr size_t longestQueueName = 127;
+
+bool hostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
+}
+
+bool ipv6Character(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+}
+
+std::optional<uint16_t> portNumber(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535) return std::nullopt;
+    return static_cast<uint16_t>(value);
+}
+
+std::optional<PrinterDestination> socketDestination(std::string_view rest) {
+    PrinterDestination d;
+    d.kind = PrinterDestination::Kind::socket;
+    std::string_view host, port;
+    if (!rest.empty() && rest.front() == '[') {
+        const auto close = rest.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = rest.substr(1, close - 1);
+        for (char c : host)
+            if (!ipv6Character(c)) return std::nullopt;
+        rest.remove_prefix(close + 1);
+        if (!rest.empty() && rest.front() != ':') return std::nullopt;
+    } else {
+        host = rest.substr(0, rest.find(':'));
+        for (char c : host)
+            if (!hostCharacter(c)) return std::nullopt;
+        rest.remove_prefix(host.size());
+    }
+    if (host.empty()) return std::nullopt;
+    if (!rest.empty()) {
+        port = rest.substr(1);
+        const auto number = portNumber(port);
+        if (!number) return std::nullopt;
+        d.port = *number;
+    }
+    d.host = std::string(host);
+    return d;
+}
+
+std::optional<PrinterDestination> cupsDestination(std::string_view queue) {
+    if (queue.empty() || queue.size() > longestQueueName) return std::nullopt;
+    for (char c : queue) {
+        if (c <= ' ' || c > '~') return std::nullopt;
+        if (std::string_view("/\\?'\"#").find(c) != std::string_view::npos) return std::nullopt;
+    }
+    PrinterDestination d;
+    d.kind = PrinterDestination::Kind::cups;
+    d.queue = std::string(queue);
+    return d;
+}
+
+}  // namespace
+
+std::optional<PrinterDestination> parsePrinterDestination(std::string_view text) {
+    if (text.starts_with(socketPrefix)) return socketDestination(text.substr(socketPrefix.size()));
+    if (text.starts_with(cupsPrefix)) return cupsDestination(text.substr(cupsPrefix.size()));
+    if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
+    PrinterDestination d;
+    d.path = std::string(text);
+    return d;
+}
+
+std::string shownDestination(std::string_view text) { return withControlBytesEscaped(text); }
+
+}  // namespace tav

@@ -1,0 +1,44 @@
+#include "screens/printing/printer_lines.h"
+
+#include <string>
+
+#include "subsystems/ui/screen_kit.h"
+
+namespace tav {
+
+namespace {
+constexpr size_t frameWidth = 78;
+}
+
+void drawPrinterBox(ScreenKit& kit, std::string_view message) {
+    kit.printAt(16, 13, message);
+    kit.drawSingleLineBox(15, 12, 17, 67);
+}
+
+void showCentredLine(ScreenKit& kit, int row, std::string_view text) {
+    text = text.substr(0, frameWidth);
+    std::string line((frameWidth - text.size()) / 2, ' ');
+    line += text;
+    line.resize(frameWidth, ' ');
+    kit.printAt(row, 2, line);
+}
+
+void showPrinterLines(ScreenKit& kit, std::string_view text) {
+    std::string_view first = text, rest;
+    if (text.size() > frameWidth) {
+        auto cut = text.rfind(' ', frameWidth);
+        if (cut == std::string_view::npos || cut == 0) cut = frameWidth;
+        first = text.substr(0, cut);
+        rest = text.substr(cut);
+        if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    showCentredLine(kit, printerLinesRow, first);
+    showCentredLine(kit, printerLinesRow + 1, rest);
+}
+
+void clearPrinterBoxAndLines(ScreenKit& kit) {
+    kit.blankRows(15, 17);
+    kit.blankRows(printerLinesRow, printerLinesRow + 1);
+}
+
+}  // namespace tav

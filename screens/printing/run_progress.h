@@ -1,0 +1,28 @@
+#pragma once
+// The progress of a run that takes a while: from half a second into it, row
+// 23 shows which label is printing and that Escape stops the run after it.
+// Between looks only the clock is read, so a quick run costs nothing and
+// shows nothing.
+namespace tav {
+
+class Session;
+
+class RunProgress {
+public:
+    explicit RunProgress(Session& session);
+    ~RunProgress();  // the line goes with the run
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    // After each label of the run: true when Escape asks the run to stop now.
+    bool stopAfter(int label);
+
+private:
+    bool look(int label, double nowMs);
+
+    Session& session_;
+    double nextLookMs_;
+    bool shown_ = false;
+};
+
+}  // namespace tav

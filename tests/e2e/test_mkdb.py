@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""tavomire-mkdb from its command line: it never destroys data (a standing set
+is refused without --force; a disk that fills up half-way, a real small
+tmpfs, leaves the old set or none), its messages show outside text escaped,
+a list of 100,000 bad lines costs a bounded number of messages, a lost
+standard output is a failure, and its options are read as getopt_long reads
+them."""
+import hashlib
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BUILD = os.environ.get("TAVOMIRE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+MKDB = os.path.abspath(os.path.join(BUILD, "tools", "mkdb", "tavomire-mkdb"))
+SET = ("DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH")
+
+
+def mkdb(*args, stdin=None, cwd=None):
+    return subprocess.run([MKDB, *args], input=stdin, capture_output=True, cwd=cwd, timeout=120)
+
+
+def digests(directory):
+    """Every entry of the directory with the digest of its bytes."""
+    if not os.path.isdir(directory):
+        return None
+    result = {}
+    for name in os.listdir(directory):
+        with open(os.path.join(directory, name), "rb") as f:
+            result[name] = hashlib.sha256(f.read()).hexdigest()
+    return result
+
+
+class Mkdb(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tavomire-mkdb-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.csv = self.path("products.csv")
+        with open(self.csv, "w") as f:
+            f.write("code,description,price\nW1,WIDGET,1995\n")
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def test_a_standing_set_is_refused_and_force_replaces_it(self):
+        shop = self.path("shop")
+        self.assertEqual(mkdb(self.csv, shop).returncode, 0)
+        os.remove(os.path.join(shop, "PROCODE3.QAR"))   # a partial set is refused all the same
+        before = digests(shop)
+        refused = mkdb(self.csv, shop)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(b"already holds DATABASE.QAR, PROCODE1.QAR, PROCODE2.QAR, SYS11.MCH, SYS12.MCH",
+                      refused.stderr)
+        self.assertIn(b"--force", refused.stderr)
+        self.assertEqual(digests(shop), before)
+        with open(self.csv, "a") as f:
+            f.write("W2,OTHER,5\n")
+        replaced = mkdb("--force", self.csv, shop)
+        self.assertEqual((replaced.returncode, replaced.stdout),
+                         (0, ("tavomire-mkdb: 2 products written to %s\n" % shop).encode()))
+        self.assertEqual(sorted(digests(shop)), sorted(SET))
+        self.assertEqual(os.path.getsize(os.path.join(shop, "DATABASE.QAR")), 2 * 71)
+
+    def test_a_full_disk_half_way_leaves_the_old_set_or_none(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root to mount a small tmpfs")
+        # The old set takes 208 KiB of tmpfs; the new one fails at PROCODE2.QAR
+        # in 300 KiB (over the old set) and in 100 KiB (with none).
+        reference = self.path("reference")
+        self.assertEqual(mkdb(self.csv, reference).returncode, 0)
+        old = digests(reference)
+        for size, force in (("300k", True), ("100k", False)):
+            with self.subTest(size=size, over_an_old_set=force):
+                disk = self.path("disk-" + size)
+                os.mkdir(disk)
+                script = "\n".join([
+                    'mount -t tmpfs -o size=%s tmpfs "$1" || exit 99' % size,
+                    'if [ "$2" = force ]; then cp -r "$3" "$1/shop"; fi',
+                    '"$4" --force "$5" "$1/shop"; echo "status $?"',
+                    'cd "$1" && find . -mindepth 1 | sort && sha256sum shop/* 2>/dev/null; true',
+                ])
+                result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                                         disk, "force" if force else "fresh", reference, MKDB, self.csv],
+                                        capture_output=True, text=True, timeout=120)
+                if "status" not in result.stdout:
+                    self.skipTest("cannot mount a tmpfs here: " + result.stderr.strip())
+                self.assertIn("status 1", result.stdout)
+                self.assertIn("cannot write PROCODE2.QAR into", result.stderr)
+                self.assertIn("No space left on device; nothing written", result.stderr)
+                listed = [line for line in result.stdout.splitlines() if line.startswith("./")]
+                sums = {line.split()[1][len("shop/"):]: line.split()[0]
+                        for line in result.stdout.splitlines() if "shop/" in line and not line.startswith("./")}
+                if force:
+                    self.assertEqual(listed, ["./shop"] + ["./shop/" + name for name in sorted(SET)])
+                    self.assertEqual(sums, old)
+                else:
+                    self.assertEqual(listed, [])
+
+    def test_outside_text_in_messages_is_escaped(self):
+        result = mkdb("-", self.path("shop"), stdin=b"W\x1b]0;owned\x07\x1b[2J,X,1\nW2,\"\x1b[31m\",1\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertNotIn(b"\x1b", result.stderr)
+        self.assertNotIn(b"\x07", result.stderr)
+        self.assertIn(b'line 1: product code "W\\x1b]0;owned\\x07\\x1b[2J" holds the byte 27', result.stderr)
+        self.assertIn(b"line 2: the description holds U+001B, a control character", result.stderr)
+        self.assertFalse(os.path.exists(self.path("shop")))
+        hostile_name = self.path("list\x1b[2J.csv")
+        result = mkdb(hostile_name, self.path("shop"))
+        self.assertEqual(result.stderr, b'tavomire-mkdb: cannot read "' + self.path("list").encode() +
+                         b'\\x1b[2J.csv": No such file or directory\n')
+
+    def test_a_list_of_100000_duplicated_lines_gets_a_bounded_answer(self):
+        lines = b"W1,WIDGET,1995\n" * 100000
+        result = mkdb("-", self.path("shop"), stdin=lines)
+        self.assertEqual(result.returncode, 1)
+        messages = result.stderr.decode().splitlines()
+        self.assertEqual(len(messages), 22, messages)   # 20 problems, the lines left, nothing written
+        self.assertEqual(messages[-2], "tavomire-mkdb: standard input: stopped after 20 problems; "
+                                       "99979 more lines were not checked")
+        self.assertEqual(messages[-1], "tavomire-mkdb: nothing written")
+
+    def test_a_lost_standard_output_is_a_failure(self):
+        for args in ((self.csv, self.path("shop")), ("--help",)):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                result = subprocess.run([MKDB, *args], stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"cannot write to standard output: No space left on device", result.stderr)
+
+    def test_options_as_getopt_long_reads_them(self):
+        plain = mkdb(self.csv, self.path("plain"))
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        with open(self.path("-odd.csv"), "w") as f:
+            f.write("W1,WIDGET,1995\n")
+        for args, shop in ((("--slot-coding=alternate", self.csv, "a1"), "a1"),
+                           (("--slot-coding", "alternate", self.csv, "a2"), "a2"),
+                           ((self.csv, "a3", "--slot-coding", "alternate"), "a3"),
+                           (("--slot-coding=alternate", "--", "-odd.csv", "a4"), "a4")):
+            with self.subTest(args=args):
+                result = mkdb(*args, cwd=self.work)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(self.path(shop, "PROCODE1.QAR"), "rb") as f:
+                    slot = f.read()[7 + 16:7 + 32]
+                self.assertEqual(bytes(b ^ 0xA5 for b in slot), b"\0" * 14 + b"W1")
+        for args, message in ((("--slot-coding",), b'the option "--slot-coding" needs a value'),
+                              (("--slot-coding=odd", self.csv, "x"), b'--slot-coding takes plain or alternate, not "odd"'),
+                              (("--frobnicate", self.csv, "x"), b'unknown option "--frobnicate"'),
+                              ((self.csv,), b"expected PRODUCTS.csv and DIR")):
+            with self.subTest(args=args):
+                result = mkdb(*args, cwd=self.work)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stderr.count(b"\n"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
