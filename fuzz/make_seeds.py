@@ -162,7 +162,21 @@ def product_list():
     write(t, "many_problems", b"A,X,1\n" * 30 + b"B,\xff,1.5\n" * 3 + b"C," + b"x" * 1100 + b",1")
 
 
+def label_list():
+    t = "label_list"   # the options byte (0: bar codes, size 1, count 1), then the list
+    write(t, "sample", b"\x00code,text,count,size\n123,\"SOAP, 1.95\",3,2\nab-7,,,\n\"X 1\",\xc2\xbd PRICE,1,5\n")
+    write(t, "without_bar_codes", b"\x01a#b{,Soap\n7\n")
+    write(t, "defaults", b"\xf6" + b"A\nB,\nC,,\nD,,,\n")
+    write(t, "crlf_bom_and_short_header", b"\x00\xef\xbb\xbfCode,Text\r\nA1,ONE\r\n\r\n")
+    write(t, "illegal_characters", b"\x00A#1,X\ny{\nCAF\xc3\x89\n")
+    write(t, "bad_numbers", b"\x00A,X,0\nA,X,1000\nA,X,1.5\nA,X,1,6\nA,X, 2\n")
+    write(t, "lengths", b"\x00" + b"A" * 51 + b"\nB," + b"x" * 51 + b"\n  ,X\n" + b"C," + b"y" * 1100 + b"\n")
+    write(t, "quoting", b"\x00\"A,X\nA\"B,X\n\"A\"B,X\nA,X,1,1,extra\n\"\"\"Q\"\"\",\"\"\n")
+    write(t, "not_utf8_and_controls", b"\x00A,\xff\nA\tB,X\nC,\x1b[2J\nD,\xe2\x82\xac 5\n")
+    write(t, "many_problems", b"\x00" + b"A#,X,0\n" * 30)
+
+
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
-                 settings, product_list):
+                 settings, product_list, label_list):
         make()

@@ -22,18 +22,6 @@ bool allDigits(std::string_view s) {
     return true;
 }
 
-std::optional<double> seconds(std::string_view s) {
-    const auto point = s.find('.');
-    const std::string_view whole = s.substr(0, point);
-    if (!allDigits(whole)) return std::nullopt;
-    if (point != std::string_view::npos && !allDigits(s.substr(point + 1))) return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    if (value > longestPrinterTimeoutSeconds) return std::nullopt;
-    return value;
-}
-
 std::optional<uint32_t> address(std::string_view s) {
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
@@ -48,6 +36,18 @@ std::optional<uint32_t> address(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<double> parsePrinterTimeout(std::string_view s) {
+    const auto point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    if (!allDigits(whole)) return std::nullopt;
+    if (point != std::string_view::npos && !allDigits(s.substr(point + 1))) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (value > longestPrinterTimeoutSeconds) return std::nullopt;
+    return value;
+}
 
 SettingsResult parseSettings(const std::function<std::optional<std::string>(std::string_view name)>& lookup) {
     Settings settings;
@@ -64,11 +64,8 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
     }
 
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {
-        auto t = seconds(*v);
-        if (!t) {
-            return {std::nullopt, problem("TAVOMIRE_PRINTER_TIMEOUT", *v,
-                                          "a number of seconds from 0 to 86400 (0: no time-out), such as 20 or 2.5")};
-        }
+        auto t = parsePrinterTimeout(*v);
+        if (!t) return {std::nullopt, problem("TAVOMIRE_PRINTER_TIMEOUT", *v, printerTimeoutForms)};
         settings.printerTimeoutSeconds = *t;
     }
 

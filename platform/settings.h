@@ -28,6 +28,12 @@ struct Settings {
 inline constexpr double longestPrinterTimeoutSeconds = 86400;
 inline constexpr uint32_t highestMemoryTop = 0xFFFFF;
 
+// A printer time-out as TAVOMIRE_PRINTER_TIMEOUT spells it: seconds, 0 to
+// 86400, digits with an optional fraction; nothing for anything else.
+std::optional<double> parsePrinterTimeout(std::string_view text);
+inline constexpr std::string_view printerTimeoutForms =
+    "a number of seconds from 0 to 86400 (0: no time-out), such as 20 or 2.5";
+
 struct SettingsResult {
     std::optional<Settings> settings;
     std::string error;  // one line naming the variable and what it accepts

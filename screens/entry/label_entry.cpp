@@ -17,6 +17,8 @@ enum class Then { replace, readNext, accept, leave };
 
 constexpr std::string_view ruler = "12345678901234567890123456789012345678901234567890";
 constexpr std::string_view ticks = "         |         |         |         |         |";
+// The fields hold the longest code and text line a run takes.
+static_assert(width == longestProductCode && width == longestTextLine);
 
 bool hasTextField(const Session& session) { return session.options.textMode != TextMode::noText; }
 

@@ -1,50 +1,30 @@
-#include "screens/printing/print_run.h"
-
+// The print run's steps (printLabelRun, printBarCodedLabels,
+// printTextOnlyLabels, declared with all others in screens/steps.h): the run
+// the session's request makes (subsystems/barcode/label_run.h), printed label
+// by label.
 #include "screens/printing/illegal_character.h"
 #include "screens/printing/printer_taking.h"
 #include "screens/printing/run_progress.h"
 #include "screens/session.h"
 #include "screens/steps.h"
-#include "subsystems/barcode/bar_code_geometry.h"
-#include "subsystems/barcode/code39_encode.h"
-#include "subsystems/barcode/label_bytes.h"
+#include "subsystems/barcode/label_run.h"
 
 namespace tav {
 
 Step printLabelRun(Session& session) {
     PrintRunState& run = session.run;
     run = PrintRunState{};
-    run.humanReadableLine = session.request.productCode;
-    run.lastLabel = session.request.labelCount;
-    frameProductCode(session.request.productCode);
-    if (session.request.textLine.empty()) session.request.textLine = "  ";
-
-    if (session.options.withoutBarCodes) {
-        // No validation: any character may be printed as plain text.
-        run.textOnly = true;
-        run.active = true;
-        return {printTextOnlyLabels, stepPrintTextOnlyLabels};
-    }
-
-    run.geometry = geometryForSize(session.options.barCodeSize);
-    EncodeResult encoded = encodeProductCode(session.request.productCode, session.code39);
-    if (!encoded.encoded()) {
-        reportIllegalCharacter(session.kit, encoded.illegalCharacter);
+    PlannedRun planned = planLabelRun(session.request.productCode, session.request.textLine, session.request.labelCount,
+                                      session.options.barCodeSize, session.options.withoutBarCodes, session.code39);
+    run.labels = std::move(planned.run);
+    if (planned.illegalCharacter) {
+        reportIllegalCharacter(session.kit, *planned.illegalCharacter);
         return {returnToEntry, stepReturnToEntry};
     }
-    run.barPattern = std::move(encoded.barPattern);
-    run.rowColumns = measureBarCode(run.barPattern, run.geometry);
+    run.lastLabel = run.labels.labelCount;
     run.active = true;
+    if (run.labels.textOnly) return {printTextOnlyLabels, stepPrintTextOnlyLabels};
     return {printBarCodedLabels, stepPrintBarCodedLabels};
-}
-
-std::vector<uint8_t> barCodedLabel(const LabelRequest& request, const PrintRunState& run) {
-    return barCodedLabel(
-        BarCodedLabelParts{request.textLine, run.barPattern, run.geometry, run.rowColumns, run.humanReadableLine});
-}
-
-std::vector<uint8_t> textOnlyLabel(const LabelRequest& request, const PrintRunState& run) {
-    return textOnlyLabel(request.textLine, run.humanReadableLine);
 }
 
 namespace {
@@ -55,24 +35,23 @@ namespace {
 // nothing is ever inserted into the stream, however long a strip is. Every
 // label is delivered before the next one begins, so that a fault interrupts
 // the label it belongs to and Retry re-enters here at run.currentLabel, from
-// that label's first byte, in a session of its own. A run without bar codes
-// sets the line spacing of 1/6 inch before its first label; a bar-coded run
-// sets it after its last.
-Step printLabels(Session& session, const std::vector<uint8_t>& label) {
+// that label's first byte, in a session of its own.
+Step printLabels(Session& session) {
     PrintRunState& run = session.run;
     if (!takePrinterForRun(session)) {
         run.active = false;
         return {returnToEntry, stepReturnToEntry};
     }
+    const LabelRunBytes bytes = labelRunBytes(run.labels);
     PrinterPort& printer = session.platform.printer();
     RunProgress progress(session);
     for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
-        if (run.textOnly && run.currentLabel == 1) printer.send(sixthInchSpacing());
-        printer.send(label);
+        if (run.currentLabel == 1) printer.send(bytes.leading);
+        printer.send(bytes.label);
         printer.finishLabel();
         if (progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
     }
-    if (!run.textOnly) printer.send(sixthInchSpacing());
+    printer.send(bytes.closing);
     printer.endRun();
     run.active = false;
     return {returnToEntry, stepReturnToEntry};
@@ -80,8 +59,8 @@ Step printLabels(Session& session, const std::vector<uint8_t>& label) {
 
 }  // namespace
 
-Step printBarCodedLabels(Session& session) { return printLabels(session, barCodedLabel(session.request, session.run)); }
+Step printBarCodedLabels(Session& session) { return printLabels(session); }
 
-Step printTextOnlyLabels(Session& session) { return printLabels(session, textOnlyLabel(session.request, session.run)); }
+Step printTextOnlyLabels(Session& session) { return printLabels(session); }
 
 }  // namespace tav

@@ -32,7 +32,7 @@ Step runPrinterCheck(Session& session) {
     // The interrupted run goes on from the start of its current label. A
     // printer fault outside a run has no label to resume: the flow's entry follows.
     if (!session.run.active) return {returnToEntry, stepReturnToEntry};
-    if (session.run.textOnly) return {printTextOnlyLabels, stepPrintTextOnlyLabels};
+    if (session.run.labels.textOnly) return {printTextOnlyLabels, stepPrintTextOnlyLabels};
     return {printBarCodedLabels, stepPrintBarCodedLabels};
 }
 

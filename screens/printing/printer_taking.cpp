@@ -18,7 +18,7 @@ static_assert(waitingMessage.size() == 54);
 bool takePrinterForRun(Session& session) {
     PrinterPort& printer = session.platform.printer();
     // The job title (where the destination keeps jobs) names the program and the code.
-    const std::string title = "tavomire " + session.run.humanReadableLine;
+    const std::string title = "tavomire " + session.run.labels.humanReadableLine;
     if (printer.beginRun(title) == PrinterPort::Taking::taken) return true;
 
     ScreenKit& kit = session.kit;

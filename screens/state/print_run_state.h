@@ -1,21 +1,16 @@
 #pragma once
-#include <cstdint>
 #include <string>
 
-#include "subsystems/barcode/bar_code_geometry.h"
+#include "subsystems/barcode/label_run.h"
 
 namespace tav {
 
 // What a print run keeps so that Retry can print the interrupted label again.
 struct PrintRunState {
-    std::string humanReadableLine;
-    std::string barPattern;
-    BarCodeGeometry geometry;
-    uint16_t rowColumns = 0;
+    LabelRun labels;  // the run's code, text line, count and bar code
     int currentLabel = 1;
     int lastLabel = 1;       // labelCount, or the label at which Escape stopped the run
     bool active = false;     // a run is printing
-    bool textOnly = false;   // the run prints labels without bar codes
     std::string faultCause;  // why the printer refused, for the printer check
 };
 

@@ -1,8 +1,14 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace tav {
+
+// What the entry screen's two 50-column fields and the 3-digit count hold.
+inline constexpr size_t longestProductCode = 50;
+inline constexpr size_t longestTextLine = 50;
+inline constexpr int mostLabels = 999;
 
 // The labels of one run, as entered.
 struct LabelRequest {

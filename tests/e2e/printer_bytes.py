@@ -5,6 +5,7 @@ capture file read as it fills; a printer on a FIFO read by a thread.
 
     from printer_bytes import label_run, read_printed
     expected = label_run("123", "1.95", count=2)     # two labels and ESC 2
+    expected = text_only_run("123", count=2)        # ESC 2 and two labels without bar codes
     self.assertEqual(read_printed(capture, len(expected)), expected)
 """
 import fcntl
@@ -34,7 +35,7 @@ CODE39 = {
 # a narrow space (and the gap between characters) and a wide space.
 WIDTHS = {1: (5, 1, 3, 2, 4), 2: (5, 1, 4, 3, 6), 3: (5, 2, 5, 3, 6), 4: (7, 2, 6, 4, 8), 5: (8, 2, 8, 4, 10)}
 
-SPACING_SIXTH = b"\x1b2"      # ESC 2, after the last label of a run
+SPACING_SIXTH = b"\x1b2"      # ESC 2, after the last label of a run (before the first without bar codes)
 
 
 def elements_of(character):
@@ -77,6 +78,18 @@ def label_run(code, text_line="", count=1, size=1):
     """A whole bar-coded run as the program prints it: count labels of the
     code as typed (an empty text line is printed as two spaces), then ESC 2."""
     return bar_coded_label(text_line or "  ", framed(code), code, size) * count + SPACING_SIXTH
+
+
+def text_only_label(text_line, plain_line):
+    """One label without bar code: six lines at 1/6 inch, the text line, two
+    blank lines (a space each), the plain line and two blank lines."""
+    lines = (text_line, " ", " ", plain_line, " ", " ")
+    return b"".join(line.encode("cp437") + b"\r\n" for line in lines)
+
+
+def text_only_run(code, text_line="", count=1):
+    """A whole run without bar codes: ESC 2 first, then count labels."""
+    return SPACING_SIXTH + text_only_label(text_line or "  ", code) * count
 
 
 def read_printed(path, length=0, timeout=10.0):

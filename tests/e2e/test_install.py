@@ -1,9 +1,10 @@
-"""The install rule: `cmake --install BUILD --prefix DIR` puts the three
+"""The install rule: `cmake --install BUILD --prefix DIR` puts the four
 programs, stripped, in DIR/bin, their manual pages in DIR/share/man/man1
 and the README and the sample product list in DIR/share/doc/tavomire; the
 installed tools answer --help, the installed tavomire-mkdb writes a set and
-the installed tavomire runs on it; the manual pages render without warnings
-and name every setting the program reads."""
+the installed tavomire runs on it and tavomire-print adds a label the preview
+reads; the manual pages render without warnings and name every setting the
+program reads and every option of tavomire-print."""
 import os
 import re
 import shutil
@@ -14,7 +15,7 @@ import unittest
 from tmux_harness import COUNT, PROMPT, TmuxSession, build_dir
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PROGRAMS = ("tavomire", "tavomire-preview", "tavomire-mkdb")
+PROGRAMS = ("tavomire", "tavomire-preview", "tavomire-mkdb", "tavomire-print")
 
 
 class Install(unittest.TestCase):
@@ -55,7 +56,8 @@ class Install(unittest.TestCase):
 
     def test_the_installed_tools_answer_help(self):
         for name, words in (("tavomire-preview", ("--check", "--dpi", "Exit status")),
-                            ("tavomire-mkdb", ("--slot-coding", "PRODUCTS.csv DIR"))):
+                            ("tavomire-mkdb", ("--slot-coding", "PRODUCTS.csv DIR")),
+                            ("tavomire-print", ("--from LIST.csv", "--start-at", "Exit status"))):
             with self.subTest(name=name):
                 result = subprocess.run([self.installed("bin", name), "--help"], capture_output=True, text=True,
                                         timeout=30)
@@ -80,10 +82,12 @@ class Install(unittest.TestCase):
                 t.wait_until(lambda s: not s.contains(COUNT), "the prompt again")
                 t.back_to_main_menu()
                 self.assertEqual(t.quit(), 0)
+            subprocess.run([self.installed("bin", "tavomire-print"), "-o", capture, "w2"], check=True, timeout=30)
             result = subprocess.run([self.installed("bin", "tavomire-preview"), "--check", capture],
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn('bar code 1 (page 1): "W1"', result.stdout)
+            self.assertIn('"W2"', result.stdout)
 
     @unittest.skipUnless(shutil.which("groff"), "groff is not installed")
     def test_the_manual_pages_render_without_warnings(self):
@@ -94,7 +98,7 @@ class Install(unittest.TestCase):
                                         capture_output=True, text=True, timeout=30)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
 
-    def test_the_manual_page_names_every_setting(self):
+    def test_the_manual_pages_name_every_setting_and_option(self):
         with open(os.path.join(SOURCE, "platform", "settings.cpp")) as f:
             read = set(re.findall(r'"(TAVOMIRE_[A-Z_]+)"', f.read()))
         with open(self.installed("share", "man", "man1", "tavomire.1")) as f:
@@ -102,6 +106,14 @@ class Install(unittest.TestCase):
         documented = set(re.findall(r"^\.B (TAVOMIRE_[A-Z_]+)$", page, re.M))
         self.assertTrue(read)
         self.assertEqual(documented, read)
+        # tavomire-print: every long option of its command line.
+        with open(os.path.join(SOURCE, "tools", "print", "print_options.cpp")) as f:
+            options = set(re.findall(r'\{"([a-z-]+)", (?:no|required)_argument', f.read()))
+        with open(self.installed("share", "man", "man1", "tavomire-print.1")) as f:
+            page = f.read().replace("\\-", "-")
+        self.assertTrue(options)
+        for name in sorted(options):
+            self.assertRegex(page, r"\n\.(?:B|BR|BI) .*--%s\b" % re.escape(name), name)
 
 
 if __name__ == "__main__":

@@ -196,8 +196,8 @@ void expectSame(const Snapshot& a, const Snapshot& b) {
     EXPECT_EQ(a.options.textMode, b.options.textMode);
     EXPECT_EQ(a.options.barCodeSize, b.options.barCodeSize);
     EXPECT_EQ(a.menuChoice, b.menuChoice);
-    EXPECT_EQ(a.run.humanReadableLine, b.run.humanReadableLine);
-    EXPECT_EQ(a.run.barPattern, b.run.barPattern);
+    EXPECT_EQ(a.run.labels.humanReadableLine, b.run.labels.humanReadableLine);
+    EXPECT_EQ(a.run.labels.barPattern, b.run.labels.barPattern);
     EXPECT_EQ(a.run.currentLabel, b.run.currentLabel);
     EXPECT_EQ(a.run.active, b.run.active);
     EXPECT_EQ(a.pen.foreground, b.pen.foreground);

@@ -91,8 +91,8 @@ TEST_P(Framing, FramesOnlyWhereTheStarIsMissingAndPrintsTheCodeAsEntered) {
     const FramingCase& c = GetParam();
     request(c.code, "T", 1, 2);
     print();
-    EXPECT_EQ(session.request.productCode, c.framed);
-    EXPECT_EQ(session.run.humanReadableLine, c.code);
+    EXPECT_EQ(session.run.labels.framedCode, c.framed);
+    EXPECT_EQ(session.run.labels.humanReadableLine, c.code);
     EXPECT_EQ(printed(), (barCodedLabel("T", c.framed, c.code, 2) + spacingSixth));
 }
 
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintRun, SingleStarIsAOneCharacterSymbol) {
     request("*", "", 1);
     print();
-    EXPECT_EQ(session.run.rowColumns, 21);
+    EXPECT_EQ(session.run.labels.rowColumns, 21);
 }
 
 TEST_F(PrintRun, LeadingSpacesOfTheTextLineAreKept) {
@@ -121,8 +121,8 @@ TEST_F(PrintRun, LabelsWithoutBarCodesAreSixLinesAndAreNotChecked) {
     print();
     const Bytes one = bytes("  \r\n \r\n \r\na#b{\r\n \r\n \r\n");
     EXPECT_EQ(printed(), (spacingSixth + times(2, one)));
-    EXPECT_EQ(session.request.productCode, "*a#b{*");
-    EXPECT_EQ(session.run.barPattern, "");
+    EXPECT_EQ(session.run.labels.framedCode, "*a#b{*");
+    EXPECT_EQ(session.run.labels.barPattern, "");
 }
 
 TEST_F(PrintRun, AnIllegalCharacterPrintsNothingAndWaitsForOneKey) {

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <unistd.h>
 
 #include "base/message_text.h"
+#include "tools/csv/csv_list_file.h"
 #include "tools/mkdb/companion_set.h"
 #include "tools/mkdb/product_list.h"
 #include "tools/mkdb/set_writer.h"
@@ -94,30 +93,6 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
     return done;
 }
 
-// Reads the list through the reader, as far as it wants; false (and a
-// message) when it cannot be read.
-bool readList(const std::string& path, const std::string& shownPath, tav::mkdb::ProductListReader& reader) {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        say("cannot read " + shownPath + ": " + std::strerror(errno));
-        return false;
-    }
-    char buffer[65536];
-    bool good = true;
-    while (reader.wantsMore()) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            say("cannot read " + shownPath + ": " + std::strerror(errno));
-            good = false;
-        }
-        if (n <= 0) break;
-        reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
-    }
-    if (fd != STDIN_FILENO) ::close(fd);
-    return good;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +104,10 @@ int main(int argc, char** argv) {
     const std::string shownPath = csvPath == "-" ? "standard input" : tav::quotedForMessage(csvPath, 200);
 
     tav::mkdb::ProductListReader reader;
-    if (!readList(csvPath, shownPath, reader)) return failed;
+    if (const int error = tav::csv::readListFile(csvPath, reader); error != 0) {
+        say("cannot read " + shownPath + ": " + std::strerror(error));
+        return failed;
+    }
     std::vector<tav::mkdb::Product> products;
     try {
         products = reader.finish();

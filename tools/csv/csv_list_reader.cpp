@@ -1,0 +1,90 @@
+#include "tools/csv/csv_list_reader.h"
+
+#include <algorithm>
+
+#include "tools/csv/csv_fields.h"
+
+namespace tav::csv {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+ListError::ListError(std::vector<std::string> problems)
+    : std::runtime_error(joined(problems)), problems(std::move(problems)) {}
+
+ListReader::ListReader(ReadingLimits limits, std::string lineKind) : limits_(limits), lineKind_(std::move(lineKind)) {}
+
+void ListReader::feed(std::string_view bytes) {
+    while (!bytes.empty() && wantsMore()) {
+        if (state_ == State::counting) {
+            const std::string_view part = bytes.substr(0, limits_.longestCount - bytesCounted_);
+            linesNotChecked_ += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
+            bytesCounted_ += part.size();
+            countingMidLine_ = part.back() != '\n';
+            if (bytesCounted_ >= limits_.longestCount) state_ = State::counted;
+            return;
+        }
+        const size_t end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        if (partial_.size() + piece.size() > limits_.longestLine + 1)
+            partialTooLong_ = true;
+        else
+            partial_ += piece;
+        if (end == std::string_view::npos) return;
+        bytes.remove_prefix(end + 1);
+        takeLine(partial_, partialTooLong_);
+        partial_.clear();
+        partialTooLong_ = false;
+    }
+}
+
+std::vector<std::string> ListReader::finishReading() {
+    if (state_ == State::reading && (!partial_.empty() || partialTooLong_)) takeLine(partial_, partialTooLong_);
+    if (state_ == State::counting && countingMidLine_) ++linesNotChecked_;
+    const std::string stopped = "stopped after " + std::to_string(limits_.mostProblems) + " problems; ";
+    if (state_ == State::counted) {
+        problems_.push_back(stopped + "more than " + std::to_string(linesNotChecked_) +
+                            " further lines were not checked");
+    } else if (state_ == State::counting && linesNotChecked_ > 0) {
+        problems_.push_back(stopped + std::to_string(linesNotChecked_) +
+                            (linesNotChecked_ == 1 ? " more line was" : " more lines were") + " not checked");
+    }
+    return std::move(problems_);
+}
+
+void ListReader::report(const std::string& message) {
+    if (problems_.size() < limits_.mostProblems)
+        problems_.push_back("line " + std::to_string(lineNumber_) + ": " + message);
+}
+
+void ListReader::takeLine(std::string_view line, bool tooLong) {
+    ++lineNumber_;
+    checkLine(line, tooLong);
+    if (state_ == State::reading && problems_.size() >= limits_.mostProblems) state_ = State::counting;
+}
+
+void ListReader::checkLine(std::string_view line, bool tooLong) {
+    if (lineNumber_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (tooLong) {
+        report("the line is longer than " + std::to_string(limits_.longestLine) + " bytes, longer than " + lineKind_ +
+               " can be");
+        return;
+    }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+    const SplitLine split = splitFields(line);
+    if (!split.problem.empty()) {
+        report(split.problem);
+        return;
+    }
+    takeFields(split.fields);
+}
+
+}  // namespace tav::csv

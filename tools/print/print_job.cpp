@@ -1,0 +1,52 @@
+#include "tools/print/print_job.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "subsystems/barcode/label_run.h"
+
+namespace tav::print {
+
+PrintJob::PrintJob(const std::vector<LabelLine>& runs, bool barCodes, const Code39Table& table)
+    : runs_(runs), barCodes_(barCodes), table_(table) {
+    for (const LabelLine& run : runs_) total_ += run.count;
+}
+
+PrintJob::Ending PrintJob::print(PrinterPort& printer, std::string_view jobTitle, long startAt, JobWatcher& watcher) {
+    lastDelivered_ = startAt - 1;
+    while (printer.beginRun(jobTitle) == PrinterPort::Taking::busy)
+        if (!watcher.waitWhileBusy()) return Ending::notTaken;
+
+    long first = 1;  // the number of the run's first label
+    for (const LabelLine& line : runs_) {
+        const long last = first + line.count - 1;
+        if (last < startAt) {
+            first = last + 1;
+            continue;
+        }
+        const PlannedRun planned = planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_);
+        if (planned.illegalCharacter) throw std::logic_error("a run that was not checked reached the printer");
+        const LabelRunBytes bytes = labelRunBytes(planned.run);
+        for (long label = std::max(first, startAt); label <= last; ++label) {
+            watcher.labelStarting(label, total_, line);
+            if (label == first || label == startAt) printer.send(bytes.leading);
+            printer.send(bytes.label);
+            // The closing bytes belong to the run's last label: a fault in
+            // them resends that label.
+            const bool runEnds = label == last;
+            if (runEnds) printer.send(bytes.closing);
+            printer.finishLabel();
+            lastDelivered_ = label;
+            if (watcher.stopNow()) {
+                if (!runEnds) printer.send(bytes.closing);
+                printer.endRun();
+                return Ending::stopped;
+            }
+        }
+        first = last + 1;
+    }
+    printer.endRun();
+    return Ending::printed;
+}
+
+}  // namespace tav::print

@@ -1,0 +1,258 @@
+// tavomire-print: the label program's labels without the screen, from the
+// command line or from a CSV list, to any printer destination the label
+// program prints to. Everything is checked before the first byte is sent;
+// the whole invocation is one printer session. Exit status 0 printed, 1 the
+// printer failed or the run was stopped, 2 a bad command line or list.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/message_text.h"
+#include "base/program_error.h"
+#include "platform/cp437.h"
+#include "platform/linux/linux_printer_port.h"
+#include "platform/printer_destination.h"
+#include "platform/settings.h"
+#include "subsystems/barcode/code39_table.h"
+#include "tools/csv/csv_fields.h"
+#include "tools/csv/csv_list_file.h"
+#include "tools/print/label_list.h"
+#include "tools/print/print_job.h"
+#include "tools/print/print_options.h"
+
+namespace {
+
+using namespace tav;
+using namespace tav::print;
+
+constexpr int done = 0, failed = 1, badCommandLine = 2;
+
+// One line on standard error; outside text in it is shown escaped.
+void say(const std::string& line) {
+    const std::string text = "tavomire-print: " + withControlBytesEscaped(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+bool print(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+    say(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return false;
+}
+
+// Text of code page 437 in quotes, in UTF-8 (it holds no control characters).
+std::string quoted437(std::string_view text) { return "\"" + cp437::toUtf8(text) + "\""; }
+
+std::string labels(long n) { return std::to_string(n) + (n == 1 ? " label" : " labels"); }
+
+// The first signal that ends a program asks the job to stop after the
+// current label; a second one ends the program at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void askToStop(int signal) { stopSignal = signal; }
+
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = askToStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Progress on standard error when it is a terminal: labels done of all and
+// the code printing, at most ten times a second.
+class Watcher : public JobWatcher {
+public:
+    Watcher(bool showProgress, bool quiet, std::string destination)
+        : showProgress_(showProgress), quiet_(quiet), destination_(std::move(destination)) {}
+    ~Watcher() override { clearLine(); }
+
+    bool waitWhileBusy() override {
+        if (!toldBusy_ && !quiet_)
+            say(destination_ + " is printing another run; this one starts when it ends (Ctrl+C gives up)");
+        toldBusy_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return stopSignal == 0;
+    }
+
+    void labelStarting(long label, long total, const LabelLine& run) override {
+        if (!showProgress_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && label != total && now - lastShown_ < std::chrono::milliseconds(100)) return;
+        lastShown_ = now;
+        shown_ = true;
+        const std::string line = "\rtavomire-print: label " + std::to_string(label) + " of " + std::to_string(total) +
+                                 ": " + cp437::toUtf8(run.code) + "\x1b[K";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+
+    bool stopNow() override { return stopSignal != 0; }
+    bool showsProgress() const { return showProgress_; }
+
+    void clearLine() {
+        if (shown_) std::fputs("\r\x1b[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    bool showProgress_, quiet_;
+    std::string destination_;
+    bool toldBusy_ = false, shown_ = false;
+    std::chrono::steady_clock::time_point lastShown_;
+};
+
+// The runs of the invocation; false (and the problems said) when any is bad.
+bool collectRuns(const PrintOptions& options, const Code39Table& table, std::vector<LabelLine>& runs) {
+    if (!options.listPath) {
+        LabelLine line;
+        const std::vector<std::string> problems =
+            checkLabelLine(options.code, options.text, "", "", options.defaults, table, line);
+        for (const std::string& problem : problems) say(problem);
+        if (!problems.empty()) return false;
+        runs.push_back(std::move(line));
+        return true;
+    }
+    const std::string& path = *options.listPath;
+    const std::string shownPath = path == "-" ? "standard input" : quotedForMessage(path, 200);
+    LabelListReader reader(options.defaults, table);
+    if (const int error = csv::readListFile(path, reader); error != 0) {
+        say("cannot read " + shownPath + ": " + std::strerror(error));
+        return false;
+    }
+    try {
+        runs = reader.finish();
+    } catch (const LabelListError& e) {
+        for (const std::string& problem : e.problems) say(shownPath + ": " + problem);
+        return false;
+    }
+    return true;
+}
+
+// The job's name where the destination keeps jobs (CUPS), in code page 437.
+std::string jobTitle(const PrintOptions& options, const std::vector<LabelLine>& runs) {
+    if (!options.listPath) return "tavomire-print " + runs.front().code;
+    const std::string& path = *options.listPath;
+    const std::string name = path == "-" ? "standard input" : path.substr(path.find_last_of('/') + 1);
+    std::string problem;
+    const std::string title = csv::toCodePage437(name, problem);
+    return "tavomire-print " + (problem.empty() ? title : withControlBytesEscaped(name));
+}
+
+// --dry-run: the labels each run would print, and where.
+bool listRuns(const PrintOptions& options, const std::vector<LabelLine>& runs, long total,
+              const std::string& destination) {
+    std::string text;
+    long first = 1;
+    for (const LabelLine& run : runs) {
+        const long last = first + run.count - 1;
+        if (last >= options.startAt) {
+            const long from = std::max(first, options.startAt);
+            text += (from == last ? "label " + std::to_string(last)
+                                  : "labels " + std::to_string(from) + " to " + std::to_string(last)) +
+                    ": code " + quoted437(run.code) + ", text " + quoted437(run.text) +
+                    (options.defaults.barCodes ? ", bar code size " + std::to_string(run.size) : ", no bar code") +
+                    (run.line ? " (line " + std::to_string(run.line) + ")" : "") + "\n";
+        }
+        first = last + 1;
+    }
+    const long printing = total - options.startAt + 1;
+    text += "tavomire-print: dry run: " + labels(printing) + (printing == total ? "" : " of " + std::to_string(total)) +
+            " for " + withControlBytesEscaped(destination) + "; nothing printed\n";
+    return print(text);
+}
+
+// How far a job that ended early got, and where to go on.
+std::string progressNote(long lastDelivered, long total, long startAt) {
+    if (lastDelivered == 0) return "nothing printed";
+    std::string note = "printed " + std::to_string(lastDelivered) + " of " + labels(total);
+    if (startAt > 1) note += " (this run began at label " + std::to_string(startAt) + ")";
+    return note + "; --start-at " + std::to_string(lastDelivered + 1) + " resumes";
+}
+
+int run(int argc, char** argv) {
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    if (!parsed.problem.empty()) {
+        say(parsed.problem + " (tavomire-print --help shows the usage)");
+        return badCommandLine;
+    }
+    const PrintOptions& options = parsed.options;
+    if (options.help) return print(usageText) ? done : failed;
+    if (options.version) return print("tavomire-print " TAVOMIRE_VERSION "\n") ? done : failed;
+
+    // The printer settings of the label program, where the options leave them.
+    const SettingsResult settings = parseSettings([&](std::string_view name) -> std::optional<std::string> {
+        if ((name == "TAVOMIRE_PRINTER" && options.printer) ||
+            (name == "TAVOMIRE_PRINTER_TIMEOUT" && options.timeoutSeconds) ||
+            (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT"))
+            return std::nullopt;
+        const char* value = std::getenv(std::string(name).c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+    if (!settings.settings) {
+        say(settings.error);
+        return badCommandLine;
+    }
+    const std::string destination = options.printer.value_or(settings.settings->printer);
+    const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
+
+    Code39Table table;
+    table.loadCode39Table();
+    std::vector<LabelLine> runs;
+    if (!collectRuns(options, table, runs)) {
+        say("nothing printed");
+        return badCommandLine;
+    }
+    PrintJob job(runs, options.defaults.barCodes, table);
+    if (options.startAt > job.total()) {
+        say("--start-at " + std::to_string(options.startAt) + " is past the last label, " +
+            std::to_string(job.total()) + "; nothing printed");
+        return badCommandLine;
+    }
+    if (options.dryRun) return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
+
+    stopOnSignals();
+    LinuxPrinterPort printer(destination, timeoutSeconds);
+    Watcher watcher(!options.quiet && isatty(STDERR_FILENO), options.quiet, printer.destinationName());
+    PrintJob::Ending ending;
+    try {
+        ending = job.print(printer, jobTitle(options, runs), options.startAt, watcher);
+    } catch (const ProgramError& e) {
+        watcher.clearLine();
+        say(std::string(e.what()) + "; " + progressNote(job.lastDelivered(), job.total(), options.startAt));
+        return failed;
+    }
+    watcher.clearLine();
+    if (ending == PrintJob::Ending::notTaken) {
+        say("stopped while " + printer.destinationName() + " was printing another run; nothing printed");
+        return failed;
+    }
+    if (ending == PrintJob::Ending::stopped && job.lastDelivered() < job.total()) {
+        const char* by = stopSignal == SIGINT ? "Ctrl+C" : stopSignal == SIGTERM ? "SIGTERM" : "SIGHUP";
+        say(std::string("stopped by ") + by + " after label " + std::to_string(job.lastDelivered()) + "; " +
+            progressNote(job.lastDelivered(), job.total(), options.startAt));
+        return failed;
+    }
+    if (watcher.showsProgress())
+        say("printed " + labels(job.total() - options.startAt + 1) + " to " + printer.destinationName());
+    return done;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        say(std::string("internal failure: ") + e.what());
+    }
+    return failed;
+}

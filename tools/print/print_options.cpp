@@ -1,0 +1,133 @@
+#include "tools/print/print_options.h"
+
+#include <getopt.h>
+
+#include "base/message_text.h"
+#include "platform/printer_destination.h"
+#include "platform/settings.h"
+#include "subsystems/labels/label_options.h"
+#include "subsystems/labels/label_request.h"
+
+namespace tav::print {
+
+const char* const usageText =
+    "usage: tavomire-print [OPTIONS] CODE [TEXT]\n"
+    "       tavomire-print [OPTIONS] --from LIST.csv\n"
+    "Prints Code 39 bar-code labels without the screen, byte for byte as tavomire\n"
+    "prints them: one run of the code CODE with the text line TEXT, or one run per\n"
+    "line of LIST.csv (- for standard input), a line being code,text,count,size\n"
+    "(an optional header line names them; empty or missing count and size take\n"
+    "the options' values). Codes: 1 to 50 characters, letters printed in upper\n"
+    "case; text lines: up to 50 characters (UTF-8, converted to code page 437).\n"
+    "Everything is checked before the first byte is sent; the whole invocation is\n"
+    "one printer session.\n"
+    "  -c, --count N        labels per run, 1 to 999 (1)\n"
+    "  -s, --size N         bar code size, 1 to 5 (1)\n"
+    "      --no-bar-codes   labels without bar codes (codes are not checked)\n"
+    "  -p, --printer DEST   a device, FIFO or file path, socket://HOST[:PORT] or\n"
+    "                       cups:QUEUE (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
+    "  -o, --output FILE    the same as --printer FILE\n"
+    "      --timeout SECONDS  seconds the printer may take no byte, 0 to 86400,\n"
+    "                       0: none (TAVOMIRE_PRINTER_TIMEOUT, then 20)\n"
+    "      --from LIST.csv  the runs of a list\n"
+    "      --start-at N     begin at label N of the whole invocation (resumes a\n"
+    "                       run that failed)\n"
+    "  -n, --dry-run        check everything and list the runs; print nothing\n"
+    "  -q, --quiet          no progress on standard error\n"
+    "  -h, --help           show this and exit\n"
+    "      --version        show the version and exit\n"
+    "Exit status: 0 printed, 1 the printer failed or the run was stopped (the\n"
+    "message tells how many labels were printed), 2 a bad command line or list\n"
+    "(nothing printed).\n";
+
+namespace {
+
+enum LongOnly { noBarCodes = 256, timeout, from, startAt, version };
+
+std::string needs(const char* option, std::string_view accepts, std::string_view value) {
+    return std::string(option) + " takes " + std::string(accepts) + ", not " + quotedForMessage(value);
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+    static const option longOptions[] = {{"count", required_argument, nullptr, 'c'},
+                                         {"size", required_argument, nullptr, 's'},
+                                         {"no-bar-codes", no_argument, nullptr, noBarCodes},
+                                         {"printer", required_argument, nullptr, 'p'},
+                                         {"output", required_argument, nullptr, 'o'},
+                                         {"timeout", required_argument, nullptr, timeout},
+                                         {"from", required_argument, nullptr, from},
+                                         {"start-at", required_argument, nullptr, startAt},
+                                         {"dry-run", no_argument, nullptr, 'n'},
+                                         {"quiet", no_argument, nullptr, 'q'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {"version", no_argument, nullptr, version},
+                                         {nullptr, 0, nullptr, 0}};
+    ParsedCommandLine parsed;
+    PrintOptions& o = parsed.options;
+    auto refuse = [&](std::string problem) {
+        parsed.problem = std::move(problem);
+        return parsed;
+    };
+    opterr = 0;
+    optind = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":c:s:p:o:nqh", longOptions, nullptr)) != -1) {
+        const std::string_view value = optarg ? optarg : "";
+        switch (c) {
+        case 'c':
+            if (auto n = numberFrom(value, 1, mostLabels))
+                o.defaults.count = *n;
+            else
+                return refuse(needs("--count", "a number from 1 to 999", value));
+            break;
+        case 's':
+            if (auto n = numberFrom(value, 1, largestBarCodeSize))
+                o.defaults.size = *n;
+            else
+                return refuse(needs("--size", "a bar code size from 1 to 5", value));
+            break;
+        case noBarCodes: o.defaults.barCodes = false; break;
+        case 'p':
+        case 'o':
+            if (!parsePrinterDestination(value))
+                return refuse(needs(c == 'p' ? "--printer" : "--output", printerDestinationForms, value));
+            o.printer = std::string(value);
+            break;
+        case timeout:
+            o.timeoutSeconds = parsePrinterTimeout(value);
+            if (!o.timeoutSeconds) return refuse(needs("--timeout", printerTimeoutForms, value));
+            break;
+        case from: o.listPath = std::string(value); break;
+        case startAt:
+            if (auto n = numberFrom(value, 1, 999999999))
+                o.startAt = *n;
+            else
+                return refuse(needs("--start-at", "a label number from 1", value));
+            break;
+        case 'n': o.dryRun = true; break;
+        case 'q': o.quiet = true; break;
+        case 'h': o.help = true; break;
+        case version: o.version = true; break;
+        case ':': return refuse("the option " + quotedForMessage(argv[optind - 1]) + " needs a value");
+        default: return refuse("unknown option " + quotedForMessage(argv[optind - 1]));
+        }
+    }
+    if (o.help || o.version) return parsed;
+    const std::vector<std::string> operands(argv + optind, argv + argc);
+    if (o.listPath) {
+        if (!operands.empty())
+            return refuse("a list (--from) takes no CODE, not " + quotedForMessage(operands.front()));
+        return parsed;
+    }
+    if (operands.empty()) return refuse("expected CODE [TEXT] or --from LIST.csv");
+    if (operands.size() > 2)
+        return refuse("expected CODE [TEXT], not also " + quotedForMessage(operands[2]) +
+                      " (a text line with blanks is one argument in quotes)");
+    o.code = operands[0];
+    if (operands.size() == 2) o.text = operands[1];
+    return parsed;
+}
+
+}  // namespace tav::print

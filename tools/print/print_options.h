@@ -1,0 +1,35 @@
+#pragma once
+// The command line of tavomire-print, read as getopt_long reads it:
+//   tavomire-print [OPTIONS] CODE [TEXT]
+//   tavomire-print [OPTIONS] --from LIST.csv
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/print/label_line.h"
+
+namespace tav::print {
+
+struct PrintOptions {
+    RunDefaults defaults;
+    std::optional<std::string> printer;    // --printer or --output; nothing: TAVOMIRE_PRINTER, then LPT1.PRN
+    std::optional<double> timeoutSeconds;  // nothing: TAVOMIRE_PRINTER_TIMEOUT, then 20
+    std::optional<std::string> listPath;   // --from; "-" is standard input
+    std::string code, text;                // without --from: the one run's (UTF-8)
+    long startAt = 1;
+    bool quiet = false;
+    bool dryRun = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedCommandLine {
+    PrintOptions options;
+    std::string problem;  // not empty: the command line is refused with it
+};
+
+ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+extern const char* const usageText;
+
+}  // namespace tav::print
