@@ -46,6 +46,8 @@ namespace tav {
     X(fileKind, 9404)                 /* Linux files: not a regular file */                                           \
     X(routineEngine, 9501)            /* routine engine: setting it up */                                             \
     X(routineCall, 9502)              /* routine engine: a companion routine stopped */                               \
+    X(routineMemory, 9503)            /* routine engine: no memory for the emulator */                                \
+    X(routineHelper, 9504)            /* routine engine: the search helper failed or could not start */               \
     X(restart, 9601)                  /* Linux process: running the program afresh */
 
 namespace pos {

@@ -2,7 +2,7 @@
 """Prints one markdown table of the benchmark figures from the JSON files
 that scripts/run_benchmarks.sh collects in a folder: print_run_bench.json,
 lookup_bench.json, preview_bench.json (Google Benchmark output),
-terminal_bytes.json and session_memory.json.
+terminal_bytes.json, session_memory.json and startup_time.json.
 
     bench/benchmark_table.py FOLDER [BUILD_DIR]"""
 import json
@@ -91,6 +91,7 @@ def main():
     preview = by_name(load(folder, "preview_bench.json"))
     terminal = load(folder, "terminal_bytes.json")
     memory = load(folder, "session_memory.json")
+    startup = load(folder, "startup_time.json")
     megabytes = run["printRun/file"]["MB"]
 
     def times(kind, against):
@@ -108,18 +109,29 @@ def main():
                                                   times("socket", "plainCopy/socket"))),
         ("Print run, the same, into /dev/null", rate(run["printRun/devNull"]),
          "write() in 64 KiB: " + rate(run["plainCopy/devNull"])),
-        ("Lookup through all 11,999 slots, no match (sandboxed routine)",
-         "%.2f ms" % ms(lookup["BM_LookupNoMatch11999Slots"]), ""),
-        ("Lookup matching in slot 11,999 / in slot 1",
-         "%.2f ms / %.3f ms" % (ms(lookup["BM_LookupMatchInSlot11999"]), ms(lookup["BM_LookupMatchInSlot1"])), ""),
-        ("Sandbox engine creation (after a failed call)", "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
+        ("Lookup through all 11,999 slots, no match, through the search helper",
+         "%.2f ms" % ms(lookup["BM_HelperLookupNoMatch11999Slots"]),
+         "goal: under 1 ms; back to back: %.2f ms; the emulator alone, in one process: %.2f ms"
+         % (ms(lookup["BM_HelperLookupNoMatchBackToBack"]), ms(lookup["BM_EmulatorLookupNoMatch11999Slots"]))),
+        ("Lookup through the helper matching in slot 11,999 / in slot 1",
+         "%.2f ms / %.3f ms" % (ms(lookup["BM_HelperLookupMatchInSlot11999"]),
+                                ms(lookup["BM_HelperLookupMatchInSlot1"])), ""),
+        ("Search helper started, with its first lookup", "%.1f ms" % ms(lookup["BM_HelperStartAndFirstLookup"]),
+         "once a session, at the first lookup"),
+        ("Emulator engine creation (one a lookup, while the program goes on)",
+         "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
+        ("Start-up to the first screen", "%.1f ms" % startup["startup_ms"], "median of 21 starts"),
+        ("Resident memory (VmRSS) at the main menu", "%.1f MiB" % (memory["main_menu_rss_kib"] / 1024),
+         "goal: under 8 MiB"),
     ] + [row for term, figures in terminal.items() for row in terminal_rows(term, figures)] + [
         ("Peak memory (VmHWM), typical keyboard run", "%.1f MiB" % (memory["keyboard_run_kib"] / 1024),
          "goal: 16 MiB or less"),
         ("Peak memory, 999-label run at size 5", "%.1f MiB" % (memory["run_999_labels_size_5_kib"] / 1024),
          "goal: 16 MiB or less"),
         ("Peak memory, database run (3 index files, lookups, 2 labels)",
-         "%.1f MiB" % (memory["database_run_kib"] / 1024), "goal: 16 MiB or less"),
+         "%.1f MiB" % (memory["database_run_kib"] / 1024),
+         "goal: 16 MiB or less; the search helper beside it: %.1f MiB"
+         % (memory["database_run_helper_kib"] / 1024)),
     ] + preview_rows(preview)
     print("| Benchmark | Measured | Compared with |")
     print("|---|---|---|")

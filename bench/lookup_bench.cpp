@@ -1,11 +1,17 @@
-// The companion search routine in the sandbox: a lookup through all 11,999
-// slots without a match (the slowest lookup there is), a lookup that matches
-// in slot 1, and the creation of the engine.
+// The companion search routine: a whole lookup through the search helper
+// (the program's way) through all 11,999 slots without a match (the slowest
+// lookup there is), and matching in slot 1 and in slot 11,999; the same
+// lookups back to back, each waiting for the fresh engine the helper builds
+// after every answer; the emulator alone in this process; the creation of an
+// engine; and the start of a helper with its first lookup.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "asm/companion_routines.h"
+#include "platform/linux/sandboxed_far_caller.h"
 #include "platform/linux/unicorn_far_caller.h"
 #include "subsystems/posdb/product_lookup.h"
 
@@ -31,21 +37,57 @@ RealModeMemory& fullIndex() {
     return memory;
 }
 
-void lookup(benchmark::State& state, const char* code, uint32_t expected) {
+SearchHelperOptions helper() { return {{TAVOMIRE_SEARCH_HELPER}}; }
+
+void check(benchmark::State& state, uint32_t record, uint32_t expected) {
+    if (record != expected) state.SkipWithError("wrong record");
+    benchmark::DoNotOptimize(record);
+}
+
+// As a user meets it: between two lookups (a key press apart at the least)
+// the helper has built the next engine; the pause is not timed.
+void lookupThroughHelper(benchmark::State& state, const char* code, uint32_t expected) {
     RealModeMemory& memory = fullIndex();
-    UnicornFarCaller caller;
-    caller.prepare();
-    findProductRecord(memory, caller, code);  // translates the routine once
+    SandboxedFarCaller caller(helper());
+    findProductRecord(memory, caller, code);  // starts the helper
     for (auto _ : state) {
-        const uint32_t record = findProductRecord(memory, caller, code);
-        if (record != expected) state.SkipWithError("wrong record");
-        benchmark::DoNotOptimize(record);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state.ResumeTiming();
+        check(state, findProductRecord(memory, caller, code), expected);
     }
 }
 
-void BM_LookupNoMatch11999Slots(benchmark::State& state) { lookup(state, "NOSUCHCODE", 0); }
-void BM_LookupMatchInSlot1(benchmark::State& state) { lookup(state, "P100001", 1); }
-void BM_LookupMatchInSlot11999(benchmark::State& state) { lookup(state, "P111999", 11999); }
+void BM_HelperLookupNoMatch11999Slots(benchmark::State& state) { lookupThroughHelper(state, "NOSUCHCODE", 0); }
+void BM_HelperLookupMatchInSlot1(benchmark::State& state) { lookupThroughHelper(state, "P100001", 1); }
+void BM_HelperLookupMatchInSlot11999(benchmark::State& state) { lookupThroughHelper(state, "P111999", 11999); }
+
+void BM_HelperLookupNoMatchBackToBack(benchmark::State& state) {
+    RealModeMemory& memory = fullIndex();
+    SandboxedFarCaller caller(helper());
+    findProductRecord(memory, caller, "NOSUCHCODE");
+    for (auto _ : state) check(state, findProductRecord(memory, caller, "NOSUCHCODE"), 0);
+}
+
+void BM_HelperStartAndFirstLookup(benchmark::State& state) {
+    RealModeMemory& memory = fullIndex();
+    for (auto _ : state) {
+        SandboxedFarCaller caller(helper());
+        check(state, findProductRecord(memory, caller, "P100001"), 1);
+    }
+}
+
+// The emulator in this process, its engine built beforehand.
+void BM_EmulatorLookupNoMatch11999Slots(benchmark::State& state) {
+    RealModeMemory& memory = fullIndex();
+    UnicornFarCaller caller;
+    for (auto _ : state) {
+        state.PauseTiming();
+        caller.prepare();
+        state.ResumeTiming();
+        check(state, findProductRecord(memory, caller, "NOSUCHCODE"), 0);
+    }
+}
 
 void BM_EngineCreation(benchmark::State& state) {
     for (auto _ : state) {
@@ -55,9 +97,12 @@ void BM_EngineCreation(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LookupNoMatch11999Slots)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupMatchInSlot1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupMatchInSlot11999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelperLookupNoMatch11999Slots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelperLookupMatchInSlot1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelperLookupMatchInSlot11999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelperLookupNoMatchBackToBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelperStartAndFirstLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmulatorLookupNoMatch11999Slots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCreation)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Peak memory (VmHWM, the peak resident set) of the real label program in
-tmux after a typical keyboard run (code 123, text 1.95, 2 labels), after a
-999-label run of a 49-character code at size 5 (about 19 MB of printer
-bytes), and after a database run on the sample set (a lookup through the
-three index files, 2 labels). The goal is 16 MiB or less.
+"""Memory of the real label program in tmux: the resident set (VmRSS) at the
+main menu (the goal: under 8 MiB); the peak resident set (VmHWM) after a
+typical keyboard run (code 123, text 1.95, 2 labels), after a 999-label run
+of a 49-character code at size 5 (about 19 MB of printer bytes), and after a
+database run on the sample set (a lookup through the three index files, 2
+labels; the goal for these: 16 MiB or less), with the peak of the search
+helper in that run beside it.
 
     bench/session_memory.py BUILD_DIR        prints one JSON object
 
@@ -24,12 +26,25 @@ COUNT = "NUMBER OF LABELS TO PRINT:"
 LONG_CODE = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF"
 
 
-def peak_kib(t):
-    with open("/proc/%d/status" % t.pid()) as f:
+def status_kib(pid, field):
+    with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise RuntimeError("no VmHWM")
+    raise RuntimeError("no " + field)
+
+
+def peak_kib(t):
+    return status_kib(t.pid(), "VmHWM")
+
+
+def main_menu_kib(binary):
+    with TmuxSession(binary=binary, env={"TAVOMIRE_PRINTER": "/dev/null"}) as t:
+        t.reach_main_menu()
+        resident = status_kib(t.pid(), "VmRSS")
+        t.send_keys("q")
+        t.wait_exit()
+        return resident
 
 
 def option_menus(t, first_key, size_key):
@@ -70,18 +85,23 @@ def database_run(binary, sample_set):
             t.send_bytes(b"NOSUCHCODE\r")    # a lookup through every slot
             t.wait_for_text("RECORD DOES NOT EXIST")
             peak = peak_kib(t)
+            with open("/proc/%d/task/%d/children" % (t.pid(), t.pid())) as listed:
+                helper_peak = sum(status_kib(int(child), "VmHWM") for child in listed.read().split())
             t.send_keys("C-c")
             t.wait_exit()
-            return peak
+            return peak, helper_peak
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     binary = os.path.join(build, "tavomire")
+    database_kib, helper_kib = database_run(binary, os.path.join(build, "examples", "qarno"))
     print(json.dumps({
+        "main_menu_rss_kib": main_menu_kib(binary),
         "keyboard_run_kib": keyboard_run(binary, "123", "1.95", 2, "Enter", 10),
         "run_999_labels_size_5_kib": keyboard_run(binary, LONG_CODE, "DESCRIPTION   12.95", 999, "5", 120),
-        "database_run_kib": database_run(binary, os.path.join(build, "examples", "qarno")),
+        "database_run_kib": database_kib,
+        "database_run_helper_kib": helper_kib,
     }))
 
 

@@ -58,11 +58,6 @@ int answerCommandLine(const std::vector<std::string_view>& arguments) {
 
 }  // namespace
 
-// Sanitizer builds: the CPU emulator library keeps a small page bitmap after
-// its engine is closed (when a routine wrote into its own code pages); that
-// leak is the library's, not ours. Unused in other builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
-
 int main(int argc, char** argv) {
     if (argc > 1) return answerCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     const tav::SettingsResult parsed = tav::settingsFromEnvironment();

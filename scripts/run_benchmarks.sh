@@ -16,4 +16,5 @@ done
 echo "running the terminal and memory measurements ..." >&2
 python3 "$root/bench/terminal_bytes.py" "$build" > "$out/terminal_bytes.json"
 python3 "$root/bench/session_memory.py" "$build" > "$out/session_memory.json"
+python3 "$root/bench/startup_time.py" "$build" > "$out/startup_time.json"
 python3 "$root/bench/benchmark_table.py" "$out" "$build"

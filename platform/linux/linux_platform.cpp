@@ -37,6 +37,8 @@ LinuxPlatform::LinuxPlatform(const Settings& settings, std::vector<std::string> 
       process_(terminal_, std::move(arguments), settings.memoryTop),
       display_(displayAnswersFor(settings.display, terminal_.colours(), noColorSet())) {
     terminal_.usePalette(paletteFor(display_, terminal_.colours()));
+    // The fresh program starts a helper of its own.
+    process_.beforeRestart([this] { farCaller_.stopHelper(); });
 }
 
 }  // namespace tav

@@ -1,6 +1,7 @@
 #pragma once
 // The real machine: the terminal, the printer port, the current directory's
-// files, the sandboxed CPU for the companion search routine, and process control.
+// files, the search helper that runs the companion search routine in its
+// sandboxed CPU, and process control.
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_printer_port.h"
 #include "platform/linux/linux_process.h"
-#include "platform/linux/unicorn_far_caller.h"
+#include "platform/linux/sandboxed_far_caller.h"
 #include "platform/settings.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_devices.h"
@@ -84,7 +85,7 @@ private:
     LinuxPrinterPort printer_;
     PresentingPrinter presentingPrinter_;
     LinuxFileSystem files_;
-    UnicornFarCaller farCaller_;
+    SandboxedFarCaller farCaller_;
     LinuxProcess process_;
     DisplayAnswers display_;
 };

@@ -33,6 +33,7 @@ void LinuxProcess::restartProgram() {
     std::vector<char*> argv;
     for (auto& a : arguments_) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (beforeRestart_) beforeRestart_();
     terminal_.release();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -3,6 +3,7 @@
 // and running the program's own executable afresh (/proc/self/exe, the same
 // arguments and environment), never a file found by name.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     // executable. When that fails, takes the terminal again and raises 53.
     [[noreturn]] void restartProgram() override;
     uint32_t availableMemoryTop() override { return memoryTop_; }
+    // A step run before the program replaces itself (stopping its children).
+    void beforeRestart(std::function<void()> step) { beforeRestart_ = std::move(step); }
 
     static constexpr const char* ownExecutable = "/proc/self/exe";
 
@@ -30,6 +33,7 @@ private:
     Terminal& terminal_;
     std::vector<std::string> arguments_;
     uint32_t memoryTop_;
+    std::function<void()> beforeRestart_;
 };
 
 }  // namespace tav

@@ -1,12 +1,12 @@
 // The database flow of the whole program on companion sets written by the
-// sample-set tool, with the search routine of each set run in the sandbox:
-// the program finds products through whatever slot coding the set's own
-// routine reads.
+// sample-set tool, with the search routine of each set run by the search
+// helper: the program finds products through whatever slot coding the set's
+// own routine reads, all lookups through one helper.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/linux/unicorn_far_caller.h"
+#include "platform/linux/sandboxed_far_caller.h"
 #include "tests/support/program_harness.h"
 #include "tools/mkdb/companion_set.h"
 #include "tools/mkdb/product_list.h"
@@ -19,7 +19,7 @@ using companion::SlotCoding;
 class DatabaseFlow : public ::testing::TestWithParam<SlotCoding> {
 protected:
     test::ProgramHarness h;
-    UnicornFarCaller caller;
+    SandboxedFarCaller caller{SearchHelperOptions{{TAVOMIRE_SEARCH_HELPER}}};
 
     void SetUp() override {
         std::string csv = "123,BRASS HINGE,195\nWIDGET-7,WIDGET,1995\n";
@@ -55,7 +55,7 @@ TEST_P(DatabaseFlow, FindsPrintsAndFindsAgainAfterTheReload) {
         "NOSUCH\r");
     h.settle();
     EXPECT_EQ(h.text(13, 16, 48), " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY ");
-    EXPECT_EQ(caller.enginesBuilt(), 1);
+    EXPECT_EQ(caller.helpersStarted(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, DatabaseFlow, ::testing::Values(SlotCoding::plain, SlotCoding::alternate),

@@ -196,7 +196,7 @@ TEST_P(EverySlot, TheSetsOwnRoutineFindsEveryIndexFile) {
         EXPECT_EQ(findProductRecord(memory, caller, "C12000"), 0u);
         EXPECT_EQ(findProductRecord(memory, caller, "C1 "), 1u);
     }
-    EXPECT_EQ(caller.enginesBuilt(), 1);
+    EXPECT_EQ(caller.enginesBuilt(), 2 * 12);  // a fresh engine for every lookup
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, EverySlot, ::testing::Values(SlotCoding::plain, SlotCoding::alternate),

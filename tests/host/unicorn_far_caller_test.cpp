@@ -1,20 +1,17 @@
-// The sandboxed far call: our search routine answers from the index in the
-// memory image, and code that does anything but compute and return far ends
-// the call with error 5, quickly, leaving the caller able to call again.
+// The far call in the emulator: our search routine answers from the index in
+// the memory image, and code that does anything but compute and return far
+// ends the call with error 5, quickly, leaving the caller able to call again.
+// Every call has an engine of its own.
 #include "platform/linux/unicorn_far_caller.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "asm/companion_routines.h"
 #include "base/program_error.h"
+#include "tests/host/routine_fixtures.h"
 
 // The emulator library keeps a small bitmap of a code page that the emulated
 // code writes to and does not free it when the engine closes; only the
@@ -24,60 +21,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.s
 namespace tav {
 namespace {
 
-constexpr uint32_t entry = 0x5FE00;  // 5000h:FE00h
-constexpr uint32_t keyBuffer = 0x60000;
-
-// Assembles a 16-bit routine with nasm.
-std::vector<uint8_t> assemble(const std::string& source) {
-    char dir[] = "/tmp/tav-asm-XXXXXX";
-    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
-    const std::string in = std::string(dir) + "/r.asm", out = std::string(dir) + "/r.bin";
-    std::ofstream(in) << "bits 16\n" << source << "\n";
-    const std::string command = "nasm -f bin -o " + out + " " + in;
-    const int status = std::system(command.c_str());
-    std::ifstream file(out, std::ios::binary);
-    std::vector<uint8_t> code((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
-    if (status != 0 || code.empty()) throw std::runtime_error("nasm failed on: " + source);
-    return code;
-}
-
-void place(RealModeMemory& memory, uint32_t address, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) memory.write(address + static_cast<uint32_t>(i), bytes[i]);
-}
-
-// Our search routine (the data of SYS12.MCH, after its 7-byte header).
-void placeSearchRoutine(RealModeMemory& memory, companion::SlotCoding coding = companion::SlotCoding::plain) {
-    const auto image = companion::searchRoutineImage(coding);
-    place(memory, entry, std::vector<uint8_t>(image.begin() + 7, image.end()));
-}
-
-// An index of blank slots with `code` in slot `slot`, the end marker after
-// the last loaded file, and the key.
-void prepareIndex(RealModeMemory& memory, int files, int slot, const std::string& code, const std::string& key) {
-    for (uint32_t a = keyBuffer; a < 0x90000; ++a) memory.write(a, ' ');
-    for (uint32_t seg = 0x6000; seg <= 0x8000; seg += 0x1000) memory.write((seg << 4) + 0xFA00, 0);
-    std::string padded = code;
-    padded.resize(16, ' ');
-    const uint32_t at =
-        keyBuffer + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
-    place(memory, at, std::vector<uint8_t>(padded.begin(), padded.end()));
-    memory.write(0x60000 + 0x10000 * static_cast<uint32_t>(files - 1) + 0xFA00, 11);
-    std::string k = key;
-    k.resize(16, ' ');
-    place(memory, keyBuffer, std::vector<uint8_t>(k.begin(), k.end()));
-}
-
-struct Answer {
-    uint8_t segmentHigh;
-    uint16_t offset;
-};
-Answer answerIn(const RealModeMemory& memory) {
-    return {memory.read(keyBuffer + 1),
-            static_cast<uint16_t>(memory.read(keyBuffer + 2) | (memory.read(keyBuffer + 3) << 8))};
-}
+using test::answerIn;
+using test::assemble;
+using test::entry;
+using test::keyBuffer;
+using test::place;
+using test::placeSearchRoutine;
+using test::prepareIndex;
 
 TEST(SearchRoutine, FindsSlotsInEveryIndexFileOrStopsAtTheMarker) {
     const struct {
@@ -102,13 +52,13 @@ TEST(SearchRoutine, FindsSlotsInEveryIndexFileOrStopsAtTheMarker) {
     for (const auto& c : cases) {
         prepareIndex(memory, c.files, c.slot, c.code, c.key);
         caller.callFar(memory, 0x5000, 0xFE00);
-        const Answer a = answerIn(memory);
+        const test::Answer a = answerIn(memory);
         EXPECT_EQ(a.segmentHigh, c.segmentHigh) << c.code << " in slot " << c.slot;
         if (c.segmentHigh) {
             EXPECT_EQ(a.offset, c.offset) << c.code;
         }
     }
-    EXPECT_EQ(caller.enginesBuilt(), 1);
+    EXPECT_EQ(caller.enginesBuilt(), static_cast<int>(std::size(cases)));
 }
 
 TEST(SearchRoutine, ThreeFilesAndNoMarkerAfterTheThirdStillStop) {

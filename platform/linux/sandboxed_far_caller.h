@@ -1,0 +1,75 @@
+#pragma once
+// The far call into the memory image, run by the search helper
+// (tavomire-search-helper, platform/linux/search_helper.h): a process of its
+// own that holds the CPU emulator, so that no fault of the emulator library
+// that a routine reaches can crash, hang or wear down the program.
+//
+// The helper is started at the first call (a session that never looks up a
+// product never starts it) with an empty environment, in a session of its
+// own, and dies with the thread that started it. Each call copies the image
+// into the memory both processes map and waits for the answer until the
+// deadline. Memory the routine wrote comes back into the image only after a
+// successful call.
+//
+// Error 5 ends a call that did not return (the helper's reason), and a helper
+// that dies by any signal, exits, misses the deadline or answers garbage; that
+// helper is killed, reaped and replaced at the next call. Error 7: no memory
+// for the emulator (for example under an address-space limit), or none to
+// start the helper.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/linux/far_call_frame.h"
+#include "platform/linux/search_helper_protocol.h"
+
+namespace tav {
+
+struct SearchHelperOptions {
+    // The helper's executable and its arguments, run as they stand.
+    std::vector<std::string> command;
+    // The wall-clock time a call may take, on top of the instruction budget.
+    int deadlineMs = 5000;
+    uint64_t instructionBudget = farcall::defaultInstructionBudget;
+    // A helper whose calls took this long in all is replaced before the next
+    // call, well before its CPU-time limit ends it.
+    double busySecondsPerHelper = searchhelper::helperCpuSeconds / 2;
+};
+
+class SandboxedFarCaller : public FarCaller {
+public:
+    // The helper installed with the program (searchHelperBesideProgram).
+    SandboxedFarCaller();
+    explicit SandboxedFarCaller(SearchHelperOptions options);
+    ~SandboxedFarCaller() override;
+    SandboxedFarCaller(const SandboxedFarCaller&) = delete;
+    SandboxedFarCaller& operator=(const SandboxedFarCaller&) = delete;
+
+    void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) override;
+
+    // Kills and reaps the helper, if one runs (before the program replaces
+    // itself, for example).
+    void stopHelper();
+    pid_t helperPid() const;  // 0 when none runs
+    int helpersStarted() const { return helpersStarted_; }
+
+    // Where the helper lies relative to the program's own executable
+    // (/proc/self/exe): in the installed libexec folder, or beside it in the
+    // build tree. Empty when it is in neither; never looked up on PATH.
+    static std::string searchHelperBesideProgram();
+
+private:
+    struct Helper;
+    void startHelper();
+    [[noreturn]] void failHelper(const std::string& what, bool killNow);
+
+    SearchHelperOptions options_;
+    std::unique_ptr<Helper> helper_;
+    int helpersStarted_ = 0;
+};
+
+}  // namespace tav

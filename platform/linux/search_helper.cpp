@@ -1,0 +1,90 @@
+#include "platform/linux/search_helper.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/program_error.h"
+#include "platform/devices.h"
+#include "platform/linux/helper_confinement.h"
+#include "platform/linux/routine_engine.h"
+#include "platform/linux/search_helper_protocol.h"
+
+namespace tav::searchhelper {
+namespace {
+
+constexpr int statusBrokenSocket = 1;
+constexpr int statusBrokenRequest = 2;
+constexpr int statusCannotStart = 3;
+
+int complain(const std::string& what) {
+    const std::string line = "tavomire-search-helper: " + what + "\n";
+    (void)!write(errorFd, line.data(), line.size());
+    return statusCannotStart;
+}
+
+// The engine of the next call, or why there is none.
+struct NextEngine {
+    std::unique_ptr<RoutineEngine> engine;
+    Outcome failure = Outcome::stopped;
+    std::string reason;
+
+    void build(uint8_t* image) {
+        try {
+            engine = std::make_unique<RoutineEngine>(image);
+        } catch (const ProgramError& e) {
+            failure = e.errorNumber == err::outOfMemory ? Outcome::noMemory : Outcome::stopped;
+            reason = e.what();
+        }
+    }
+};
+
+Answer answer(NextEngine& next, uint8_t* image, const Request& request) {
+    if (!next.engine) next.build(image);
+    if (!next.engine) return makeAnswer(request.sequence, next.failure, next.reason);
+    const RoutineEngine::Outcome outcome =
+        next.engine->call(request.segment, request.offset, request.instructionBudget);
+    return makeAnswer(request.sequence, outcome.returned ? Outcome::returned : Outcome::stopped, outcome.reason);
+}
+
+}  // namespace
+
+int serveFarCalls(uint8_t* image) {
+    NextEngine next;
+    next.build(image);
+    for (;;) {
+        uint8_t bytes[sizeof(Request) + 1];
+        const ssize_t got = read(socketFd, bytes, sizeof bytes);
+        if (got == 0) return 0;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return statusBrokenSocket;
+        }
+        const std::optional<Request> request = parseRequest({bytes, static_cast<size_t>(got)});
+        if (!request) return statusBrokenRequest;
+        const Answer reply = answer(next, image, *request);
+        if (write(socketFd, &reply, sizeof reply) != static_cast<ssize_t>(sizeof reply)) return statusBrokenSocket;
+        // A fresh engine for the next call, while the program reads this answer.
+        next = NextEngine{};
+        next.build(image);
+    }
+}
+
+int runSearchHelper() {
+    closeOtherFiles();
+    struct stat image {};
+    if (fstat(imageFd, &image) != 0 || image.st_size != RealModeMemory::size)
+        return complain("file 4 is not the 1 MiB memory image");
+    void* mapped = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED, imageFd, 0);
+    if (mapped == MAP_FAILED) return complain("cannot map the memory image");
+    if (std::string problem = confineSearchHelper(); !problem.empty()) return complain("cannot confine: " + problem);
+    return serveFarCalls(static_cast<uint8_t*>(mapped));
+}
+
+}  // namespace tav::searchhelper

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The search helper end to end: routines that wear down or crash the CPU
+emulator (assembled by the build from tests/routines/) run in the helper, a
+process of the program's own, and every one ends on the program's error
+screen with error 5, status 1 and the terminal restored; an honest search
+that patches its own code for every slot answers 60 lookups in a row with the
+program and its helper together under 256 MiB; a routine that leaves the CPU
+in protected mode answers twice; an address-space limit on the whole program
+gives error 7 or a working lookup; a keyboard session never starts the
+helper, and a restart leaves no helper behind."""
+import os
+import shutil
+import stat
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import TmuxSession, find_binary  # noqa: E402
+import faults_support as f  # noqa: E402
+
+HELPER = "tavomire-search-helper"
+MEMORY_BOUND_KIB = 256 * 1024
+
+
+def build_dir():
+    return os.environ.get("TAVOMIRE_BUILD_DIR") or os.path.dirname(find_binary())
+
+
+def test_routine(name):
+    """The memory-image file of a routine of tests/routines, as the build wrote it."""
+    with open(os.path.join(build_dir(), "tests", "routines", name + ".MCH"), "rb") as routine:
+        return routine.read()
+
+
+def sanitized_build():
+    with open(os.path.join(build_dir(), "CMakeCache.txt")) as cache:
+        return "TAVOMIRE_SANITIZE:BOOL=ON" in cache.read()
+
+
+def children(pid):
+    with open("/proc/%d/task/%d/children" % (pid, pid)) as listed:
+        return [int(child) for child in listed.read().split()]
+
+
+def status_field(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return line.split(":", 1)[1].strip()
+    return None
+
+
+def the_helper(pid):
+    """The program's one child, which must be the search helper."""
+    kids = children(pid)
+    if len(kids) != 1 or status_field(kids[0], "Name") != HELPER[:15]:
+        raise AssertionError("the program's children: %r" % [(k, status_field(k, "Name")) for k in kids])
+    return kids[0]
+
+
+def limited_program(folder, kib):
+    """A script that runs the program under an address-space limit of kib."""
+    script = os.path.join(folder, "tavomire-limited")
+    with open(script, "w") as out:
+        out.write("#!/bin/sh\nulimit -v %d\nexec %s\n" % (kib, find_binary()))
+    os.chmod(script, stat.S_IRWXU)
+    return script
+
+
+class SearchHelper(unittest.TestCase):
+    def shop(self, routine=None):
+        work = tempfile.mkdtemp(prefix="tavomire-helper-")
+        self.addCleanup(shutil.rmtree, work, True)
+        shop = os.path.join(work, "shop")
+        f.make_companion_set(shop)
+        if routine:
+            f.write_file(shop, "SYS12.MCH", routine)
+        return work, shop
+
+    def look_up(self, t, code, description):
+        """Looks the code up, checks the product shown, backs out to the prompt."""
+        t.send_bytes(code.encode() + b"\r")
+        screen = t.wait_for_text(f.COUNT, timeout=20)
+        self.assertEqual(screen.text(10, 3, len(description)), description, code)
+        t.send_keys("Escape")
+        t.wait_for_text_gone(f.COUNT)
+
+    def test_routines_that_wear_down_or_crash_the_emulator_end_in_error_5(self):
+        def case(name):
+            work, shop = self.shop(test_routine(name))
+            before = f.snapshot(shop)
+            with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+                f.reach_database_prompt(t)
+                start = time.monotonic()
+                t.send_bytes(b"WIDGET-7\r")
+                f.wait_error_screen(t, "PROGRAM TERMINATING", 5, timeout=30)
+                waited = time.monotonic() - start
+                self.assertEqual(t.wait_exit(timeout=30), 1)
+                self.assertEqual(t.not_restored(), [])
+                self.assertIn("companion routine stopped: the search helper did not answer within 5 s", t.stderr())
+                self.assertLess(waited, 15, "the deadline is 5 s")
+            self.assertEqual(f.snapshot(shop), before)
+            self.assertEqual(os.listdir(work), ["shop"])
+        f.run_cases(self, [(name, (name,)) for name in ("rewrites_next_instruction", "generated_code_chain")], case)
+
+    def test_a_self_patching_search_answers_60_lookups_in_little_memory(self):
+        work, shop = self.shop(test_routine("self_patching_search"))
+        with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+            f.reach_database_prompt(t)
+            for n in range(60):
+                slot = 2 + 149 * n      # F2 in slot 2 to F8793 in the third index file
+                self.look_up(t, "F%d" % slot, "FILLER %d" % slot)
+            program = t.pid()
+            helper = the_helper(program)
+            peaks = [int(status_field(p, "VmHWM").split()[0]) for p in (program, helper)]
+            self.assertLess(sum(peaks), MEMORY_BOUND_KIB, "VmHWM of the program and its helper: %r KiB" % peaks)
+            t.send_keys("Escape")
+            t.wait_for_text(f.MENU)
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_routine_that_leaves_the_cpu_in_protected_mode_answers_twice(self):
+        work, shop = self.shop(test_routine("protected_mode"))
+        with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+            f.reach_database_prompt(t)
+            for code in ("WIDGET-7", "F77"):     # the routine answers slot 1 to any code
+                self.look_up(t, code, "WIDGET")
+            t.send_keys("Escape")
+            t.wait_for_text(f.MENU)
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_an_address_space_limit_gives_error_7_or_a_working_lookup(self):
+        if sanitized_build():
+            self.skipTest("the address sanitizer's shadow memory leaves no room for an address-space limit")
+
+        def case(kib, works):
+            work, shop = self.shop()
+            with TmuxSession(binary=limited_program(work, kib), cwd=shop,
+                             env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+                f.reach_database_prompt(t)
+                if works:
+                    self.look_up(t, "WIDGET-7", "WIDGET")
+                    t.send_keys("Escape")
+                    t.wait_for_text(f.MENU)
+                    t.send_keys("q")
+                    self.assertEqual(t.wait_exit(), 0)
+                    return
+                t.send_bytes(b"WIDGET-7\r")
+                f.wait_error_screen(t, "PROGRAM TERMINATING", 7)
+                self.assertEqual(t.wait_exit(timeout=30), 1)
+                self.assertEqual(t.not_restored(), [])
+                self.assertIn("no room for the routine engine's translation buffer", t.stderr())
+        f.run_cases(self, [("ulimit -v 400000", (400000, False)), ("ulimit -v 3000000", (3000000, True))], case)
+
+    def test_a_keyboard_session_never_starts_the_helper_and_a_restart_leaves_none(self):
+        work, shop = self.shop()
+        with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+            program = t.pid()
+            f.reach_entry(t)
+            self.assertEqual(children(program), [])
+            with open("/proc/%d/maps" % program) as maps:
+                self.assertNotIn("libunicorn", maps.read())
+            t.send_keys("Escape")
+            t.wait_for_text(f.MENU)
+            f.run_option_menus(t, "u")
+            t.wait_for_text(f.PROMPT)
+            self.assertEqual(children(program), [])
+            t.send_bytes(b"WIDGET-7\r")
+            t.wait_for_text(f.COUNT)
+            the_helper(program)
+            os.unlink(os.path.join(shop, "PROCODE1.QAR"))   # the reload after the run fails: error 53
+            t.send_bytes(b"1\r")
+            t.wait_for_text(f.FILES_NOT_FOUND)
+            t.send_keys("x")
+            t.wait_for_text(f.TITLE)                        # the program afresh, in the same process
+            self.assertEqual(t.pid(), program)
+            self.assertEqual(children(program), [])
+            t.reach_main_menu()
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
