@@ -40,6 +40,7 @@ std::string describe(const std::vector<KeyEvent>& keys) {
     return out;
 }
 
+// clang-format off
 const std::vector<Case> cases = {
     // Ordinary keys; a scanner's burst of characters ended by Enter.
     {"letter", {{"a"}}, {C('a')}},
@@ -106,19 +107,10 @@ const std::vector<Case> cases = {
     {"Ctrl+Shift+Up has no code", {{"\x1b[1;6A"}}, {}},
     {"Shift+Tab", {{"\x1b[Z"}}, {E(15)}},
     // Alt.
-    {"Alt+d",
-     {{"\x1b"
-       "d"}},
-     {E(32)}},
-    {"Alt+D",
-     {{"\x1b"
-       "D"}},
-     {E(32)}},
+    {"Alt+d", {{"\x1b" "d"}}, {E(32)}},
+    {"Alt+D", {{"\x1b" "D"}}, {E(32)}},
     {"Alt+x", {{"\x1bx"}}, {E(45)}},
-    {"Alt+1",
-     {{"\x1b"
-       "1"}},
-     {E(120)}},
+    {"Alt+1", {{"\x1b" "1"}}, {E(120)}},
     {"Alt+punctuation has no code", {{"\x1b;"}}, {}},
     {"meta bit d, alone", {{"\xe4"}}, {E(32)}},
     {"meta bit d, then x", {{"\xe4x"}}, {E(32), C('x')}},
@@ -137,24 +129,12 @@ const std::vector<Case> cases = {
     {"e acute, split across reads", {{"\xc3", 0}, {"\xa9", 1}}, {C(0x82)}},
     {"pound sign", {{"\xc2\xa3"}}, {C(0x9C)}},
     {"sharp s", {{"\xc3\x9f"}}, {C(0xE1)}},
-    {"euro sign dropped",
-     {{"\xe2\x82\xac"
-       "a"}},
-     {C('a')}},
+    {"euro sign dropped", {{"\xe2\x82\xac" "a"}}, {C('a')}},
     {"typed left arrow glyph is no Escape", {{"\xe2\x86\x90"}}, {}},
-    {"emoji dropped",
-     {{"\xf0\x9f\x98\x80"
-       "b"}},
-     {C('b')}},
-    {"overlong encoding dropped",
-     {{"\xe0\x80\xaf"
-       "c"}},
-     {C('c')}},
+    {"emoji dropped", {{"\xf0\x9f\x98\x80" "b"}}, {C('b')}},
+    {"overlong encoding dropped", {{"\xe0\x80\xaf" "c"}}, {C('c')}},
     {"unfinished character dropped", {{"\xe2\x82"}}, {}},
-    {"stray continuation byte",
-     {{"\x80"
-       "d"}},
-     {C('d')}},
+    {"stray continuation byte", {{"\x80" "d"}}, {C('d')}},
     // Sequences the program has no use for.
     {"device attributes report", {{"\x1b[?1;2cx"}}, {C('x')}},
     {"cursor position report", {{"\x1b[24;80Rx"}}, {C('x')}},
@@ -162,14 +142,13 @@ const std::vector<Case> cases = {
     {"bracketed paste marker", {{"\x1b[200~x"}}, {C('x')}},
     {"unknown key number", {{"\x1b[99~x"}}, {C('x')}},
     {"overlong sequence dropped as a whole", {{"\x1b[" + std::string(40, '1') + "~x"}}, {C('x')}},
-    {"overlong sequence never finished, a key after its time",
-     {{"\x1b[" + std::string(40, '1'), 0}, {"x", 50}},
-     {C('x')}},
+    {"overlong sequence never finished, a key after its time", {{"\x1b[" + std::string(40, '1'), 0}, {"x", 50}}, {C('x')}},
     {"sequence broken off by a control", {{"\x1b[1\r"}}, {C(13)}},
     // The keypad in application mode.
     {"keypad Enter", {{"\x1bOM"}}, {C(13)}},
     {"keypad digits", {{"\x1bOp\x1bOy"}}, {C('0'), C('9')}},
 };
+// clang-format on
 
 TEST(KeyDecoder, Table) {
     for (const auto& c : cases) {
