@@ -13,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running: the compiler and build tools, the terminal library,
-# the CPU emulator, the CUPS client library for printer queues, zlib and
-# zbar for the preview (cairo, which its tests read PNG files with), nasm for
-# our routines.
+# the CPU emulator, the CUPS client library for printer queues (the program
+# loads libcups.so.2, which comes with the header, only when a queue is
+# printed to), zlib and zbar for the preview (cairo, which its tests read PNG
+# files with), nasm for our routines.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libncurses-dev libunicorn-dev libcups2-dev libcairo2-dev libzbar-dev zlib1g-dev

@@ -4,7 +4,9 @@
 with a raw queue whose device is a small capture backend. Every run is one
 job of exactly the run's bytes; a queue that rejects jobs leads to the
 printer box naming the queue, and Retry after cupsaccept prints; a server
-that does not answer says so."""
+that does not answer says so. The client library is loaded by the first run
+to a queue: a session printing elsewhere never maps it, and one where it
+does not load gets the printer box with the cause."""
 import os
 import shutil
 import subprocess
@@ -13,10 +15,18 @@ import time
 import unittest
 
 from printer_bytes import label_run
+from test_printer import press_until, wait_run_over
 from test_printer_sessions import print_again, quit_from_entry, wait_cause
-from tmux_harness import TmuxSession
+from tmux_harness import TITLE, TmuxSession
 
 QUEUE = "labels"
+LIBRARY = "libcups.so.2"
+
+
+def cups_files_mapped(t):
+    """The files of the CUPS client library the running program has mapped."""
+    with open("/proc/%d/maps" % t.pid()) as maps:
+        return sorted({line.split()[-1] for line in maps if "libcups" in line})
 
 # With no arguments it lists its device; with a job it writes the job's bytes
 # (standard input, or the file in $6) to job-ID and its title to job-ID.title
@@ -123,6 +133,8 @@ class CupsQueue(unittest.TestCase):
         with self.session() as t:
             t.start_run( "123", 2)
             print_again(t, "123", 3)
+            wait_run_over(t)
+            self.assertTrue(cups_files_mapped(t))
             quit_from_entry(self, t)
         self.assertEqual(self.cups.jobs(2), [(label_run("123", count=2), "tavomire 123"),
                                              (label_run("123", count=3), "tavomire 123")])
@@ -144,6 +156,34 @@ class CupsQueue(unittest.TestCase):
             t.start_run( "123", 1)
             self.assertEqual(wait_cause(t, "does not answer"),
                              "cups:labels: the CUPS server %s does not answer" % gone)
+
+
+class CupsLibraryLoading(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tavomire-cups-library-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def test_a_session_printing_to_a_file_never_maps_the_library(self):
+        with TmuxSession(env={"TAVOMIRE_PRINTER": os.path.join(self.work, "labels.prn")}) as t:
+            t.start_run("123", 1)
+            wait_run_over(t)
+            self.assertEqual(cups_files_mapped(t), [])
+            quit_from_entry(self, t)
+
+    def test_a_library_that_does_not_load_gives_the_printer_box_with_the_cause(self):
+        with open(os.path.join(self.work, LIBRARY), "w") as bogus:
+            bogus.write("not a shared library\n")
+        env = {"TAVOMIRE_PRINTER": "cups:" + QUEUE, "LD_LIBRARY_PATH": self.work,
+               "CUPS_SERVER": os.path.join(self.work, "no-server.sock")}
+        with TmuxSession(env=env) as t:
+            t.start_run("123", 1)
+            self.assertEqual(wait_cause(t, LIBRARY),
+                             "cups:labels: the CUPS client library libcups.so.2 is not installed or does not "
+                             "load (apt-get install libcups2)")
+            press_until(t, "a", TITLE)   # Abort: the program starts afresh
+            t.reach_main_menu()
+            self.assertEqual(t.quit(), 0)
+            self.assertEqual(t.not_restored(), [])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,41 @@
+#pragma once
+// The CUPS client library, loaded on the first run to a CUPS queue and kept
+// from then on: a session that never prints to a queue never maps it (nor TLS
+// and Kerberos, which it brings along). The header gives the types and the
+// signatures; the library itself is not linked.
+#include <cups/cups.h>
+
+#include <string>
+
+namespace tav {
+
+// The functions the CUPS printer calls.
+#define TAV_CUPS_FUNCTIONS(X) \
+    X(cupsCancelJob2)         \
+    X(cupsCreateJob)          \
+    X(cupsEncryption)         \
+    X(cupsFinishDocument)     \
+    X(cupsLastErrorString)    \
+    X(cupsServer)             \
+    X(cupsSetPasswordCB2)     \
+    X(cupsStartDocument)      \
+    X(cupsWriteRequestData)   \
+    X(httpClose)              \
+    X(httpConnect2)           \
+    X(httpSetTimeout)         \
+    X(ippPort)
+
+// Each function under its own name, typed from its prototype.
+struct CupsLibrary {
+#define TAV_CUPS_POINTER(function) decltype(&::function) function;
+    TAV_CUPS_FUNCTIONS(TAV_CUPS_POINTER)
+#undef TAV_CUPS_POINTER
+};
+
+// The library, loaded at the first call. When it cannot be loaded, or lacks a
+// function, raises the fault a server that does not answer gives (error 57),
+// "NAME: the CUPS client library libcups.so.2 ...", and tries again at the
+// next call.
+const CupsLibrary& loadCupsLibrary(const std::string& name);
+
+}  // namespace tav
