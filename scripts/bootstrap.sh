@@ -15,18 +15,18 @@ cd "$(dirname "$0")/.."
 # Building and running: the compiler and build tools, the terminal library,
 # the CPU emulator, the CUPS client library for printer queues (the program
 # loads libcups.so.2, which comes with the header, only when a queue is
-# printed to), zlib and zbar for the preview (cairo, which its tests read PNG
-# files with), nasm for our routines.
+# printed to), zlib and zbar for the preview, nasm for our routines.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
-  libncurses-dev libunicorn-dev libcups2-dev libcairo2-dev libzbar-dev zlib1g-dev
+  libncurses-dev libunicorn-dev libcups2-dev libzbar-dev zlib1g-dev
 )
 # The tests, benchmarks and fuzzing: tmux and python3 drive the real binary,
-# zbarimg and pdftoppm read rendered labels, groff checks the manual pages,
+# zbarimg and pdftoppm read rendered labels, cairo reads the preview's PNG
+# files back in its tests, groff checks the manual pages,
 # clang-14 builds the fuzz targets, clang-format checks the house style,
 # cupsd and the CUPS commands run a private print server for the queue tests.
 test_packages=(
-  python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
+  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev
   zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them
