@@ -71,22 +71,41 @@ class PrivateCups:
             out.write(CAPTURE_BACKEND)
         os.chmod(backend, 0o755)
         self.env = dict(os.environ, CUPS_SERVER=self.socket)
+        # Its output goes to its own log; a daemon left behind by a failed
+        # set-up must not hold the test's output open.
         self.daemon = subprocess.Popen(["cupsd", "-f", "-c", os.path.join(self.root, "cupsd.conf"),
-                                        "-s", os.path.join(self.root, "cups-files.conf")])
-        end = time.time() + 20
-        while subprocess.run(["lpstat", "-r"], env=self.env, capture_output=True).returncode != 0:
-            if time.time() > end or self.daemon.poll() is not None:
-                raise RuntimeError("cupsd did not start; its log:\n" + self.log())
-            time.sleep(0.1)
-        # "Raw queues are deprecated" on standard error: harmless.
-        self.admin("lpadmin", "-p", QUEUE, "-E", "-v", "capture:" + self.out, "-m", "raw")
+                                        "-s", os.path.join(self.root, "cups-files.conf")],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        try:
+            end = time.time() + 20
+            while subprocess.run(["lpstat", "-r"], env=self.env, capture_output=True).returncode != 0:
+                if time.time() > end or self.daemon.poll() is not None:
+                    raise RuntimeError("cupsd did not start; its log:\n" + self.log())
+                time.sleep(0.1)
+            # "Raw queues are deprecated" on standard error: harmless.
+            self.admin("lpadmin", "-p", QUEUE, "-E", "-v", "capture:" + self.out, "-m", "raw")
+        except BaseException:
+            self.stop()
+            raise
 
     def _write(self, name, text):
         with open(os.path.join(self.root, name), "w") as out:
             out.write(text)
 
     def admin(self, *command):
-        subprocess.run(command, env=self.env, check=True, capture_output=True)
+        """Runs a CUPS command against this server. A scheduler that has just
+        started, or is busy with another client, may refuse a request for a
+        moment, so a refused command is tried again for a few seconds."""
+        end = time.time() + 10
+        while True:
+            done = subprocess.run(command, env=self.env, capture_output=True, text=True)
+            if done.returncode == 0:
+                return
+            if time.time() > end:
+                raise RuntimeError("%s failed: %s\nthe server's log:\n%s"
+                                   % (" ".join(command), done.stderr.strip(), self.log()))
+            time.sleep(0.2)
 
     def log(self):
         try:
