@@ -189,7 +189,7 @@ bool ScreenKit::takeEscape() {
         heldKeys_.push_back(key);
     }
     for (auto key = heldKeys_.begin(); key != heldKeys_.end(); ++key) {
-        if (key->isCharacter(27)) {
+        if (key->isCharacter(key::escape)) {
             heldKeys_.erase(key);
             return true;
         }
