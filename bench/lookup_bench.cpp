@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "asm/companion_routines.h"
+#include "helper/unicorn_far_caller.h"
 #include "platform/linux/sandboxed_far_caller.h"
-#include "platform/linux/unicorn_far_caller.h"
 #include "subsystems/posdb/product_lookup.h"
 
 namespace tav {

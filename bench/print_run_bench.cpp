@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/linux/linux_printer_port.h"
+#include "platform/linux/printer/linux_printer_port.h"
 #include "screens/session.h"
 #include "screens/steps.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 
   base/        the failure type and error numbers: the standard library only
   platform/    interfaces and backends: the base; only terminal/ and linux/
-               include system, terminal-library or emulator headers
+               include system, terminal-library or emulator headers, and of
+               those not the files of pure logic (the key decoder)
   subsystems/  pure subsystems: the base and the platform's interfaces
   screens/     the steps and the session: the layers below
   program/     start-up, the loop and main: everything; only main.cpp picks
@@ -11,7 +12,9 @@
 
 Every quoted include is written from the top of the tree and names a file
 that exists; no folder of the program includes one above it, and the graph
-of folders (one node per folder and sub-folder) has no cycle. The stand-alone
+of folders (one node per folder and sub-folder) has no cycle. The search
+helper (helper/) sees the base and the platform; of it, platform/linux/
+includes only the contract (the protocol and the call frame). The stand-alone
 tools, the tests, the fuzz targets and the benchmarks may include what they
 need. Prints each broken rule with its file and line; exit status 1 if any.
 Usage: check_includes.py [SOURCE_DIR]
@@ -45,7 +48,16 @@ ALLOWED = {
     "program": {"base", "platform", "subsystems", "screens", "program"},
     "tools": {"base", "platform", "subsystems", "asm", "tools"},
     "asm": {"asm"},
+    "helper": {"base", "platform", "helper"},
 }
+# The contract with the search helper, the one part of helper/ that the side
+# calling it (platform/linux/sandboxed_far_caller) includes: the protocol and
+# the frame of a far call, which include the standard library and the
+# platform's interfaces only.
+HELPER_CONTRACT = ("helper/search_helper_protocol.h", "helper/far_call_frame.h")
+# Files inside the backends that are pure logic all the same: they include the
+# standard library only, wherever they sit.
+PURE_FILES = ("platform/terminal/key_decoder.h", "platform/terminal/key_decoder.cpp")
 # Parts of platform/ that only the platform itself and main may include.
 BACKENDS = ("platform/linux/", "platform/terminal/")
 CHECKED_EXTENSIONS = (".h", ".cpp")
@@ -77,6 +89,7 @@ def check_file(root, path, edges):
     problems = []
     top = path.split("/")[0]
     in_platform_core = top == "platform" and not path.startswith(BACKENDS)
+    pure = path in PURE_FILES or path in HELPER_CONTRACT
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             m = INCLUDE.match(line)
@@ -85,12 +98,13 @@ def check_file(root, path, edges):
             kind, target = m.groups()
             where = f"{path}:{number}: "
             if kind == "<":
-                if target in STANDARD or top not in LAYERS:
+                if target in STANDARD:
                     continue
-                if top == "platform" and not in_platform_core:
+                if not pure and (top not in LAYERS or (top == "platform" and not in_platform_core)):
                     continue
                 problems.append(where + f"<{target}> is not a standard library header; "
-                                "only platform/terminal/ and platform/linux/ include system headers")
+                                + ("this file is pure logic" if pure else
+                                   "only platform/terminal/ and platform/linux/ include system headers"))
                 continue
             if ".." in target.split("/") or target.startswith("/"):
                 problems.append(where + f'"{target}" must be written from the top of the tree')
@@ -101,7 +115,9 @@ def check_file(root, path, edges):
                 continue
             target_top = target.split("/")[0]
             allowed = ALLOWED.get(top)
-            if allowed is not None and target_top not in allowed:
+            if path.startswith("platform/linux/") and target in HELPER_CONTRACT:
+                pass
+            elif allowed is not None and target_top not in allowed:
                 problems.append(where + f"{top}/ may not include {target_top}/ ({target})")
                 continue
             if target.startswith(BACKENDS) and top in LAYERS:

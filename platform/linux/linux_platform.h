@@ -8,8 +8,8 @@
 
 #include "platform/devices.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_printer_port.h"
 #include "platform/linux/linux_process.h"
+#include "platform/linux/printer/linux_printer_port.h"
 #include "platform/linux/sandboxed_far_caller.h"
 #include "platform/settings.h"
 #include "platform/terminal/terminal.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The far call into the memory image, run by the search helper
-// (tavomire-search-helper, platform/linux/search_helper.h): a process of its
+// (tavomire-search-helper, helper/search_helper.h): a process of its
 // own that holds the CPU emulator, so that no fault of the emulator library
 // that a routine reaches can crash, hang or wear down the program.
 //
@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "helper/far_call_frame.h"
+#include "helper/search_helper_protocol.h"
 #include "platform/devices.h"
-#include "platform/linux/far_call_frame.h"
-#include "platform/linux/search_helper_protocol.h"
 
 namespace tav {
 

@@ -25,8 +25,8 @@
 
 #include <termios.h>
 
-#include "platform/key_decoder.h"
 #include "platform/terminal/cell_style.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/window_size_request.h"
 #include "platform/text_screen.h"
 

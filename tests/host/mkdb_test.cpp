@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
+#include "helper/unicorn_far_caller.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/linux/unicorn_far_caller.h"
 #include "subsystems/posdb/product_database.h"
 #include "subsystems/posdb/product_lookup.h"
 #include "tools/mkdb/companion_set.h"

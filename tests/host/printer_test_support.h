@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/program_error.h"
-#include "platform/linux/linux_printer_port.h"
+#include "platform/linux/printer/linux_printer_port.h"
 
 namespace tav::test {
 

@@ -2,7 +2,7 @@
 // the memory image, and code that does anything but compute and return far
 // ends the call with error 5, quickly, leaving the caller able to call again.
 // Every call has an engine of its own.
-#include "platform/linux/unicorn_far_caller.h"
+#include "helper/unicorn_far_caller.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "base/message_text.h"
 #include "base/program_error.h"
 #include "platform/cp437.h"
-#include "platform/linux/linux_printer_port.h"
+#include "platform/linux/printer/linux_printer_port.h"
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
 #include "subsystems/barcode/code39_table.h"

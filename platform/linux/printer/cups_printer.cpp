@@ -9,8 +9,8 @@
 
 #include "base/program_error.h"
 #include "platform/cp437.h"
-#include "platform/linux/cups_library.h"
-#include "platform/linux/printer_link.h"
+#include "platform/linux/printer/cups_library.h"
+#include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
 
 namespace tav {

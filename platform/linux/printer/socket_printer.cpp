@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/program_error.h"
-#include "platform/linux/descriptor_printer.h"
+#include "platform/linux/printer/descriptor_printer.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/printer_link.h"
+#include "platform/linux/printer/printer_link.h"
 
 #include <cmath>
 #include <cstring>

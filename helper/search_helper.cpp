@@ -1,4 +1,4 @@
-#include "platform/linux/search_helper.h"
+#include "helper/search_helper.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "base/program_error.h"
+#include "helper/helper_confinement.h"
+#include "helper/routine_engine.h"
+#include "helper/search_helper_protocol.h"
 #include "platform/devices.h"
-#include "platform/linux/helper_confinement.h"
-#include "platform/linux/routine_engine.h"
-#include "platform/linux/search_helper_protocol.h"
 
 namespace tav::searchhelper {
 namespace {

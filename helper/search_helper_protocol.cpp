@@ -1,4 +1,4 @@
-#include "platform/linux/search_helper_protocol.h"
+#include "helper/search_helper_protocol.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 // tavomire-search-helper: the process in which the label program runs the
-// companion's search routine (platform/linux/search_helper.h). The program
+// companion's search routine (helper/search_helper.h). The program
 // starts it with its files in place; it reads no command line and no
 // environment.
 #include <unistd.h>
 
-#include "platform/linux/search_helper.h"
+#include "helper/search_helper.h"
 
 // Sanitizer builds: the helper has no environment, so these are its options.
 // Every engine frees megabytes, which a small quarantine keeps from piling up;

@@ -1,6 +1,6 @@
 #pragma once
 // The far call into the memory image, run in the CPU emulator inside this
-// process (platform/linux/routine_engine.h): the search helper's own caller,
+// process (helper/routine_engine.h): the search helper's own caller,
 // and the reference the tests compare the helper with. The program itself
 // calls through the helper (platform/linux/sandboxed_far_caller.h).
 //
@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "helper/routine_engine.h"
 #include "platform/devices.h"
-#include "platform/linux/routine_engine.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_printer_port.h"
+#include "platform/linux/printer/linux_printer_port.h"
 
 #include <signal.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The search helper's work (tavomire-search-helper): it answers the program's
-// far calls (platform/linux/search_helper_protocol.h) one after the other, each
+// far calls (helper/search_helper_protocol.h) one after the other, each
 // in a fresh engine of the CPU emulator working on the shared memory image in
 // place. The engine of the next call is built as soon as an answer is sent,
 // while the program goes on, and a used one is closed.
@@ -9,7 +9,7 @@
 namespace tav::searchhelper {
 
 // The helper's main: maps the image, shuts itself in
-// (platform/linux/helper_confinement.h) and serves until the program closes
+// (helper/helper_confinement.h) and serves until the program closes
 // the socket. Returns the exit status.
 int runSearchHelper();
 

@@ -1,4 +1,4 @@
-#include "platform/linux/routine_engine.h"
+#include "helper/routine_engine.h"
 
 #include <string>
 
@@ -6,8 +6,8 @@
 #include <unicorn/unicorn.h>
 
 #include "base/program_error.h"
+#include "helper/far_call_frame.h"
 #include "platform/devices.h"
-#include "platform/linux/far_call_frame.h"
 
 namespace tav {
 namespace {

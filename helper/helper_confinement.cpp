@@ -1,4 +1,4 @@
-#include "platform/linux/helper_confinement.h"
+#include "helper/helper_confinement.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/linux/search_helper_protocol.h"
+#include "helper/search_helper_protocol.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAV_ADDRESS_SANITIZER 1

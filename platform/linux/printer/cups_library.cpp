@@ -1,11 +1,11 @@
-#include "platform/linux/cups_library.h"
+#include "platform/linux/printer/cups_library.h"
 
 #include <dlfcn.h>
 
 #include <mutex>
 
 #include "base/error_numbers.h"
-#include "platform/linux/printer_link.h"
+#include "platform/linux/printer/printer_link.h"
 
 namespace tav {
 

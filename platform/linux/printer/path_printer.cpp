@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/program_error.h"
-#include "platform/linux/descriptor_printer.h"
+#include "platform/linux/printer/descriptor_printer.h"
 #include "platform/printer_destination.h"
 
 namespace tav {

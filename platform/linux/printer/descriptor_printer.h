@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "platform/linux/printer_link.h"
+#include "platform/linux/printer/printer_link.h"
 
 namespace tav {
 

@@ -1,10 +1,10 @@
-#include "platform/linux/unicorn_far_caller.h"
+#include "helper/unicorn_far_caller.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "base/program_error.h"
-#include "platform/linux/far_call_frame.h"
+#include "helper/far_call_frame.h"
 
 namespace tav {
 namespace {

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "platform/linux/printer_link.h"
+#include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
 
 namespace tav {

@@ -1,4 +1,4 @@
-#include "platform/linux/descriptor_printer.h"
+#include "platform/linux/printer/descriptor_printer.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
