@@ -32,25 +32,25 @@ using namespace tav::preview;
 using tav::fuzz::checkPages;
 
 void checkPaper(const Paper& paper) {
-    std::int64_t lastY = std::numeric_limits<std::int64_t>::min();
-    std::uint64_t dotCount = 0;
+    int64_t lastY = std::numeric_limits<int64_t>::min();
+    uint64_t dotCount = 0;
     for (const DotRun& run : paper.runs()) {
         FUZZ_CHECK(run.count >= 1);
         FUZZ_CHECK(run.pins != 0 && run.pins < 0x200);
-        FUZZ_CHECK(run.pitch == (run.kind == StrikeKind::graphics ? kGraphicsColumnUnits : kTextCellUnits));
+        FUZZ_CHECK(run.pitch == (run.kind == StrikeKind::graphics ? graphicsColumnUnits : textCellUnits));
         FUZZ_CHECK(run.kind == StrikeKind::graphics ? run.code == 0 : run.count == 1 && run.code >= 32);
         FUZZ_CHECK(run.x >= 0 && run.y >= 0);
         FUZZ_CHECK(run.y >= lastY);
         FUZZ_CHECK(rightmostDotX(run) <= paper.rightmostDotX());
         lastY = run.y;
         if (run.kind == StrikeKind::graphics) {
-            dotCount += static_cast<std::uint64_t>(run.count) * std::popcount(run.pins);
+            dotCount += static_cast<uint64_t>(run.count) * std::popcount(run.pins);
         } else {
-            for (int c = 0; c < kGlyphColumns; ++c) dotCount += std::popcount(glyphColumnPins(run.code, c));
+            for (int c = 0; c < glyphColumns; ++c) dotCount += std::popcount(glyphColumnPins(run.code, c));
         }
     }
     FUZZ_CHECK(paper.blank() || lastY <= paper.fedTo());
-    std::int64_t stripY = std::numeric_limits<std::int64_t>::min();
+    int64_t stripY = std::numeric_limits<int64_t>::min();
     for (const GraphicsStrip& strip : paper.strips()) {
         FUZZ_CHECK(strip.pins != 0 && strip.pins < 0x200);
         FUZZ_CHECK(strip.firstX <= strip.lastX && strip.firstX >= 0);
@@ -62,7 +62,7 @@ void checkPaper(const Paper& paper) {
 
 // The pages handed out while the stream arrives in pieces, and the pages
 // only counted, are the pages of the whole paper.
-void checkStreamedPages(const std::uint8_t* data, std::size_t size, const SheetSettings& sheet, const Paper& paper) {
+void checkStreamedPages(const uint8_t* data, size_t size, const SheetSettings& sheet, const Paper& paper) {
     std::vector<PageSpan> streamed;
     PageStream stream(sheet, true, [&](const PageView& page) {
         streamed.push_back(page.span);
@@ -70,8 +70,8 @@ void checkStreamedPages(const std::uint8_t* data, std::size_t size, const SheetS
     });
     PageStream counting(sheet, false, [](const PageView&) {});
     StreamParser parser(stream.paper()), counter(counting.paper());
-    for (std::size_t at = 0; at < size; at += 7) {
-        const std::span<const std::uint8_t> piece(data + at, std::min<std::size_t>(7, size - at));
+    for (size_t at = 0; at < size; at += 7) {
+        const std::span<const uint8_t> piece(data + at, std::min<size_t>(7, size - at));
         parser.feed(piece);
         stream.advance(parser.headLine());
         counter.feed(piece);
@@ -81,7 +81,7 @@ void checkStreamedPages(const std::uint8_t* data, std::size_t size, const SheetS
     counting.finish();
     const std::vector<PageSpan> whole = paginate(paper, sheet);
     FUZZ_CHECK(streamed.size() == whole.size() && counting.pagesOut() == whole.size());
-    for (std::size_t i = 0; i < whole.size() && i < streamed.size(); ++i) {
+    for (size_t i = 0; i < whole.size() && i < streamed.size(); ++i) {
         FUZZ_CHECK(streamed[i].originY == whole[i].originY && streamed[i].inkFrom == whole[i].inkFrom &&
                    streamed[i].inkTo == whole[i].inkTo);
     }
@@ -89,10 +89,10 @@ void checkStreamedPages(const std::uint8_t* data, std::size_t size, const SheetS
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Paper paper;
     try {
-        paper = parseStream(std::span<const std::uint8_t>(data, size));
+        paper = parseStream(std::span<const uint8_t>(data, size));
     } catch (const StreamError& e) {
         FUZZ_CHECK(e.offset() < size);
         return 0;
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPaper(paper);
     Paper pieces;
     StreamParser parser(pieces);
-    for (std::size_t at = 0; at < size; at += 7)
-        parser.feed(std::span<const std::uint8_t>(data + at, std::min<std::size_t>(7, size - at)));
+    for (size_t at = 0; at < size; at += 7)
+        parser.feed(std::span<const uint8_t>(data + at, std::min<size_t>(7, size - at)));
     parser.finish();
     FUZZ_CHECK(pieces.runs() == paper.runs() && pieces.strips() == paper.strips() && pieces.fedTo() == paper.fedTo());
     checkPages(paper, SheetSettings{});

@@ -14,10 +14,10 @@ namespace tav::preview {
 namespace {
 
 // Code 39 asks for a quiet zone of at least ten narrow elements or 1/4 inch.
-constexpr double kQuietZone = 0.3 * kUnitsPerInch;
-constexpr double kVerticalMargin = 0.05 * kUnitsPerInch;
-constexpr double kTallestRead = 1.0 * kUnitsPerInch;
-constexpr double kSlack = 1e-6;  // inches
+constexpr double quietZone = 0.3 * unitsPerInch;
+constexpr double verticalMargin = 0.05 * unitsPerInch;
+constexpr double tallestRead = 1.0 * unitsPerInch;
+constexpr double slack = 1e-6;  // inches
 
 std::string inches(double value) {
     char text[32];
@@ -28,25 +28,25 @@ std::string inches(double value) {
 // How the ink of a symbol lies off the page, or "".
 std::string offPaper(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
     const double r = sheet.radiusUnits();
-    const double left = sheet.leftMargin + (static_cast<double>(box.left) - r) / kUnitsPerInch;
-    const double right = sheet.leftMargin + (static_cast<double>(box.right) + r) / kUnitsPerInch;
-    const double top = page.span.pageY(static_cast<double>(box.topDot()) - r, sheet) / kUnitsPerInch;
-    const double bottom = page.span.pageY(static_cast<double>(box.bottomDot()) + r, sheet) / kUnitsPerInch;
-    if (right > sheet.paperWidth + kSlack) {
+    const double left = sheet.leftMargin + (static_cast<double>(box.left) - r) / unitsPerInch;
+    const double right = sheet.leftMargin + (static_cast<double>(box.right) + r) / unitsPerInch;
+    const double top = page.span.pageY(static_cast<double>(box.topDot()) - r, sheet) / unitsPerInch;
+    const double bottom = page.span.pageY(static_cast<double>(box.bottomDot()) + r, sheet) / unitsPerInch;
+    if (right > sheet.paperWidth + slack) {
         return "it reaches " + inches(right - sheet.paperWidth) + " inches past the right edge of the " +
                inches(sheet.paperWidth) + "-inch paper";
     }
-    if (bottom > sheet.pageLength + kSlack) {
+    if (bottom > sheet.pageLength + slack) {
         return "it runs " + inches(bottom - sheet.pageLength) + " inches past the end of page " +
                std::to_string(page.number);
     }
-    if (left < -kSlack) return "it reaches " + inches(-left) + " inches past the left edge of the paper";
-    if (top < -kSlack)
+    if (left < -slack) return "it reaches " + inches(-left) + " inches past the left edge of the paper";
+    if (top < -slack)
         return "it reaches " + inches(-top) + " inches past the top of page " + std::to_string(page.number);
     return {};
 }
 
-// The symbol's own bars on white with its quiet zones, at kCheckDpi.
+// The symbol's own bars on white with its quiet zones, at checkDpi.
 GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
     const double r = sheet.radiusUnits();
     BarShaper bars(2 * r);
@@ -56,17 +56,17 @@ GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSet
             bars.add(run);
         }
     }
-    // A scanner reads across the bars: of a symbol taller than kTallestRead
+    // A scanner reads across the bars: of a symbol taller than tallestRead
     // the middle is read.
-    const double left = static_cast<double>(box.left) - r - kQuietZone;
-    const double width = static_cast<double>(box.right - box.left) + 2 * (r + kQuietZone);
-    double top = static_cast<double>(box.topDot()) - r - kVerticalMargin;
-    double height = static_cast<double>(box.bottomDot() - box.topDot()) + 2 * (r + kVerticalMargin);
-    if (height > kTallestRead) {
-        top += (height - kTallestRead) / 2;
-        height = kTallestRead;
+    const double left = static_cast<double>(box.left) - r - quietZone;
+    const double width = static_cast<double>(box.right - box.left) + 2 * (r + quietZone);
+    double top = static_cast<double>(box.topDot()) - r - verticalMargin;
+    double height = static_cast<double>(box.bottomDot() - box.topDot()) + 2 * (r + verticalMargin);
+    if (height > tallestRead) {
+        top += (height - tallestRead) / 2;
+        height = tallestRead;
     }
-    const double scale = kCheckDpi / kUnitsPerInch;
+    const double scale = checkDpi / unitsPerInch;
     const PixelMap map{scale, -left, -top, r * scale};
     return rasterize(bars.shapes(), map, static_cast<int>(std::ceil(width * scale)),
                      static_cast<int>(std::ceil(height * scale)));

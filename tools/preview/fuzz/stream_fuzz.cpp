@@ -11,23 +11,23 @@
 #include "tools/preview/raster.h"
 #include "tools/preview/stream_parser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tav::preview;
     SheetSettings sheet;
     sheet.pageLength = 2;  // many pages from short inputs
-    double lastInkTo = -kEverything;
+    double lastInkTo = -everything;
     PageStream pages(sheet, true, [&](const PageView& page) {
         if (page.span.inkFrom != lastInkTo) __builtin_trap();
         lastInkTo = page.span.inkTo;
         // A coarse raster of every page exercises the shapes and the drawing.
-        const PixelMap map{10.0 / kUnitsPerInch, 0, -page.span.originY, 0.07};
+        const PixelMap map{10.0 / unitsPerInch, 0, -page.span.originY, 0.07};
         rasterize(pageInkShapes(page, sheet), map, 90, 25);
     });
     StreamParser parser(pages.paper());
     try {
         // Pieces of 1, 2, 3, ... bytes: every command is split somewhere.
-        for (std::size_t at = 0, piece = 1; at < size; at += piece, ++piece) {
-            parser.feed(std::span<const std::uint8_t>(data + at, std::min(piece, size - at)));
+        for (size_t at = 0, piece = 1; at < size; at += piece, ++piece) {
+            parser.feed(std::span<const uint8_t>(data + at, std::min(piece, size - at)));
             pages.advance(parser.headLine());
         }
         parser.finish();
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     pages.finish();
-    if (lastInkTo != kEverything) __builtin_trap();
+    if (lastInkTo != everything) __builtin_trap();
     return 0;
 }
