@@ -30,7 +30,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
 #include "screens/steps.h"
-#include "tools/preview/stream_parser.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/symbol_check.h"
 
 extern char** environ;

@@ -13,8 +13,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/preview_checks.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/preview_options.h"
-#include "tools/preview/stream_parser.h"
 
 namespace {
 

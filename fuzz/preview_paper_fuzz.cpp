@@ -20,11 +20,10 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/preview_checks.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
 #include "tools/preview/page_stream.h"
-#include "tools/preview/paper.h"
 #include "tools/preview/preview_error.h"
-#include "tools/preview/stream_parser.h"
 
 namespace {
 

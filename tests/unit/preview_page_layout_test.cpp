@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/unit/preview_label_stream.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
 #include "tools/preview/page_stream.h"
 #include "tools/preview/png_page.h"
-#include "tools/preview/stream_parser.h"
 
 namespace tav::preview {
 namespace {

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "tests/unit/preview_label_stream.h"
-#include "tools/preview/ink_shapes.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/raster.h"
 #include "tools/preview/row_deflate.h"
-#include "tools/preview/stream_parser.h"
 
 namespace tav::preview {
 namespace {

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/preview/paper.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/preview_error.h"
-#include "tools/preview/stream_parser.h"
 
 namespace tav::preview {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/preview/paper.h"
+#include "tools/preview/escp_model.h"
 
 namespace tav::preview {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
-#include "tools/preview/paper.h"
 #include "tools/preview/symbol_tracker.h"
 
 namespace tav::preview {

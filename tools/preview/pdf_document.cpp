@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "tools/preview/draft_font.h"
-#include "tools/preview/ink_shapes.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/preview_error.h"
 
 namespace tav::preview {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tools/preview/ink_shapes.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/output_file.h"
 #include "tools/preview/png_file.h"
 #include "tools/preview/preview_error.h"

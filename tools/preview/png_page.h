@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tools/preview/ink_shapes.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/page_stream.h"
 
 namespace tav::preview {

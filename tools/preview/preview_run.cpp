@@ -9,13 +9,13 @@
 #include <ostream>
 
 #include "base/message_text.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/input_stream.h"
 #include "tools/preview/output_file.h"
 #include "tools/preview/page_stream.h"
 #include "tools/preview/pdf_document.h"
 #include "tools/preview/png_page.h"
 #include "tools/preview/preview_options.h"
-#include "tools/preview/stream_parser.h"
 #include "tools/preview/symbol_check.h"
 
 namespace tav::preview {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/preview/ink_shapes.h"
+#include "tools/preview/escp_model.h"
 
 namespace tav::preview {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "tools/preview/ink_shapes.h"
+#include "tools/preview/escp_model.h"
 #include "tools/preview/preview_error.h"
 #include "tools/preview/raster.h"
 #include "tools/preview/zbar_decoder.h"

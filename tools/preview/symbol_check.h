@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
 #include "tools/preview/page_stream.h"
-#include "tools/preview/paper.h"
 
 namespace tav::preview {
 

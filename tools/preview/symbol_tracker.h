@@ -5,7 +5,7 @@
 #include <list>
 #include <vector>
 
-#include "tools/preview/paper.h"
+#include "tools/preview/escp_model.h"
 
 namespace tav::preview {
 

@@ -24,7 +24,7 @@ Licence of both fonts (font-misc-misc, /usr/share/doc/xfonts-base/copyright):
 "Public domain font.  Share and enjoy."
 
 Usage (scripts/bootstrap.sh --with-font-generator installs xfonts-base):
-  make_draft_font.py [6x10.pcf.gz] [6x9.pcf.gz] > ../draft_font_glyphs.cpp
+  make_draft_font.py [6x10.pcf.gz] [6x9.pcf.gz] > ../../../platform/escp/draft_font_glyphs.cpp
 """
 import gzip
 import struct
@@ -186,8 +186,8 @@ def main():
     out.write("// the punctuation and the descenders of a 9-pin draft font (see the generator).\n")
     out.write("// Font licence: \"Public domain font.  Share and enjoy.\"\n")
     out.write("// Do not edit by hand; run the generator again instead.\n")
-    out.write("#include \"tools/preview/draft_font.h\"\n\n")
-    out.write("namespace tav::preview {\n\n")
+    out.write("#include \"platform/escp/draft_font.h\"\n\n")
+    out.write("namespace tav::escp {\n\n")
     out.write("// Per character code: 9 rows, top (pin 1) first; bit 5 is the left column.\n")
     out.write("const std::array<DraftGlyph, 256> draftGlyphs = {{\n")
     for code in range(256):
@@ -201,7 +201,7 @@ def main():
             note = f"0x{code:02X} control code, no glyph"
         body = ", ".join(f"0x{r:02X}" for r in rows)
         out.write(f"    {{{{{body}}}}},  // {note}\n")
-    out.write("}};\n\n}  // namespace tav::preview\n")
+    out.write("}};\n\n}  // namespace tav::escp\n")
 
 
 if __name__ == "__main__":

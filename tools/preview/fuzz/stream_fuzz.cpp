@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <span>
 
+#include "tools/preview/escp_model.h"
 #include "tools/preview/page_stream.h"
 #include "tools/preview/png_page.h"
 #include "tools/preview/preview_error.h"
 #include "tools/preview/raster.h"
-#include "tools/preview/stream_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tav::preview;

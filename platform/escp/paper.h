@@ -7,9 +7,9 @@
 #include <deque>
 #include <vector>
 
-#include "tools/preview/draft_font.h"
+#include "platform/escp/draft_font.h"
 
-namespace tav::preview {
+namespace tav::escp {
 
 inline constexpr int64_t unitsPerInch = 1080;
 inline constexpr int64_t graphicsColumnUnits = 9;  // 1/120 inch: ESC * 1 columns
@@ -120,4 +120,4 @@ void forEachDot(const DotRun& run, DotFn&& dot) {
     for (int32_t i = 0; i < run.count; ++i) column(run.x + i * static_cast<int64_t>(run.pitch), run.pins);
 }
 
-}  // namespace tav::preview
+}  // namespace tav::escp

@@ -1,9 +1,9 @@
-#include "tools/preview/paper.h"
+#include "platform/escp/paper.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace tav::preview {
+namespace tav::escp {
 
 int64_t rightmostDotX(const DotRun& run) {
     if (run.kind == StrikeKind::text) {
@@ -35,8 +35,8 @@ std::vector<Dot> Paper::dots() const {
 
 int64_t Paper::rightmostDotX() const {
     int64_t right = 0;
-    for (const DotRun& run : runs_) right = std::max(right, tav::preview::rightmostDotX(run));
+    for (const DotRun& run : runs_) right = std::max(right, escp::rightmostDotX(run));
     return right;
 }
 
-}  // namespace tav::preview
+}  // namespace tav::escp

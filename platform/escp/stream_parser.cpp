@@ -1,12 +1,12 @@
-#include "tools/preview/stream_parser.h"
+#include "platform/escp/stream_parser.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-#include "tools/preview/preview_error.h"
+#include "platform/escp/stream_error.h"
 
-namespace tav::preview {
+namespace tav::escp {
 namespace {
 
 constexpr uint8_t esc = 27;
@@ -144,4 +144,4 @@ Paper parseStream(std::span<const uint8_t> bytes) {
     return paper;
 }
 
-}  // namespace tav::preview
+}  // namespace tav::escp

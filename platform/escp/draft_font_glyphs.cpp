@@ -3,9 +3,9 @@
 // the punctuation and the descenders of a 9-pin draft font (see the generator).
 // Font licence: "Public domain font.  Share and enjoy."
 // Do not edit by hand; run the generator again instead.
-#include "tools/preview/draft_font.h"
+#include "platform/escp/draft_font.h"
 
-namespace tav::preview {
+namespace tav::escp {
 
 // Per character code: 9 rows, top (pin 1) first; bit 5 is the left column.
 const std::array<DraftGlyph, 256> draftGlyphs = {{
@@ -267,4 +267,4 @@ const std::array<DraftGlyph, 256> draftGlyphs = {{
     {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // 0xFF U+00A0
 }};
 
-}  // namespace tav::preview
+}  // namespace tav::escp

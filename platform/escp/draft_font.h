@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tav::preview {
+namespace tav::escp {
 
 inline constexpr int glyphColumns = 6;  // 1/60 inch apart: 6 columns = 1/10 inch
 inline constexpr int glyphRows = 9;     // one row per pin, top pin first
@@ -35,4 +35,4 @@ inline uint16_t glyphPins(uint8_t code) {
     return pins;
 }
 
-}  // namespace tav::preview
+}  // namespace tav::escp

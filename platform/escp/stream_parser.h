@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/preview/paper.h"
+#include "platform/escp/paper.h"
 
-namespace tav::preview {
+namespace tav::escp {
 
 // Takes the stream in pieces of any size and prints onto `paper` as the
 // bytes arrive; a command may be split between pieces.
@@ -48,4 +48,4 @@ private:
 // The whole stream at once.
 Paper parseStream(std::span<const uint8_t> bytes);
 
-}  // namespace tav::preview
+}  // namespace tav::escp

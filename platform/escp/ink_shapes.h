@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/preview/paper.h"
+#include "platform/escp/paper.h"
 
-namespace tav::preview {
+namespace tav::escp {
 
 // Every point within a dot radius of the rectangle [x0, x1] x [y0, y1] of
 // dot centres, in units of the stream: one dot when x0 == x1 and y0 == y1,
@@ -49,4 +49,4 @@ private:
 // The dots of a text run, one shape each.
 void addTextDots(std::vector<InkShape>& out, const DotRun& run);
 
-}  // namespace tav::preview
+}  // namespace tav::escp

@@ -1,10 +1,10 @@
-#include "tools/preview/ink_shapes.h"
+#include "platform/escp/ink_shapes.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-namespace tav::preview {
+namespace tav::escp {
 namespace {
 
 constexpr double slack = 1e-6;  // units: a dot of 1/72 inch touches its neighbour pin
@@ -77,4 +77,4 @@ void addTextDots(std::vector<InkShape>& out, const DotRun& run) {
     forEachDot(run, [&](int64_t x, int64_t y) { out.push_back({x, y, x, y}); });
 }
 
-}  // namespace tav::preview
+}  // namespace tav::escp
