@@ -23,6 +23,9 @@ using namespace tav;
 
 constexpr std::array<std::string_view, 4> names = {"TAVOMIRE_PRINTER", "TAVOMIRE_PRINTER_TIMEOUT", "TAVOMIRE_DISPLAY",
                                                    "TAVOMIRE_MEMORY_TOP"};
+// Read too, and left unset here: the rendered printers' format and media
+// have unit tests of their own.
+constexpr std::array<std::string_view, 2> unsetNames = {"TAVOMIRE_PRINTER_FORMAT", "TAVOMIRE_MEDIA"};
 
 bool digits(std::string_view s, bool hex = false) {
     if (s.empty()) return false;
@@ -56,11 +59,24 @@ std::optional<uint32_t> addressSpelled(const std::string& v) {
     return static_cast<uint32_t>(value);
 }
 
+bool hostAndPortSpelled(std::string rest);
+
 // A printer destination as documented: socket://HOST[:PORT] with a host of
 // letters, digits, - . _ (or an IPv6 address in brackets) and a port from 1
 // to 65535; cups:QUEUE of 1 to 127 printable characters but blanks and
-// / \ ? ' " #; any other text without a NUL byte is a path.
+// / \ ? ' " #; ipp:// or ipps:// with HOST[:PORT] and a path from "/" of at
+// most 1023 printable characters but blanks, \ ' " #; any other text without
+// a NUL byte is a path.
 bool destinationSpelled(const std::string& v) {
+    for (const char* prefix : {"ipp://", "ipps://"}) {
+        if (!v.starts_with(prefix)) continue;
+        const std::string rest = v.substr(std::string_view(prefix).size());
+        const auto slash = rest.find('/');
+        if (slash == std::string::npos || rest.size() - slash > 1023) return false;
+        for (char c : rest.substr(slash))
+            if (c <= ' ' || c > '~' || std::string_view("\\'\"#").find(c) != std::string_view::npos) return false;
+        return hostAndPortSpelled(rest.substr(0, slash));
+    }
     if (v.starts_with("cups:")) {
         const std::string q = v.substr(5);
         if (q.empty() || q.size() > 127) return false;
@@ -69,7 +85,11 @@ bool destinationSpelled(const std::string& v) {
         return true;
     }
     if (!v.starts_with("socket://")) return v.find('\0') == std::string::npos;
-    std::string rest = v.substr(9), host;
+    return hostAndPortSpelled(v.substr(9));
+}
+
+bool hostAndPortSpelled(std::string rest) {
+    std::string host;
     if (!rest.empty() && rest[0] == '[') {
         const auto close = rest.find(']');
         if (close == std::string::npos) return false;
@@ -113,10 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++lookups;
         for (size_t i = 0; i < names.size(); ++i)
             if (name == names[i]) return values[i];
+        for (std::string_view unset : unsetNames)
+            if (name == unset) return std::nullopt;
         FUZZ_CHECK(!"a variable of the documented four");
         return std::nullopt;
     });
-    FUZZ_CHECK(lookups <= 4);
+    FUZZ_CHECK(lookups <= static_cast<int>(names.size() + unsetNames.size()));
 
     auto set = [&](size_t i) { return values[i] && !values[i]->empty(); };
     const bool printerOk = !set(0) || destinationSpelled(*values[0]);

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::string_view socketPrefix = "socket://";
 constexpr std::string_view cupsPrefix = "cups:";
+constexpr std::string_view ippPrefix = "ipp://";
+constexpr std::string_view ippsPrefix = "ipps://";
+constexpr size_t longestResource = 1023;
 constexpr size_t longestQueueName = 127;
 
 bool hostCharacter(char c) {
@@ -29,9 +32,8 @@ std::optional<uint16_t> portNumber(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-std::optional<PrinterDestination> socketDestination(std::string_view rest) {
-    PrinterDestination d;
-    d.kind = PrinterDestination::Kind::socket;
+// HOST[:PORT] of a network destination, into d.host and d.port.
+std::optional<PrinterDestination> hostAndPort(std::string_view rest, PrinterDestination d) {
     std::string_view host, port;
     if (!rest.empty() && rest.front() == '[') {
         const auto close = rest.find(']');
@@ -58,6 +60,28 @@ std::optional<PrinterDestination> socketDestination(std::string_view rest) {
     return d;
 }
 
+std::optional<PrinterDestination> socketDestination(std::string_view rest) {
+    PrinterDestination d;
+    d.kind = PrinterDestination::Kind::socket;
+    return hostAndPort(rest, d);
+}
+
+std::optional<PrinterDestination> ippDestination(std::string_view rest, bool tls) {
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view resource = rest.substr(slash);
+    if (resource.size() > longestResource) return std::nullopt;
+    for (char c : resource) {
+        if (c <= ' ' || c > '~' || std::string_view("\\'\"#").find(c) != std::string_view::npos) return std::nullopt;
+    }
+    PrinterDestination d;
+    d.kind = PrinterDestination::Kind::ipp;
+    d.port = ippPort;
+    d.tls = tls;
+    d.resource = std::string(resource);
+    return hostAndPort(rest.substr(0, slash), d);
+}
+
 std::optional<PrinterDestination> cupsDestination(std::string_view queue) {
     if (queue.empty() || queue.size() > longestQueueName) return std::nullopt;
     for (char c : queue) {
@@ -75,10 +99,19 @@ std::optional<PrinterDestination> cupsDestination(std::string_view queue) {
 std::optional<PrinterDestination> parsePrinterDestination(std::string_view text) {
     if (text.starts_with(socketPrefix)) return socketDestination(text.substr(socketPrefix.size()));
     if (text.starts_with(cupsPrefix)) return cupsDestination(text.substr(cupsPrefix.size()));
+    if (text.starts_with(ippPrefix)) return ippDestination(text.substr(ippPrefix.size()), false);
+    if (text.starts_with(ippsPrefix)) return ippDestination(text.substr(ippsPrefix.size()), true);
     if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
     PrinterDestination d;
     d.path = std::string(text);
     return d;
+}
+
+std::optional<PrinterFormat> parsePrinterFormat(std::string_view text) {
+    if (text == "auto") return PrinterFormat::automatic;
+    if (text == "escp") return PrinterFormat::escp;
+    if (text == "raster") return PrinterFormat::raster;
+    return std::nullopt;
 }
 
 std::string shownDestination(std::string_view text) { return withControlBytesEscaped(text); }

@@ -7,9 +7,13 @@
 //   socket://HOST[:PORT]   a network printer's raw port (AppSocket), 9100
 //                          unless given; HOST a name, an IPv4 address or an
 //                          IPv6 address in brackets
-//   cups:QUEUE             a CUPS queue, one raw job a run
+//   cups:QUEUE             a CUPS queue, one job a run: raw bytes for a raw
+//                          queue, rendered pages for a queue with a driver
+//   ipp://HOST[:PORT]/PATH an IPP Everywhere printer or printer application,
+//   ipps://HOST[:PORT]/PATH  port 631 unless given; ipps with TLS
 //
-// A path that would begin with "socket://" or "cups:" is written with "./".
+// A path that would begin with "socket://", "cups:", "ipp://" or "ipps://" is
+// written with "./".
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,23 +22,38 @@
 namespace tav {
 
 struct PrinterDestination {
-    enum class Kind { path, socket, cups };
+    enum class Kind { path, socket, cups, ipp };
     Kind kind = Kind::path;
     std::string path;  // Kind::path
-    std::string host;  // Kind::socket, without brackets
+    std::string host;  // Kind::socket and Kind::ipp, without brackets
     uint16_t port = 9100;
-    std::string queue;  // Kind::cups
+    std::string queue;     // Kind::cups
+    std::string resource;  // Kind::ipp: the path, from its "/"
+    bool tls = false;      // Kind::ipp: ipps
 };
+
+inline constexpr uint16_t ippPort = 631;
+
+// What a run sends: the 9-pin byte stream, pages rendered at the printer's
+// resolution, or (automatic) ESC/P to raw queues and destinations that take
+// only raw bytes and pages to the others.
+enum class PrinterFormat { automatic, escp, raster };
+
+// TAVOMIRE_PRINTER_FORMAT: auto, escp or raster.
+std::optional<PrinterFormat> parsePrinterFormat(std::string_view text);
+inline constexpr std::string_view printerFormatForms = "auto, escp or raster";
 
 inline constexpr uint16_t rawPrinterPort = 9100;
 
 // What TAVOMIRE_PRINTER accepts, for the message that refuses a value.
 inline constexpr std::string_view printerDestinationForms =
-    "a device, FIFO or file path, socket://HOST[:PORT] or cups:QUEUE";
+    "a device, FIFO or file path, socket://HOST[:PORT], cups:QUEUE, ipp://HOST[:PORT]/PATH or ipps://HOST[:PORT]/PATH";
 
 // Nothing when the text is not a destination: an empty one, a socket address
 // without a host or with a port outside 1 to 65535, or a queue name CUPS
-// would not take (1 to 127 printable characters without blanks, / \ ? ' " #).
+// would not take (1 to 127 printable characters without blanks, / \ ? ' " #),
+// an IPP address without a host or a path (printable characters without
+// blanks, quotes, backslashes and #, at most 1023).
 std::optional<PrinterDestination> parsePrinterDestination(std::string_view text);
 
 // The text shown for a destination in messages: every byte outside printable

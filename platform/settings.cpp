@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/message_text.h"
+#include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
 
 namespace tav {
@@ -61,6 +62,19 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
         if (!parsePrinterDestination(*v))
             return {std::nullopt, problem("TAVOMIRE_PRINTER", *v, printerDestinationForms)};
         settings.printer = *v;
+    }
+
+    if (auto v = value("TAVOMIRE_PRINTER_FORMAT")) {
+        const auto format = parsePrinterFormat(*v);
+        if (!format) return {std::nullopt, problem("TAVOMIRE_PRINTER_FORMAT", *v, printerFormatForms)};
+        settings.printerFormat = *format;
+    }
+
+    if (auto v = value("TAVOMIRE_MEDIA")) {
+        if (!labelpage::mediaSizeOfName(*v)) {
+            return {std::nullopt, problem("TAVOMIRE_MEDIA", *v, labelpage::mediaNameForms)};
+        }
+        settings.media = *v;
     }
 
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {

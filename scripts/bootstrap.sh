@@ -29,6 +29,7 @@ test_packages=(
   libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev
+  lprint cups cups-filters cups-ipp-utils  # label printers and CUPS drivers for the rendered-printer tests
   zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them
 )
 font_packages=(python3 xfonts-base)

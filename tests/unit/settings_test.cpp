@@ -48,6 +48,15 @@ TEST(Settings, AcceptedValues) {
         {"TAVOMIRE_PRINTER", "socket://printer.shop:9101",
          [](const Settings& s) { return s.printer == "socket://printer.shop:9101"; }},
         {"TAVOMIRE_PRINTER", "cups:Labels_1", [](const Settings& s) { return s.printer == "cups:Labels_1"; }},
+        {"TAVOMIRE_PRINTER", "ipp://localhost:8631/ipp/print/zpl203",
+         [](const Settings& s) { return s.printer == "ipp://localhost:8631/ipp/print/zpl203"; }},
+        {"TAVOMIRE_PRINTER_FORMAT", "auto",
+         [](const Settings& s) { return s.printerFormat == PrinterFormat::automatic; }},
+        {"TAVOMIRE_PRINTER_FORMAT", "escp", [](const Settings& s) { return s.printerFormat == PrinterFormat::escp; }},
+        {"TAVOMIRE_PRINTER_FORMAT", "raster",
+         [](const Settings& s) { return s.printerFormat == PrinterFormat::raster; }},
+        {"TAVOMIRE_MEDIA", "oe_4x1-label_4x1in", [](const Settings& s) { return s.media == "oe_4x1-label_4x1in"; }},
+        {"TAVOMIRE_MEDIA", "iso_a4_210x297mm", [](const Settings& s) { return s.media == "iso_a4_210x297mm"; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "5", [](const Settings& s) { return s.printerTimeoutSeconds == 5; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "2.5", [](const Settings& s) { return s.printerTimeoutSeconds == 2.5; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "0", [](const Settings& s) { return s.printerTimeoutSeconds == 0; }},
@@ -85,6 +94,17 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         {"TAVOMIRE_PRINTER", "cups:a/b", "cups:QUEUE"},
         {"TAVOMIRE_PRINTER", "cups:two words", "cups:QUEUE"},
         {"TAVOMIRE_PRINTER", "cups:" + std::string(128, 'q'), "cups:QUEUE"},
+        {"TAVOMIRE_PRINTER", "ipp://", "ipp://HOST[:PORT]/PATH"},
+        {"TAVOMIRE_PRINTER", "ipp://host", "ipp://HOST[:PORT]/PATH"},
+        {"TAVOMIRE_PRINTER", "ipp:///ipp/print", "ipp://HOST[:PORT]/PATH"},
+        {"TAVOMIRE_PRINTER", "ipps://host:0/ipp/print", "ipps://HOST[:PORT]/PATH"},
+        {"TAVOMIRE_PRINTER", "ipp://host/a b", "ipp://HOST[:PORT]/PATH"},
+        {"TAVOMIRE_PRINTER", "ipp://host/a#b", "ipp://HOST[:PORT]/PATH"},
+        {"TAVOMIRE_PRINTER_FORMAT", "png", "auto, escp or raster"},
+        {"TAVOMIRE_PRINTER_FORMAT", "RASTER", "auto, escp or raster"},
+        {"TAVOMIRE_MEDIA", "oe_4x1-label", "PWG media name"},
+        {"TAVOMIRE_MEDIA", "4x1in", "PWG media name"},
+        {"TAVOMIRE_MEDIA", "oe_4x1-label_4x1in;rm", "PWG media name"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "abc", "number of seconds from 0 to 86400"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "-1", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "86400.5", "number of seconds"},
@@ -126,14 +146,22 @@ TEST(PrinterDestination, TheFormsAndWhatTheyName) {
         {"socket://[fe80::1]", Kind::socket, "fe80::1", 9100},
         {"socket://[::1]:65535", Kind::socket, "::1", 65535},
         {"cups:labels", Kind::cups, "labels", 9100},
+        {"ipp://localhost/ipp/print/zpl", Kind::ipp, "localhost", 631},
+        {"ipps://[::1]:8631/ipp/print", Kind::ipp, "::1", 8631},
+        {"ipp://10.0.0.7:8000/printers/a", Kind::ipp, "10.0.0.7", 8000},
     };
     for (const Row& row : rows) {
         const auto d = parsePrinterDestination(row.text);
         ASSERT_TRUE(d) << row.text;
         EXPECT_EQ(d->kind, row.kind) << row.text;
-        EXPECT_EQ(row.kind == Kind::path ? d->path : row.kind == Kind::socket ? d->host : d->queue, row.name);
+        EXPECT_EQ(row.kind == Kind::path ? d->path : row.kind == Kind::cups ? d->queue : d->host, row.name);
         EXPECT_EQ(d->port, row.port) << row.text;
     }
+    const auto ipps = parsePrinterDestination("ipps://[::1]:8631/ipp/print");
+    ASSERT_TRUE(ipps);
+    EXPECT_TRUE(ipps->tls);
+    EXPECT_EQ(ipps->resource, "/ipp/print");
+    EXPECT_FALSE(parsePrinterDestination("ipp://h/p")->tls);
     EXPECT_EQ(shownDestination("lp\x1b[2J\xff"), "lp\\x1b[2J\\xff");
 }
 

@@ -192,7 +192,9 @@ int run(int argc, char** argv) {
     const SettingsResult settings = parseSettings([&](std::string_view name) -> std::optional<std::string> {
         if ((name == "TAVOMIRE_PRINTER" && options.printer) ||
             (name == "TAVOMIRE_PRINTER_TIMEOUT" && options.timeoutSeconds) ||
-            (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT"))
+            (name == "TAVOMIRE_MEDIA" && options.media) || (name == "TAVOMIRE_PRINTER_FORMAT" && options.format) ||
+            (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT" && name != "TAVOMIRE_MEDIA" &&
+             name != "TAVOMIRE_PRINTER_FORMAT"))
             return std::nullopt;
         const char* value = std::getenv(std::string(name).c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -203,6 +205,8 @@ int run(int argc, char** argv) {
     }
     const std::string destination = options.printer.value_or(settings.settings->printer);
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
+    const RenderRequest render{options.format ? *parsePrinterFormat(*options.format) : settings.settings->printerFormat,
+                               options.media.value_or(settings.settings->media)};
 
     Code39Table table;
     table.loadCode39Table();
@@ -220,7 +224,7 @@ int run(int argc, char** argv) {
     if (options.dryRun) return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
 
     stopOnSignals();
-    LinuxPrinterPort printer(destination, timeoutSeconds);
+    LinuxPrinterPort printer(destination, timeoutSeconds, render);
     Watcher watcher(!options.quiet && isatty(STDERR_FILENO), options.quiet, printer.destinationName());
     PrintJob::Ending ending;
     try {
@@ -228,7 +232,8 @@ int run(int argc, char** argv) {
     } catch (const ProgramError& e) {
         watcher.clearLine();
         say(std::string(e.what()) + "; " + progressNote(job.lastDelivered(), job.total(), options.startAt));
-        return failed;
+        // A label the media cannot take is refused before anything is sent.
+        return e.codePosition == pos::printerMedia ? badCommandLine : failed;
     }
     watcher.clearLine();
     if (ending == PrintJob::Ending::notTaken) {

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include "base/message_text.h"
+#include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
 #include "subsystems/labels/label_options.h"
@@ -24,8 +25,13 @@ const char* const usageText =
     "  -c, --count N        labels per run, 1 to 999 (1)\n"
     "  -s, --size N         bar code size, 1 to 5 (1)\n"
     "      --no-bar-codes   labels without bar codes (codes are not checked)\n"
-    "  -p, --printer DEST   a device, FIFO or file path, socket://HOST[:PORT] or\n"
-    "                       cups:QUEUE (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
+    "  -p, --printer DEST   a device, FIFO or file path, socket://HOST[:PORT],\n"
+    "                       cups:QUEUE, ipp://HOST[:PORT]/PATH or ipps://...\n"
+    "                       (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
+    "      --format F       auto, escp or raster: what the printer gets\n"
+    "                       (TAVOMIRE_PRINTER_FORMAT, then auto)\n"
+    "      --media NAME     a rendered printer's media, a PWG name such as\n"
+    "                       oe_4x1-label_4x1in (TAVOMIRE_MEDIA, then the printer's)\n"
     "  -o, --output FILE    the same as --printer FILE\n"
     "      --timeout SECONDS  seconds the printer may take no byte, 0 to 86400,\n"
     "                       0: none (TAVOMIRE_PRINTER_TIMEOUT, then 20)\n"
@@ -37,12 +43,12 @@ const char* const usageText =
     "  -h, --help           show this and exit\n"
     "      --version        show the version and exit\n"
     "Exit status: 0 printed, 1 the printer failed or the run was stopped (the\n"
-    "message tells how many labels were printed), 2 a bad command line or list\n"
-    "(nothing printed).\n";
+    "message tells how many labels were printed), 2 a bad command line or list,\n"
+    "or a label that does not fit the printer's media (nothing printed).\n";
 
 namespace {
 
-enum LongOnly { noBarCodes = 256, timeout, from, startAt, version };
+enum LongOnly { noBarCodes = 256, timeout, from, startAt, version, media, format };
 
 std::string needs(const char* option, std::string_view accepts, std::string_view value) {
     return std::string(option) + " takes " + std::string(accepts) + ", not " + quotedForMessage(value);
@@ -57,6 +63,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                                          {"printer", required_argument, nullptr, 'p'},
                                          {"output", required_argument, nullptr, 'o'},
                                          {"timeout", required_argument, nullptr, timeout},
+                                         {"media", required_argument, nullptr, media},
+                                         {"format", required_argument, nullptr, format},
                                          {"from", required_argument, nullptr, from},
                                          {"start-at", required_argument, nullptr, startAt},
                                          {"dry-run", no_argument, nullptr, 'n'},
@@ -98,6 +106,14 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         case timeout:
             o.timeoutSeconds = parsePrinterTimeout(value);
             if (!o.timeoutSeconds) return refuse(needs("--timeout", printerTimeoutForms, value));
+            break;
+        case media:
+            if (!labelpage::mediaSizeOfName(value)) return refuse(needs("--media", labelpage::mediaNameForms, value));
+            o.media = std::string(value);
+            break;
+        case format:
+            if (!parsePrinterFormat(value)) return refuse(needs("--format", printerFormatForms, value));
+            o.format = std::string(value);
             break;
         case from: o.listPath = std::string(value); break;
         case startAt:

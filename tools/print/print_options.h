@@ -14,6 +14,8 @@ struct PrintOptions {
     RunDefaults defaults;
     std::optional<std::string> printer;    // --printer or --output; nothing: TAVOMIRE_PRINTER, then LPT1.PRN
     std::optional<double> timeoutSeconds;  // nothing: TAVOMIRE_PRINTER_TIMEOUT, then 20
+    std::optional<std::string> media;      // --media; nothing: TAVOMIRE_MEDIA, then the printer's
+    std::optional<std::string> format;     // --format; nothing: TAVOMIRE_PRINTER_FORMAT, then auto
     std::optional<std::string> listPath;   // --from; "-" is standard input
     std::string code, text;                // without --from: the one run's (UTF-8)
     long startAt = 1;

@@ -24,6 +24,7 @@ const char* resolveAll(void* handle, CupsLibrary& library) {
 #define TAV_CUPS_RESOLVE(function) \
     if (!resolve(handle, #function, library.function)) return #function;
     TAV_CUPS_FUNCTIONS(TAV_CUPS_RESOLVE)
+    TAV_CUPS_IPP_FUNCTIONS(TAV_CUPS_RESOLVE)
 #undef TAV_CUPS_RESOLVE
     return nullptr;
 }

@@ -25,10 +25,35 @@ namespace tav {
     X(httpSetTimeout)         \
     X(ippPort)
 
+// The functions the IPP printer calls besides (ipp_printer.cpp): requests of
+// its own to IPP printers and to queues with a driver.
+#define TAV_CUPS_IPP_FUNCTIONS(X) \
+    X(cupsDoRequest)              \
+    X(cupsGetResponse)            \
+    X(cupsLastError)              \
+    X(cupsSendRequest)            \
+    X(cupsUser)                   \
+    X(httpCopyCredentials)        \
+    X(httpCredentialsGetTrust)    \
+    X(httpFreeCredentials)        \
+    X(ippAddInteger)              \
+    X(ippAddString)               \
+    X(ippAddStrings)              \
+    X(ippDelete)                  \
+    X(ippFindAttribute)           \
+    X(ippGetCollection)           \
+    X(ippGetCount)                \
+    X(ippGetInteger)              \
+    X(ippGetResolution)           \
+    X(ippGetStatusCode)           \
+    X(ippGetString)               \
+    X(ippNewRequest)
+
 // Each function under its own name, typed from its prototype.
 struct CupsLibrary {
 #define TAV_CUPS_POINTER(function) decltype(&::function) function;
     TAV_CUPS_FUNCTIONS(TAV_CUPS_POINTER)
+    TAV_CUPS_IPP_FUNCTIONS(TAV_CUPS_POINTER)
 #undef TAV_CUPS_POINTER
 };
 

@@ -17,11 +17,12 @@ void ignoreSignal(int signal) {
 
 }  // namespace
 
-LinuxPrinterPort::LinuxPrinterPort(const std::string& destination, double timeoutSeconds)
+LinuxPrinterPort::LinuxPrinterPort(const std::string& destination, double timeoutSeconds, RenderRequest render)
     : spelled_(destination.empty() ? std::string("LPT1.PRN") : destination),
       destination_(parsePrinterDestination(spelled_)),
       name_(shownDestination(spelled_)),
-      timeoutSeconds_(timeoutSeconds) {
+      timeoutSeconds_(timeoutSeconds),
+      render_(std::move(render)) {
     // A reader that goes away and a file-size limit are faults of the run,
     // reported as such, never the end of the program.
     ignoreSignal(SIGPIPE);
@@ -42,7 +43,8 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     case PrinterDestination::Kind::socket:
         link_ = openSocketPrinter(destination_->host, destination_->port, run);
         break;
-    case PrinterDestination::Kind::cups: link_ = openCupsPrinter(destination_->queue, run); break;
+    case PrinterDestination::Kind::cups: link_ = openCupsQueue(destination_->queue, run, render_); break;
+    case PrinterDestination::Kind::ipp: link_ = openIppPrinter(*destination_, run, render_); break;
     }
     return link_ ? Taking::taken : Taking::busy;
 }

@@ -3,7 +3,8 @@
 // printer_destination.h) is taken for each run and released when the run
 // has delivered its bytes: a device, serial port, FIFO or capture file
 // (path_printer.cpp), a network printer's raw port (socket_printer.cpp) or
-// a CUPS queue (cups_printer.cpp).
+// a CUPS queue (cups_printer.cpp), or an IPP printer or a CUPS queue with a
+// driver that takes rendered pages (ipp_printer.cpp).
 //
 // Bytes are delivered unchanged and in order. They are collected within a
 // label and written in large pieces; finishLabel() writes the rest and raises
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/linux/printer/ipp_printer.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
 
@@ -39,7 +41,8 @@ namespace tav {
 class LinuxPrinterPort : public PrinterPort {
 public:
     // An empty destination is LPT1.PRN in the current directory.
-    LinuxPrinterPort(const std::string& destination, double timeoutSeconds);
+    // `render`: the format and media of printers that say what they take.
+    LinuxPrinterPort(const std::string& destination, double timeoutSeconds, RenderRequest render = {});
     ~LinuxPrinterPort() override;
     LinuxPrinterPort(const LinuxPrinterPort&) = delete;
     LinuxPrinterPort& operator=(const LinuxPrinterPort&) = delete;
@@ -65,6 +68,7 @@ private:
     std::optional<PrinterDestination> destination_;
     std::string name_;
     double timeoutSeconds_;
+    RenderRequest render_;
     std::unique_ptr<PrinterLink> link_;
     std::vector<uint8_t> buffer_;
 };

@@ -1,0 +1,525 @@
+// IPP printers and CUPS queues that say what they take (ipp_printer.h).
+// Every request goes through the CUPS client library (cups_library.h), on
+// one connection a run, each wait bounded by the run's time-out.
+#include "platform/linux/printer/ipp_printer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "base/program_error.h"
+#include "platform/cp437.h"
+#include "platform/escp/stream_error.h"
+#include "platform/label_page/label_art.h"
+#include "platform/label_page/label_sheet.h"
+#include "platform/label_page/pwg_raster.h"
+#include "platform/linux/printer/cups_library.h"
+#include "platform/linux/printer/printer_capabilities.h"
+
+namespace tav {
+
+namespace {
+
+using labelpage::PageMedia;
+
+constexpr double waitSliceSeconds = 0.1;
+constexpr int connectMsWithoutTimeout = 30000;
+constexpr auto jobPollInterval = std::chrono::milliseconds(200);
+// Pages are sent in pieces of about this size.
+constexpr size_t pieceBytes = 1 << 16;
+
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// Where the requests go: the connection's host and port, the resource the
+// requests are posted to and the printer's URI.
+struct IppTarget {
+    std::string host;
+    int port = 0;
+    bool tls = false;
+    std::string resource;
+    std::string uri;
+    bool cupsQueue = false;
+};
+
+std::string uriHost(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+// One run's connection to the printer, and the requests made on it.
+class IppSession {
+public:
+    IppSession(IppTarget target, PrinterRun run)
+        : cups_(loadCupsLibrary(run.name)), target_(std::move(target)), run_(std::move(run)) {
+        cups_.cupsSetPasswordCB2(noPassword, nullptr);
+        const int connectMs =
+            run_.timeout.none()
+                ? connectMsWithoutTimeout
+                : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(run_.timeout.limit()).count());
+        const http_encryption_t encryption = target_.tls         ? HTTP_ENCRYPTION_ALWAYS
+                                             : target_.cupsQueue ? cups_.cupsEncryption()
+                                                                 : HTTP_ENCRYPTION_IF_REQUESTED;
+        http_ = cups_.httpConnect2(target_.host.c_str(), target_.port, nullptr, AF_UNSPEC, encryption, 1, connectMs,
+                                   nullptr);
+        if (!http_) {
+            fail(err::deviceIoError, pos::printerConnect,
+                 (target_.cupsQueue ? "the CUPS server " : "the printer at ") + shownDestination(target_.host) +
+                     " does not answer");
+        }
+        cups_.httpSetTimeout(http_, waitSliceSeconds, keepWaiting, this);
+        if (target_.tls) checkCertificate();
+    }
+    ~IppSession() { cups_.httpClose(http_); }
+    IppSession(const IppSession&) = delete;
+    IppSession& operator=(const IppSession&) = delete;
+
+    const CupsLibrary& cups() const { return cups_; }
+    const PrinterRun& run() const { return run_; }
+    void progressed() { lastProgress_ = PrinterClock::now(); }
+
+    [[noreturn]] void fail(int errorNumber, long position, const std::string& reason) const {
+        raisePrinterFault(errorNumber, position, run_.name, reason);
+    }
+
+    ipp_t* request(ipp_op_t operation) const {
+        ipp_t* request = cups_.ippNewRequest(operation);
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target_.uri.c_str());
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups_.cupsUser());
+        return request;
+    }
+
+    // Sends the request and returns the answer, which the caller deletes;
+    // raises the fault when the printer gives none or refuses.
+    ipp_t* ask(ipp_t* request, const char* what) {
+        progressed();
+        ipp_t* answer = cups_.cupsDoRequest(http_, request, target_.resource.c_str());
+        if (!answer || cups_.ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            if (answer) cups_.ippDelete(answer);
+            failRequest(what);
+        }
+        return answer;
+    }
+
+    [[noreturn]] void failRequest(const char* what) const {
+        if (timedOut_) {
+            fail(err::deviceTimeout, pos::printerTimeout, "the printer did not answer for " + run_.timeout.spelled());
+        }
+        fail(err::deviceIoError, pos::printerJob, std::string(what) + ": " + lastWords());
+    }
+
+    std::string lastWords() const {
+        const char* words = cups_.cupsLastErrorString();
+        return words && *words ? std::string(words) : std::string("no answer");
+    }
+
+    PrinterCapabilities capabilities();
+
+    // Starts a streamed Print-Job of one document; write() sends its bytes.
+    void startJob(const std::string& format, const std::string& media) {
+        ipp_t* job = request(IPP_OP_PRINT_JOB);
+        const std::string title = cp437::toUtf8(run_.jobTitle);
+        cups_.ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+        cups_.ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+        if (format != rawFormat) {
+            cups_.ippAddInteger(job, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", 1);
+            cups_.ippAddString(job, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media.c_str());
+        }
+        progressed();
+        const http_status_t status = cups_.cupsSendRequest(http_, job, target_.resource.c_str(), CUPS_LENGTH_VARIABLE);
+        cups_.ippDelete(job);
+        if (status != HTTP_STATUS_CONTINUE) failRequest("the printer takes no job");
+        jobOpen_ = true;
+    }
+
+    void write(std::span<const uint8_t> bytes) {
+        while (!bytes.empty()) {
+            const size_t piece = std::min(bytes.size(), pieceBytes);
+            progressed();
+            if (cups_.cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes.data()), piece) !=
+                HTTP_STATUS_CONTINUE) {
+                if (timedOut_) {
+                    fail(err::deviceTimeout, pos::printerTimeout,
+                         "the printer took no byte for " + run_.timeout.spelled());
+                }
+                fail(err::deviceIoError, pos::printerWrite,
+                     "the connection to the printer broke (" + lastWords() + ")");
+            }
+            bytes = bytes.subspan(piece);
+        }
+    }
+
+    // Ends the document, then waits until the printer has finished the job;
+    // `pages` pages must have been printed where the printer counts them.
+    void finishJob(int pages);
+
+private:
+    static int keepWaiting(http_t*, void* self) {
+        auto* session = static_cast<IppSession*>(self);
+        if (!session->run_.timeout.expired(session->lastProgress_)) return 1;
+        session->timedOut_ = true;
+        return 0;
+    }
+
+    void checkCertificate() {
+        cups_array_t* credentials = nullptr;
+        http_trust_t trust = HTTP_TRUST_UNKNOWN;
+        if (cups_.httpCopyCredentials(http_, &credentials) == 0 && credentials) {
+            trust = cups_.httpCredentialsGetTrust(credentials, target_.host.c_str());
+        }
+        if (credentials) cups_.httpFreeCredentials(credentials);
+        if (trust != HTTP_TRUST_OK) {
+            fail(err::deviceIoError, pos::printerConnect,
+                 "the printer's TLS certificate is not trusted for " + shownDestination(target_.host) +
+                     " (install it or its issuer, or use ipp://)");
+        }
+    }
+
+    const CupsLibrary& cups_;
+    IppTarget target_;
+    PrinterRun run_;
+    http_t* http_ = nullptr;
+    PrinterClock::time_point lastProgress_ = PrinterClock::now();
+    bool timedOut_ = false;
+    bool jobOpen_ = false;
+};
+
+// Attribute readers.
+std::vector<std::string> strings(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
+    std::vector<std::string> out;
+    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    for (int i = 0; a && i < cups.ippGetCount(a); ++i) {
+        const char* s = cups.ippGetString(a, i, nullptr);
+        if (s) out.emplace_back(s);
+    }
+    return out;
+}
+
+std::vector<labelpage::Resolution> resolutions(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
+    std::vector<labelpage::Resolution> out;
+    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_RESOLUTION);
+    for (int i = 0; a && i < cups.ippGetCount(a); ++i) {
+        int y = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int x = cups.ippGetResolution(a, i, &y, &units);
+        if (units == IPP_RES_PER_CM) {
+            out.push_back({static_cast<int>(x * 2.54 + 0.5), static_cast<int>(y * 2.54 + 0.5)});
+        } else {
+            out.push_back({x, y});
+        }
+    }
+    return out;
+}
+
+int integer(const CupsLibrary& cups, ipp_t* ipp, const char* name, int otherwise) {
+    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_INTEGER);
+    return a ? cups.ippGetInteger(a, 0) : otherwise;
+}
+
+// A media-col collection: its size, name and margins.
+std::optional<PageMedia> mediaOfCollection(const CupsLibrary& cups, ipp_t* col) {
+    ipp_attribute_t* sizeAttribute = cups.ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION);
+    if (!sizeAttribute) return std::nullopt;
+    ipp_t* size = cups.ippGetCollection(sizeAttribute, 0);
+    // A range of sizes (custom media) names no one size.
+    ipp_attribute_t* x = cups.ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER);
+    ipp_attribute_t* y = cups.ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER);
+    if (!x || !y) return std::nullopt;
+    PageMedia m;
+    m.width = cups.ippGetInteger(x, 0);
+    m.height = cups.ippGetInteger(y, 0);
+    const std::vector<std::string> name = strings(cups, col, "media-size-name");
+    const std::vector<std::string> key = strings(cups, col, "media-key");
+    m.name = !name.empty() ? name.front() : !key.empty() ? key.front() : std::string();
+    m.leftMargin = integer(cups, col, "media-left-margin", 0);
+    m.rightMargin = integer(cups, col, "media-right-margin", 0);
+    m.topMargin = integer(cups, col, "media-top-margin", 0);
+    m.bottomMargin = integer(cups, col, "media-bottom-margin", 0);
+    if (m.name.empty()) return std::nullopt;
+    return m;
+}
+
+std::vector<PageMedia> mediaOfCollections(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
+    std::vector<PageMedia> out;
+    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_BEGIN_COLLECTION);
+    for (int i = 0; a && i < cups.ippGetCount(a); ++i)
+        if (auto m = mediaOfCollection(cups, cups.ippGetCollection(a, i))) out.push_back(*m);
+    return out;
+}
+
+// Media named by keyword only: the size from the name, the margins the
+// printer supports at least (the largest of each list, to stay printable).
+std::vector<PageMedia> mediaOfNames(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
+    std::vector<PageMedia> out;
+    int margins[4] = {0, 0, 0, 0};
+    const char* marginNames[4] = {"media-left-margin-supported", "media-right-margin-supported",
+                                  "media-top-margin-supported", "media-bottom-margin-supported"};
+    for (int k = 0; k < 4; ++k) {
+        ipp_attribute_t* a = cups.ippFindAttribute(ipp, marginNames[k], IPP_TAG_INTEGER);
+        for (int i = 0; a && i < cups.ippGetCount(a); ++i) margins[k] = std::max(margins[k], cups.ippGetInteger(a, i));
+    }
+    for (const std::string& n : strings(cups, ipp, name)) {
+        if (const auto size = labelpage::mediaSizeOfName(n)) {
+            out.push_back({n, size->width, size->height, margins[0], margins[1], margins[2], margins[3]});
+        }
+    }
+    return out;
+}
+
+PrinterCapabilities IppSession::capabilities() {
+    static const char* const wanted[] = {"document-format-supported",
+                                         "pwg-raster-document-resolution-supported",
+                                         "pwg-raster-document-type-supported",
+                                         "printer-resolution-default",
+                                         "media-col-ready",
+                                         "media-ready",
+                                         "media-col-default",
+                                         "media-default",
+                                         "media-col-database",
+                                         "media-supported",
+                                         "media-left-margin-supported",
+                                         "media-right-margin-supported",
+                                         "media-top-margin-supported",
+                                         "media-bottom-margin-supported",
+                                         "printer-state",
+                                         "printer-state-reasons",
+                                         "printer-state-message",
+                                         "printer-make-and-model",
+                                         "printer-is-accepting-jobs"};
+    ipp_t* ask = request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups_.ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                        static_cast<int>(std::size(wanted)), nullptr, wanted);
+    ipp_t* answer =
+        this->ask(ask, target_.cupsQueue ? "the CUPS queue does not answer" : "the printer does not answer");
+    PrinterCapabilities p;
+    p.formats = strings(cups_, answer, "document-format-supported");
+    const std::vector<std::string> model = strings(cups_, answer, "printer-make-and-model");
+    p.rawQueue = target_.cupsQueue && (model.empty() || model.front() == "Local Raw Printer");
+    p.rasterResolutions = resolutions(cups_, answer, "pwg-raster-document-resolution-supported");
+    const auto defaults = resolutions(cups_, answer, "printer-resolution-default");
+    if (!defaults.empty()) p.defaultResolution = defaults.front();
+    p.rasterTypes = strings(cups_, answer, "pwg-raster-document-type-supported");
+    p.mediaReady = mediaOfCollections(cups_, answer, "media-col-ready");
+    if (p.mediaReady.empty()) p.mediaReady = mediaOfNames(cups_, answer, "media-ready");
+    auto defaultMedia = mediaOfCollections(cups_, answer, "media-col-default");
+    if (defaultMedia.empty()) defaultMedia = mediaOfNames(cups_, answer, "media-default");
+    if (!defaultMedia.empty()) p.mediaDefault = defaultMedia.front();
+    p.mediaKnown = mediaOfCollections(cups_, answer, "media-col-database");
+    for (const PageMedia& m : mediaOfNames(cups_, answer, "media-supported")) p.mediaKnown.push_back(m);
+    ipp_attribute_t* state = cups_.ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
+    p.stopped = state && cups_.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+    for (const std::string& r : strings(cups_, answer, "printer-state-reasons"))
+        if (r != "none") p.stateReasons.push_back(r);
+    const std::vector<std::string> message = strings(cups_, answer, "printer-state-message");
+    if (!message.empty()) p.stateMessage = message.front();
+    cups_.ippDelete(answer);
+    return p;
+}
+
+void IppSession::finishJob(int pages) {
+    if (!jobOpen_) return;
+    jobOpen_ = false;
+    progressed();
+    ipp_t* answer = cups_.cupsGetResponse(http_, target_.resource.c_str());
+    if (!answer || cups_.ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (answer) cups_.ippDelete(answer);
+        failRequest("the job was not accepted");
+    }
+    const int job = integer(cups_, answer, "job-id", 0);
+    cups_.ippDelete(answer);
+    if (job == 0) return;
+
+    int printed = -1;
+    int state = 0;
+    for (;;) {
+        ipp_t* ask = request(IPP_OP_GET_JOB_ATTRIBUTES);
+        cups_.ippAddInteger(ask, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        static const char* const wanted[] = {"job-state", "job-state-reasons", "job-impressions-completed"};
+        cups_.ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                            static_cast<int>(std::size(wanted)), nullptr, wanted);
+        const PrinterClock::time_point before = lastProgress_;
+        ipp_t* status = this->ask(ask, "the printer lost the job");
+        lastProgress_ = before;
+        ipp_attribute_t* stateAttribute = cups_.ippFindAttribute(status, "job-state", IPP_TAG_ENUM);
+        const int nowState = stateAttribute ? cups_.ippGetInteger(stateAttribute, 0) : IPP_JSTATE_COMPLETED;
+        const int nowPrinted = integer(cups_, status, "job-impressions-completed", -1);
+        const std::vector<std::string> reasons = strings(cups_, status, "job-state-reasons");
+        cups_.ippDelete(status);
+        if (nowState != state || nowPrinted != printed) progressed();
+        state = nowState;
+        printed = nowPrinted;
+        if (state == IPP_JSTATE_COMPLETED) break;
+        if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+            std::string cause =
+                state == IPP_JSTATE_CANCELED ? "the printer cancelled the job" : "the printer aborted the job";
+            // The printer's own state says why, where it knows.
+            const PrinterCapabilities now = capabilities();
+            if (const auto why = stateCause(now)) {
+                cause += ": " + *why;
+            } else if (!reasons.empty() && reasons.front() != "none") {
+                cause += " (" + reasons.front() + ")";
+            }
+            if (printed >= 0)
+                cause += "; " + std::to_string(printed) + " of " + std::to_string(pages) + " pages printed";
+            fail(err::deviceIoError, pos::printerJob, cause);
+        }
+        if (run_.timeout.expired(lastProgress_)) {
+            const PrinterCapabilities now = capabilities();
+            const auto why = stateCause(now);
+            fail(err::deviceTimeout, pos::printerTimeout,
+                 "the printer printed nothing for " + run_.timeout.spelled() +
+                     (why ? " (" + *why + ")" : std::string()));
+        }
+        std::this_thread::sleep_for(jobPollInterval);
+    }
+    if (printed >= 0 && printed < pages) {
+        fail(err::deviceIoError, pos::printerJob,
+             "the printer printed " + std::to_string(printed) + " of " + std::to_string(pages) + " pages");
+    }
+}
+
+// ESC/P as it comes, in one raw job.
+class IppRawPrinter : public PrinterLink {
+public:
+    explicit IppRawPrinter(std::unique_ptr<IppSession> session) : session_(std::move(session)) {
+        session_->startJob(rawFormat, {});
+    }
+    void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
+        session_->write(first);
+        session_->write(second);
+    }
+    void labelWritten() override {}
+    void finish() override { session_->finishJob(0); }
+
+private:
+    std::unique_ptr<IppSession> session_;
+};
+
+// One page a label (or a sheet of them), drawn from the label's bytes.
+class IppRenderedPrinter : public PrinterLink {
+public:
+    IppRenderedPrinter(std::unique_ptr<IppSession> session, PageMedia media, labelpage::Resolution resolution,
+                       std::string format)
+        : session_(std::move(session)), media_(std::move(media)), resolution_(resolution), format_(std::move(format)) {}
+
+    void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
+        label_.insert(label_.end(), first.begin(), first.end());
+        label_.insert(label_.end(), second.begin(), second.end());
+    }
+
+    void labelWritten() override {
+        if (!art_ || label_ != drawn_) drawLabel();
+        label_.clear();
+        if (!started_) {
+            session_->startJob(format_, media_.name);
+            session_->write(labelpage::pwgSyncWord());
+            started_ = true;
+        }
+        if (++onPage_ == plan_.labelsPerPage()) sendPage();
+    }
+
+    void finish() override {
+        // What follows the last label (the spacing command) prints nothing.
+        label_.clear();
+        if (onPage_ > 0) sendPage();
+        if (started_) session_->finishJob(pages_);
+    }
+
+private:
+    void drawLabel() {
+        try {
+            art_ = labelpage::labelArtOfStream(label_, resolution_);
+        } catch (const escp::StreamError& e) {
+            session_->fail(err::deviceIoError, pos::printerMedia,
+                           std::string("the label cannot be drawn: ") + e.what());
+        }
+        const labelpage::PlanResult result = labelpage::planSheet(*art_, media_, resolution_);
+        if (!result.plan) session_->fail(err::deviceIoError, pos::printerMedia, result.cause);
+        plan_ = *result.plan;
+        drawn_ = label_;
+        fullPage_.clear();
+    }
+
+    void sendPage() {
+        // A full page of the same label is the same bytes every time.
+        const bool full = onPage_ == plan_.labelsPerPage();
+        if (!full || fullPage_.empty()) {
+            std::vector<uint8_t> bytes;
+            labelpage::appendPwgPage(bytes, labelpage::drawPage(*art_, plan_, onPage_), {resolution_, media_.name, 0});
+            if (!full) {
+                session_->write(bytes);
+                ++pages_;
+                onPage_ = 0;
+                return;
+            }
+            fullPage_ = std::move(bytes);
+        }
+        session_->write(fullPage_);
+        ++pages_;
+        onPage_ = 0;
+    }
+
+    std::unique_ptr<IppSession> session_;
+    PageMedia media_;
+    labelpage::Resolution resolution_;
+    std::string format_;
+    std::vector<uint8_t> label_, drawn_, fullPage_;
+    std::optional<labelpage::LabelArt> art_;
+    labelpage::SheetPlan plan_;
+    int onPage_ = 0;
+    int pages_ = 0;
+    bool started_ = false;
+};
+
+// The rendered link for the printer, or nothing when the printer takes ESC/P.
+std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession> session, const RenderRequest& render,
+                                                  const PrinterCapabilities& printer) {
+    const PrinterFormat format = chosenFormat(printer, render.format);
+    // A raw CUPS queue holds jobs on its own while it is stopped.
+    if (format == PrinterFormat::escp && printer.rawQueue) return nullptr;
+    if (const auto why = stateCause(printer)) session->fail(err::deviceIoError, pos::printerState, *why);
+    if (format == PrinterFormat::escp) return std::make_unique<IppRawPrinter>(std::move(session));
+    const auto pageFormat = renderedFormat(printer);
+    if (!pageFormat || *pageFormat != pwgRasterFormat) {
+        session->fail(err::deviceIoError, pos::printerSetting,
+                      "the printer takes no 1-bit PWG raster pages (TAVOMIRE_PRINTER_FORMAT=escp sends raw bytes)");
+    }
+    const MediaChoice media = chosenMedia(printer, render.media);
+    if (!media.media) session->fail(err::deviceIoError, pos::printerMedia, media.cause);
+    const auto resolution = chosenResolution(printer);
+    if (!resolution) session->fail(err::deviceIoError, pos::printerSetting, "the printer names no resolution");
+    return std::make_unique<IppRenderedPrinter>(std::move(session), *media.media, *resolution, *pageFormat);
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destination, const PrinterRun& run,
+                                            const RenderRequest& render) {
+    IppTarget target;
+    target.host = destination.host;
+    target.port = destination.port;
+    target.tls = destination.tls;
+    target.resource = destination.resource;
+    target.uri = std::string(destination.tls ? "ipps://" : "ipp://") + uriHost(destination.host) + ":" +
+                 std::to_string(destination.port) + destination.resource;
+    auto session = std::make_unique<IppSession>(target, run);
+    const PrinterCapabilities printer = session->capabilities();
+    return openWithCapabilities(std::move(session), render, printer);
+}
+
+std::unique_ptr<PrinterLink> openCupsQueue(const std::string& queue, const PrinterRun& run,
+                                           const RenderRequest& render) {
+    if (render.format == PrinterFormat::escp) return openCupsPrinter(queue, run);
+    const CupsLibrary& cups = loadCupsLibrary(run.name);
+    IppTarget target;
+    const char* server = cups.cupsServer();
+    target.host = server ? server : "localhost";
+    target.port = cups.ippPort();
+    target.cupsQueue = true;
+    target.resource = "/printers/" + queue;
+    target.uri = "ipp://localhost/printers/" + queue;
+    auto session = std::make_unique<IppSession>(target, run);
+    const PrinterCapabilities printer = session->capabilities();
+    auto link = openWithCapabilities(std::move(session), render, printer);
+    return link ? std::move(link) : openCupsPrinter(queue, run);
+}
+
+}  // namespace tav

@@ -1,0 +1,32 @@
+#pragma once
+// Printers that take jobs over IPP and say what they take: IPP Everywhere
+// printers and printer applications (ipp://, ipps://), and CUPS queues. Each
+// run asks the printer for its formats, resolution, media and state first.
+// A run in ESC/P sends the label bytes as they come, as one raw job; a
+// rendered run sends one page a label (labels tile sheet media), drawn from
+// the label's own bytes (platform/label_page), as one job with one copy,
+// after the first label has been checked against the media: a label that
+// does not fit is refused before anything is sent. The run ends when the
+// printer has finished the job and has printed every page.
+#include <memory>
+#include <string>
+
+#include "platform/linux/printer/printer_link.h"
+#include "platform/printer_destination.h"
+
+namespace tav {
+
+struct RenderRequest {
+    PrinterFormat format = PrinterFormat::automatic;
+    std::string media;  // empty: the printer's ready, else default media
+};
+
+std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destination, const PrinterRun& run,
+                                            const RenderRequest& render);
+
+// A CUPS queue: a raw queue, or any queue in escp, gets the raw job of
+// openCupsPrinter, byte for byte; a queue with a driver gets rendered pages.
+std::unique_ptr<PrinterLink> openCupsQueue(const std::string& queue, const PrinterRun& run,
+                                           const RenderRequest& render);
+
+}  // namespace tav

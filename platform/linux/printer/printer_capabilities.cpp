@@ -1,0 +1,123 @@
+#include "platform/linux/printer/printer_capabilities.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tav {
+
+namespace {
+
+// Two sizes within a millimetre are one size.
+constexpr int sizeSlack = 100;
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool sameSize(const labelpage::PageMedia& a, const labelpage::MediaSize& b) {
+    return std::abs(a.width - b.width) <= sizeSlack && std::abs(a.height - b.height) <= sizeSlack;
+}
+
+std::string withoutSeverity(std::string reason) {
+    for (const char* suffix : {"-error", "-warning", "-report"}) {
+        if (reason.ends_with(suffix)) return reason.substr(0, reason.size() - std::string(suffix).size());
+    }
+    return reason;
+}
+
+bool blocks(const std::string& reason) {
+    if (reason.ends_with("-warning") || reason.ends_with("-report")) return false;
+    const std::string bare = withoutSeverity(reason);
+    for (const char* harmless : {"none", "connecting-to-device", "cups-waiting-for-job-completed", "other",
+                                 "moving-to-paused", "cups-missing-filter-warning"}) {
+        if (bare == harmless) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PrinterFormat chosenFormat(const PrinterCapabilities& printer, PrinterFormat setting) {
+    if (setting != PrinterFormat::automatic) return setting;
+    if (printer.rawQueue) return PrinterFormat::escp;
+    const bool onlyRaw = std::all_of(printer.formats.begin(), printer.formats.end(),
+                                     [](const std::string& f) { return f == rawFormat; });
+    return onlyRaw ? PrinterFormat::escp : PrinterFormat::raster;
+}
+
+std::optional<std::string> renderedFormat(const PrinterCapabilities& printer) {
+    if (has(printer.formats, pwgRasterFormat) && has(printer.rasterTypes, "black_1")) return pwgRasterFormat;
+    if (has(printer.formats, pngFormat)) return pngFormat;
+    return std::nullopt;
+}
+
+MediaChoice chosenMedia(const PrinterCapabilities& printer, const std::string& wanted) {
+    if (wanted.empty()) {
+        if (!printer.mediaReady.empty()) return {printer.mediaReady.front(), {}};
+        if (printer.mediaDefault) return {printer.mediaDefault, {}};
+        return {std::nullopt, "the printer names no media it has ready; set TAVOMIRE_MEDIA"};
+    }
+    const auto size = labelpage::mediaSizeOfName(wanted);
+    if (!size) return {std::nullopt, "the media " + wanted + " is no PWG media name"};
+    // The ready media first, as they carry the margins of what is loaded.
+    for (const auto* list : {&printer.mediaReady, &printer.mediaKnown}) {
+        for (const labelpage::PageMedia& m : *list)
+            if (m.name == wanted) return {m, {}};
+    }
+    for (const auto* list : {&printer.mediaReady, &printer.mediaKnown}) {
+        for (const labelpage::PageMedia& m : *list)
+            if (sameSize(m, *size)) return {m, {}};
+    }
+    return {std::nullopt, "the printer has no media " + wanted + " (lpoptions or the printer's own list names them)"};
+}
+
+std::optional<labelpage::Resolution> chosenResolution(const PrinterCapabilities& printer) {
+    const auto& pwg = printer.rasterResolutions;
+    if (printer.defaultResolution &&
+        (pwg.empty() || std::find(pwg.begin(), pwg.end(), *printer.defaultResolution) != pwg.end())) {
+        return printer.defaultResolution;
+    }
+    if (!pwg.empty()) return pwg.front();
+    return std::nullopt;
+}
+
+std::string reasonWords(const std::string& reason) {
+    const std::string bare = withoutSeverity(reason);
+    struct Words {
+        const char* reason;
+        const char* words;
+    };
+    static const Words known[] = {
+        {"media-empty", "out of labels"},
+        {"media-needed", "out of labels"},
+        {"media-jam", "a label is jammed"},
+        {"door-open", "a door is open"},
+        {"cover-open", "the cover is open"},
+        {"offline", "the printer is off line"},
+        {"paused", "the printer is paused"},
+        {"shutdown", "the printer is shut down"},
+        {"toner-empty", "out of toner"},
+        {"marker-supply-empty", "out of ink or ribbon"},
+        {"input-tray-missing", "the paper tray is missing"},
+    };
+    for (const Words& w : known)
+        if (bare == w.reason) return std::string(w.words) + " (" + reason + ")";
+    return "the printer reports " + reason;
+}
+
+std::optional<std::string> stateCause(const PrinterCapabilities& printer) {
+    std::string cause;
+    for (const std::string& reason : printer.stateReasons) {
+        if (!blocks(reason)) continue;
+        if (!cause.empty()) cause += "; ";
+        cause += reasonWords(reason);
+    }
+    if (!cause.empty()) return cause;
+    if (printer.stopped) {
+        return "the printer is stopped" +
+               (printer.stateMessage.empty() ? std::string() : " (" + printer.stateMessage + ")");
+    }
+    return std::nullopt;
+}
+
+}  // namespace tav

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Label printers through IPP, end to end: LPrint started by the test (in a
+network namespace of the test's own), with printers whose device is a
+listener of the test. tavomire-print and the full-screen program send
+rendered pages; what reaches the listener, ZPL or EPL2, is decoded into
+bitmaps here, zbar reads the code from every label, the count matches the
+run's, and the bars have one narrow and one wide width in whole dots. A
+label too wide for the media, a media the printer does not have and a
+printer that stops are refused before anything is printed."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+import label_printers as lp
+from test_printer import press_until, wait_run_over
+from tmux_harness import TmuxSession, build_dir
+
+PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
+BOX = "PRINTER DOES NOT RESPOND"
+MEDIA = "oe_4x1-label_4x1in"
+
+# An ipptool script that stops a printer, as an administrator does.
+PAUSE_PRINTER = """{
+  NAME "Pause-Printer"
+  OPERATION Pause-Printer
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR name requesting-user-name $user
+  STATUS successful-ok
+}
+"""
+
+# Driver, language decoder, resolution.
+PRINTERS = {
+    "zpl203": ("zpl_4inch-203dpi-dt", lp.decode_zpl, 203),
+    "zpl300": ("zpl_4inch-300dpi-dt", lp.decode_zpl, 300),
+    "epl203": ("epl2_4inch-203dpi-dt", lp.decode_epl, 203),
+}
+
+
+def setUpModule():
+    if not lp.have_lprint():
+        raise unittest.SkipTest("lprint is not installed (scripts/bootstrap.sh --with-tests)")
+    if not lp.enter_private_network():
+        raise unittest.SkipTest("no network namespace of the test's own (needs root): LPrint would listen on every address")
+
+
+class LabelPrinters(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.lprint = lp.LPrint()
+        cls.listeners = {name: cls.lprint.add(name, driver) for name, (driver, _, _) in PRINTERS.items()}
+        cls.work = tempfile.mkdtemp(prefix="tavomire-labels-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.lprint.stop()
+
+    def print_tool(self, printer, *args, env=None):
+        return subprocess.run([PRINT, "--printer", self.lprint.uri(printer), *args], capture_output=True, text=True,
+                              timeout=120, env=dict(os.environ, **(env or {})))
+
+    def labels_of_next_job(self, printer, jobs_before):
+        jobs = self.listeners[printer].wait_jobs(jobs_before + 1)
+        self.assertEqual(len(jobs), jobs_before + 1, "no job reached the %s printer" % printer)
+        return PRINTERS[printer][1](jobs[-1])
+
+    def assert_labels(self, labels, code, count, dpi):
+        printed = sum(copies for _, copies in labels)
+        self.assertEqual(printed, count, "the printer got %d labels for a run of %d" % (printed, count))
+        for rows, _ in labels:
+            self.assertEqual(lp.zbar_read(rows, self.work), [code])
+            widths = sorted(set(lp.bar_widths(rows)))
+            self.assertEqual(len(widths), 2, "bar and space widths %s, not one narrow and one wide" % widths)
+            self.assertGreaterEqual(widths[1], 2 * widths[0])
+            # Size 1: a narrow element is one 1/120-inch column, in whole dots.
+            self.assertIn(widths[0], (dpi // 120, -(-dpi // 120)), "narrow elements at %d dpi" % dpi)
+
+    def test_every_driver_prints_the_runs_count_of_labels_that_scan(self):
+        for printer, (_, _, dpi) in PRINTERS.items():
+            with self.subTest(printer=printer):
+                before = len(self.listeners[printer].jobs)
+                r = self.print_tool(printer, "--media", MEDIA, "--count", "3", "AB-12", "$1.95")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assert_labels(self.labels_of_next_job(printer, before), "AB-12", 3, dpi)
+
+    def test_a_list_is_one_job_and_the_media_comes_from_the_setting(self):
+        listing = os.path.join(self.work, "list.csv")
+        with open(listing, "w") as f:
+            f.write("code,text,count,size\n1,ONE,2,1\n22,TWO,1,3\n")
+        before = len(self.listeners["zpl203"].jobs)
+        r = self.print_tool("zpl203", "--from", listing, env={"TAVOMIRE_MEDIA": MEDIA})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        labels = self.labels_of_next_job("zpl203", before)
+        self.assertEqual([lp.zbar_read(rows, self.work) for rows, _ in labels], [["1"], ["1"], ["22"]])
+        self.assertEqual([copies for _, copies in labels], [1, 1, 1])
+
+    def test_refusals_send_nothing(self):
+        cases = [
+            # A code far too wide for a 2-inch label: exit 2, both sizes in the message.
+            (["--media", "oe_2x1-label_2x1in", "--size", "5", "ABCDEFGHIJKLMNOP"], 2,
+             "; the media oe_2x1-label is 2.00 x 1.00 in"),
+            # A media the printer does not have.
+            (["--media", "oe_9x3-label_9x3in", "123"], 2, "the printer has no media oe_9x3-label_9x3in"),
+            # A bad media name never reaches the printer.
+            (["--media", "four-by-one", "123"], 2, "--media"),
+            (["--format", "png", "123"], 2, "--format"),
+        ]
+        before = len(self.listeners["zpl203"].jobs)
+        for args, status, words in cases:
+            with self.subTest(args=args):
+                r = self.print_tool("zpl203", *args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(words, r.stderr)
+        self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before,
+                         "a refused run reached the printer")
+
+    def test_a_printer_that_is_stopped_is_refused_with_its_reason(self):
+        name = "stopped"
+        listener = self.lprint.add(name, "zpl_2inch-203dpi-dt")
+        pause = os.path.join(self.work, "pause-printer.test")
+        with open(pause, "w") as f:
+            f.write(PAUSE_PRINTER)
+        r = subprocess.run(["ipptool", "-q", self.lprint.uri(name), pause], capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, "LPrint did not pause the printer: " + r.stdout + r.stderr)
+        result = self.print_tool(name, "--media", "oe_2x1-label_2x1in", "123")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the printer is paused", result.stderr)
+        self.assertEqual(listener.wait_jobs(1, timeout=2), [], "a stopped printer got a job")
+
+    def test_the_full_screen_program_prints_to_the_label_printer(self):
+        before = len(self.listeners["zpl203"].jobs)
+        env = {"TAVOMIRE_PRINTER": self.lprint.uri("zpl203"), "TAVOMIRE_MEDIA": MEDIA}
+        with TmuxSession(env=env) as t:
+            t.start_run("T-42", 2)
+            wait_run_over(t, timeout=90)
+            t.back_to_main_menu()
+            t.quit()
+        self.assert_labels(self.labels_of_next_job("zpl203", before), "T-42", 2, 203)
+
+    def test_the_full_screen_program_shows_a_label_that_does_not_fit_in_the_printer_check(self):
+        env = {"TAVOMIRE_PRINTER": self.lprint.uri("zpl203"), "TAVOMIRE_MEDIA": "oe_1.5x1-label_1.5x1in"}
+        before = len(self.listeners["zpl203"].jobs)
+        with TmuxSession(env=env) as t:
+            t.start_run("ABCDEFGH", 1)
+            screen = t.wait_for_text(BOX, timeout=60)
+            cause = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20))
+            self.assertIn("the media oe_1.5x1-label is 1.50 x 1.00 in", cause, str(screen))
+            press_until(t, "a", "Create Labels")
+            t.quit()
+        self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
