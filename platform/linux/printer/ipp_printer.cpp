@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -230,10 +231,10 @@ std::optional<PageMedia> mediaOfCollection(const CupsLibrary& cups, ipp_t* col) 
     const std::vector<std::string> key = strings(cups, col, "media-key");
     m.name = !name.empty() ? name.front() : !key.empty() ? key.front() : std::string();
     m.leftMargin = integer(cups, col, "media-left-margin", 0);
+    // Named or not here; a nameless one is named from the printer's list.
     m.rightMargin = integer(cups, col, "media-right-margin", 0);
     m.topMargin = integer(cups, col, "media-top-margin", 0);
     m.bottomMargin = integer(cups, col, "media-bottom-margin", 0);
-    if (m.name.empty()) return std::nullopt;
     return m;
 }
 
@@ -304,6 +305,22 @@ PrinterCapabilities IppSession::capabilities() {
     if (!defaultMedia.empty()) p.mediaDefault = defaultMedia.front();
     p.mediaKnown = mediaOfCollections(cups_, answer, "media-col-database");
     for (const PageMedia& m : mediaOfNames(cups_, answer, "media-supported")) p.mediaKnown.push_back(m);
+    // A driver's ready media may come by size alone: they take the name the
+    // printer gives that size.
+    std::erase_if(p.mediaKnown, [](const PageMedia& m) { return m.name.empty(); });
+    auto named = [&](PageMedia& m) {
+        for (const PageMedia& known : p.mediaKnown) {
+            if (m.name.empty() && std::abs(known.width - m.width) <= 100 && std::abs(known.height - m.height) <= 100) {
+                m.name = known.name;
+            }
+        }
+        return !m.name.empty();
+    };
+    std::erase_if(p.mediaReady, [&](PageMedia& m) { return !named(m); });
+    if (p.mediaDefault && !named(*p.mediaDefault)) p.mediaDefault.reset();
+    // A queue with a driver renders again at the device's resolution, which
+    // is its default: the pages are drawn at that one.
+    if (target_.cupsQueue) p.rasterResolutions.clear();
     ipp_attribute_t* state = cups_.ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
     p.stopped = state && cups_.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
     for (const std::string& r : strings(cups_, answer, "printer-state-reasons"))
