@@ -6,14 +6,18 @@ rendered pages; what reaches the listener, ZPL or EPL2, is decoded into
 bitmaps here, zbar reads the code from every label, the count matches the
 run's, and the bars have one narrow and one wide width in whole dots. A
 label too wide for the media, a media the printer does not have and a
-printer that stops are refused before anything is printed."""
+printer that stops are refused before anything is printed. A private cupsd
+with a queue of CUPS's sample Zebra driver gets rendered pages too, and its
+raw queue still gets the 9-pin bytes unchanged."""
 import os
 import subprocess
 import tempfile
 import unittest
 
 import label_printers as lp
+from printer_bytes import label_run
 from test_printer import press_until, wait_run_over
+from test_printer_cups import QUEUE, PrivateCups
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -152,6 +156,35 @@ class LabelPrinters(unittest.TestCase):
             press_until(t, "a", "Create Labels")
             t.quit()
         self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
+
+
+class CupsDriverQueues(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cups = PrivateCups()
+        os.chmod(os.path.join(cls.cups.root, "tmp"), 0o1777)   # the filters run as lp
+        cls.cups.admin("lpadmin", "-p", "zebra", "-E", "-v", "capture:" + cls.cups.out,
+                       "-m", "drv:///sample.drv/zebra.ppd")
+        cls.work = tempfile.mkdtemp(prefix="tavomire-labels-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cups.stop()
+
+    def print_tool(self, *args):
+        return subprocess.run([PRINT, *args], capture_output=True, text=True, timeout=120, env=self.cups.env)
+
+    def test_a_queue_with_a_driver_gets_pages_and_a_raw_queue_the_9_pin_bytes(self):
+        r = self.print_tool("--printer", "cups:zebra", "--media", MEDIA, "--count", "3", "Q-7")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        labels = lp.decode_zpl(self.cups.jobs(1)[0][0])
+        self.assertEqual(sum(copies for _, copies in labels), 3)
+        for rows, _ in labels:
+            self.assertEqual(lp.zbar_read(rows, self.work), ["Q-7"])
+            self.assertEqual(len(set(lp.bar_widths(rows))), 2)
+        r = self.print_tool("--printer", "cups:" + QUEUE, "--count", "2", "Q-7")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.cups.jobs(2)[1][0], label_run("Q-7", count=2))
 
 
 if __name__ == "__main__":
