@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/label_page/page_media.h"
+
 namespace tav::preview {
 namespace {
 
@@ -38,7 +40,8 @@ enum Option : int {
     pageLengthOption,
     leftMarginOption,
     topMarginOption,
-    dotDiameterOption
+    dotDiameterOption,
+    mediaOption
 };
 
 const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
@@ -48,6 +51,7 @@ const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
                               {"left-margin", required_argument, nullptr, leftMarginOption},
                               {"top-margin", required_argument, nullptr, topMarginOption},
                               {"dot-diameter", required_argument, nullptr, dotDiameterOption},
+                              {"media", required_argument, nullptr, mediaOption},
                               {"help", no_argument, nullptr, 'h'},
                               {nullptr, 0, nullptr, 0}};
 
@@ -76,6 +80,10 @@ const char* helpText() {
            "  --left-margin IN     paper edge to the first print column (default 0.25)\n"
            "  --top-margin IN      top of a page to its first printed row (default 0.25)\n"
            "  --dot-diameter IN    diameter of one dot (default 0.0139, 1/72 inch)\n"
+           "  --media NAME         the pages a label printer or office printer gets\n"
+           "                       instead: each label in whole printer dots at --dpi\n"
+           "                       (whole dots per inch), one page of the PWG media NAME\n"
+           "                       (oe_4x1-label_4x1in) a label, tiled on sheets; PNG only\n"
            "  -h, --help           show this text\n"
            "\n"
            "Understood: ESC 3 n, ESC 2, ESC * 1 nL nH with its column bytes, CR, LF and\n"
@@ -116,6 +124,12 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
         case leftMarginOption: options.sheet.leftMargin = number(option, value, 0, 10); break;
         case topMarginOption: options.sheet.topMargin = number(option, value, 0, 10); break;
         case dotDiameterOption: options.sheet.dotDiameter = number(option, value, 0.001, 0.1); break;
+        case mediaOption:
+            if (!labelpage::mediaSizeOfName(value)) {
+                throw UsageError("--media takes " + std::string(labelpage::mediaNameForms) + ", not \"" + value + "\"");
+            }
+            options.media = value;
+            break;
         case ':': throw UsageError(word.substr(0, word.find('=')) + " needs a value");
         default: throw UsageError("unknown option " + word);
         }
@@ -136,6 +150,11 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
         }
     } else if (!options.check) {
         throw UsageError("no OUTPUT file given");
+    }
+    if (!options.media.empty()) {
+        if (options.format != OutputFormat::png) throw UsageError("--media writes PNG pages: OUTPUT must end in .png");
+        if (options.check) throw UsageError("--media and --check do not go together");
+        if (options.dpi != std::floor(options.dpi)) throw UsageError("--media takes a --dpi of whole dots per inch");
     }
     if (options.sheet.topMargin * 2 >= options.sheet.pageLength) {
         throw UsageError("--top-margin must be less than half the page length");

@@ -17,6 +17,7 @@ struct PreviewOptions {
     std::string output;  // empty only with --check
     OutputFormat format = OutputFormat::none;
     double dpi = 300;
+    std::string media;  // not empty: the pages a rendered printer gets, on this PWG media
     SheetSettings sheet;
 };
 

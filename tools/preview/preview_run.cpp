@@ -16,6 +16,7 @@
 #include "tools/preview/pdf_document.h"
 #include "tools/preview/png_page.h"
 #include "tools/preview/preview_options.h"
+#include "tools/preview/printer_pages.h"
 #include "tools/preview/symbol_check.h"
 
 namespace tav::preview {
@@ -91,6 +92,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const SheetSettings& sheet = options.sheet;
     InputStream input(options.input);
+    if (!options.media.empty()) {
+        writePrinterPages(input, options.media, static_cast<int>(options.dpi), options.output, out);
+        return exitDone;
+    }
 
     // PNG page files are named for the number of pages, so a first reading
     // counts them (and finds a bad stream before any file is written).
