@@ -174,6 +174,6 @@ void HeadlessPlatform::NoRoutine::callFar(RealModeMemory&, uint16_t, uint16_t) {
     raiseError(err::illegalFunctionCall, pos::headlessNoRoutine, "no routine engine");
 }
 
-HeadlessPlatform::HeadlessPlatform() : farCallerDevice(&noRoutine_) {}
+HeadlessPlatform::HeadlessPlatform() : farCaller_(&noRoutine_) {}
 
 }  // namespace tav

@@ -25,7 +25,7 @@ protected:
         std::string csv = "123,BRASS HINGE,195\nWIDGET-7,WIDGET,1995\n";
         for (int i = 3; i <= 11999; ++i) csv += "F" + std::to_string(i) + ",FILLER " + std::to_string(i) + ",1\n";
         for (auto& f : mkdb::buildCompanionSet(mkdb::readProductList(csv), GetParam()))
-            h.platform.fileSystem.files[f.name] = f.bytes;
+            h.platform.filesDevice.files[f.name] = f.bytes;
         h.platform.setFarCaller(&caller);
         h.startAtMainMenu();
         h.type("u\r\r\r");

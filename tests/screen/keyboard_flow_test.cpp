@@ -148,14 +148,14 @@ private:
 class DepthPlatform : public HeadlessPlatform {
 public:
     Keyboard& keyboard() override { return depthKeys; }
-    DepthKeyboard depthKeys{keys};
+    DepthKeyboard depthKeys{keyboardDevice};
 };
 
 // Everything a label run could leave behind.
 struct Snapshot {
     LabelRequest request;
     LabelOptions options;
-    int menuChoice;
+    MenuChoice menuChoice;
     PrintRunState run;
     ScreenPen pen;
     uint8_t attribute;
@@ -178,14 +178,14 @@ Snapshot snapshot(Session& session, DepthPlatform& p, int steps) {
                   0,
                   0,
                   false,
-                  p.sound.tones.size(),
+                  p.speakerDevice.tones.size(),
                   p.depthKeys.deepest,
                   steps};
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) shot.cells.push_back(p.screen_.cell(r, c));
-    shot.cursorRow = p.screen_.cursorRow();
-    shot.cursorColumn = p.screen_.cursorColumn();
-    shot.cursorVisible = p.screen_.cursorVisible();
+        for (int c = 1; c <= 80; ++c) shot.cells.push_back(p.screenDevice.cell(r, c));
+    shot.cursorRow = p.screenDevice.cursorRow();
+    shot.cursorColumn = p.screenDevice.cursorColumn();
+    shot.cursorVisible = p.screenDevice.cursorVisible();
     return shot;
 }
 
@@ -222,9 +222,9 @@ TEST(KeyboardFlow, AThousandRunsLeaveTheProgramAsOneRunDoes) {
     session.kit.pen = {14, 1, 1};
     session.kit.applyPen();
     session.code39.loadCode39Table();
-    session.menuChoice = 1;
+    session.menuChoice = MenuChoice::keyboardFlow;
 
-    for (KeyEvent key : test::keyScript("<Enter><Enter><Enter>")) platform.keys.push(key);
+    for (KeyEvent key : test::keyScript("<Enter><Enter><Enter>")) platform.keyboardDevice.push(key);
     Step next{runOptionMenus, stepOptionMenus};
     while (next.run != runKeyboardEntry) next = next.run(session);
 
@@ -232,7 +232,7 @@ TEST(KeyboardFlow, AThousandRunsLeaveTheProgramAsOneRunDoes) {
     const Bytes expectedRun = sizeOneLabel("1.95", "123") + sizeOneLabel("1.95", "123") + spacingSixth;
     Snapshot first{};
     for (int n = 1; n <= 1000; ++n) {
-        for (KeyEvent key : oneRun) platform.keys.push(key);
+        for (KeyEvent key : oneRun) platform.keyboardDevice.push(key);
         platform.printerDevice.delivered.clear();
         platform.depthKeys.deepest = UINTPTR_MAX;
         int steps = 0;

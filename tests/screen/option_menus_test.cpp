@@ -70,7 +70,7 @@ protected:
     // resumeMainMenu, which are not run); nullopt when the keys ran out while
     // a menu waited.
     std::optional<Step> chain(std::string_view script) {
-        for (KeyEvent key : test::keyScript(script)) platform.keys.push(key);
+        for (KeyEvent key : test::keyScript(script)) platform.keyboardDevice.push(key);
         Step next{runOptionMenus, stepOptionMenus};
         try {
             while (next.run != returnToEntry && next.run != resumeMainMenu) next = next.run(session);
@@ -79,7 +79,7 @@ protected:
         }
         return next;
     }
-    const TextScreen& screen() { return platform.screen_; }
+    const TextScreen& screen() { return platform.screenDevice; }
 };
 
 class MenuOpening : public OptionChain, public ::testing::WithParamInterface<const MenuLayout*> {};
@@ -229,7 +229,7 @@ TEST_F(OptionChain, FinishedCascadeShowsEveryAnswer) {
 
 // Escape at each level: what is removed and what is left waiting.
 TEST_F(OptionChain, EscapeInTheSizeMenuBlanksRows21To24AndResumesThePriceMenu) {
-    platform.screen_.write(24, 2, "row 24 is blanked too", normalAttr);
+    platform.screenDevice.write(24, 2, "row 24 is blanked too", normalAttr);
     ASSERT_FALSE(chain("<Enter><Right><Enter><Right><Esc>"));
     for (int row = 20; row <= 24; ++row) EXPECT_TRUE(blank(screen(), row)) << row;
     EXPECT_EQ(highlighted(screen(), priceLayout), 2);
@@ -245,7 +245,7 @@ TEST_F(OptionChain, EscapeInThePriceMenuResumesTheDescriptionMenuAsItWas) {
 }
 
 TEST_F(OptionChain, EscapeInTheDescriptionMenuBlanksItAndResumesTheMainMenu) {
-    platform.screen_.write(10, 5, "Create Labels", highlightAttr);
+    platform.screenDevice.write(10, 5, "Create Labels", highlightAttr);
     const std::optional<Step> end = chain("<Esc>");
     ASSERT_TRUE(end);
     EXPECT_EQ(end->run, resumeMainMenu);

@@ -43,11 +43,11 @@ protected:
         session.code39.loadCode39Table();
         // Keys are handed out only when the program waits for one, so that
         // they arrive after the box has flushed the keyboard.
-        platform.keys.idleHandler = [this](std::unique_lock<std::mutex>&) {
+        platform.keyboardDevice.idleHandler = [this](std::unique_lock<std::mutex>&) {
             if (answers.empty()) throw HeadlessKeysExhausted{};
             ++waits;
             if (onWait) onWait();
-            platform.keys.pushUnlocked(answers.front());
+            platform.keyboardDevice.pushUnlocked(answers.front());
             answers.pop_front();
         };
     }
@@ -150,12 +150,12 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     session.kit.printAt(15, 3, "left over");
     request("123", 2);
     platform.printerDevice.armFault(50, err::outOfPaper);
-    platform.keys.push(KeyEvent::character('a'));  // typed while the printer was failing
+    platform.keyboardDevice.push(KeyEvent::character('a'));  // typed while the printer was failing
     TextScreen atWait;
     size_t tonesAtWait = 0;
     onWait = [&] {
-        atWait = platform.screen_;
-        tonesAtWait = platform.sound.tones.size();
+        atWait = platform.screenDevice;
+        tonesAtWait = platform.speakerDevice.tones.size();
     };
     answers = {KeyEvent::character('r')};
     print();
@@ -173,8 +173,8 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     EXPECT_EQ(atWait.cell(21, 5).attribute, test::normalAttr);
     EXPECT_GE(tonesAtWait, 4u);
 
-    for (int row = 15; row <= 17; ++row) EXPECT_EQ(platform.screen_.text(row, 2, 78), std::string(78, ' ')) << row;
-    EXPECT_EQ(platform.screen_.cell(16, 30).attribute, test::normalAttr);
+    for (int row = 15; row <= 17; ++row) EXPECT_EQ(platform.screenDevice.text(row, 2, 78), std::string(78, ' ')) << row;
+    EXPECT_EQ(platform.screenDevice.cell(16, 30).attribute, test::normalAttr);
 }
 
 TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
@@ -195,14 +195,15 @@ TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
         request("123", 2);
         platform.printerDevice.armFault(50, err::outOfPaper, row.cause);
         TextScreen atWait;
-        onWait = [&] { atWait = platform.screen_; };
+        onWait = [&] { atWait = platform.screenDevice; };
         answers = {KeyEvent::character('r')};
         print();
         EXPECT_EQ(atWait.text(19, 2, 78), row.row19);
         EXPECT_EQ(atWait.text(20, 2, 78), row.row20);
         const ColorScheme& c = session.kit.colors;
         EXPECT_EQ(atWait.cell(19, 40).attribute, attributeFor(c.normalForeground, c.normalBackground));
-        for (int r : {19, 20}) EXPECT_EQ(platform.screen_.text(r, 2, 78), std::string(78, ' '));  // Retry cleared it
+        for (int r : {19, 20})
+            EXPECT_EQ(platform.screenDevice.text(r, 2, 78), std::string(78, ' '));  // Retry cleared it
     }
 }
 
@@ -211,7 +212,7 @@ TEST_F(PrinterCheck, APrinterThatCannotBeTakenLeadsToTheCheckAndEveryRetryIsASes
     const Bytes reference = uninterrupted("123", 3);
     platform.printerDevice.armTakingFault(err::deviceIoError, "socket://printer:9100: connection refused");
     TextScreen atWait;
-    onWait = [&] { atWait = platform.screen_; };
+    onWait = [&] { atWait = platform.screenDevice; };
     answers = {KeyEvent::character('r')};
     print();
     EXPECT_NE(atWait.text(19).find("socket://printer:9100: connection refused"), std::string::npos);
@@ -234,7 +235,7 @@ TEST_F(PrinterCheck, OnAMonochromeDisplayTheBoxIsReverseVideo) {
     request("1", 1);
     platform.printerDevice.armFault(10, err::outOfPaper);
     TextScreen atWait;
-    onWait = [&] { atWait = platform.screen_; };
+    onWait = [&] { atWait = platform.screenDevice; };
     answers = {KeyEvent::character('r')};
     print();
     EXPECT_EQ(atWait.cell(16, 20).attribute, test::monoHighlightAttr);
@@ -253,8 +254,8 @@ TEST_P(Keys, DecideBetweenRetryAndRestart) {
 
     request("123", 3);
     platform.printerDevice.armFault(700, err::deviceIoError);
-    platform.fileSystem.files["DATABASE.QAR"] = {};
-    session.database.productFile = platform.fileSystem.openRecordFile("DATABASE.QAR");
+    platform.filesDevice.files["DATABASE.QAR"] = {};
+    session.database.productFile = platform.filesDevice.openRecordFile("DATABASE.QAR");
     answers = {GetParam().key};
     if (GetParam().choice == PrinterCheckChoice::restart) {
         EXPECT_THROW(print(), HeadlessRestart);
@@ -310,8 +311,8 @@ TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
         EXPECT_EQ(exit.report.back(), "(LPT1.PRN: the printer took no byte for 20 seconds)");
     }
     EXPECT_EQ(waits, 0);  // no printer check
-    EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
-    EXPECT_NE(platform.screen_.text(8).find("Error #: 24 "), std::string::npos);
+    EXPECT_NE(platform.screenDevice.text(6).find("DEVICE TIME OUT"), std::string::npos);
+    EXPECT_NE(platform.screenDevice.text(8).find("Error #: 24 "), std::string::npos);
     EXPECT_EQ(printed().size(), 300u);
 }
 

@@ -45,7 +45,7 @@ TEST(TitleScreen, AnExtendedKeyEndsTheWaitAndTheMenuFollows) {
 
 TEST(TitleScreen, MonochromeShowsTheNameBoxInReverseVideo) {
     ProgramHarness h;
-    h.platform.displayAnswers.monochrome = true;
+    h.platform.displayDevice.monochrome = true;
     h.start();
     EXPECT_EQ(h.cell(3, 20).attribute, monoHighlightAttr);
     EXPECT_EQ(h.cell(12, 9).attribute, monoNormalAttr);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MainMenu, MonochromeExitIsNormalText) {
     ProgramHarness h;
-    h.platform.displayAnswers.monochrome = true;
+    h.platform.displayDevice.monochrome = true;
     h.startAtMainMenu();
     EXPECT_EQ(h.cell(10, 5).attribute, monoHighlightAttr);
     EXPECT_EQ(h.cell(10, 26).attribute, monoNormalAttr);
@@ -176,7 +176,7 @@ TEST(MainMenu, HotKeyOpensTheOptionMenusAtOnce) {
 
 TEST(Startup, VideoModeTwoUsesWhiteOnBlackWithRedHighlights) {
     ProgramHarness h;
-    h.platform.displayAnswers.videoMode = 0x5002;
+    h.platform.displayDevice.videoMode = 0x5002;
     h.startAtMainMenu();
     // The frame and title bar keep the title screen's yellow on blue.
     EXPECT_EQ(h.cell(1, 1).attribute, normalAttr);
@@ -189,7 +189,7 @@ TEST(Startup, VideoModeTwoUsesWhiteOnBlackWithRedHighlights) {
 
 TEST(Startup, FortyColumnModeKeepsTheColourScheme) {
     ProgramHarness h;
-    h.platform.displayAnswers.videoMode = 0x2800;
+    h.platform.displayDevice.videoMode = 0x2800;
     h.startAtMainMenu();
     EXPECT_EQ(h.cell(10, 5).attribute, highlightAttr);
 }

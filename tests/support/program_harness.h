@@ -26,10 +26,10 @@ public:
     // start(), a key for the title screen, settle: the main menu is waiting.
     void startAtMainMenu();
 
-    const TextScreen& screen() { return platform.screen_; }
-    std::string row(int r) { return platform.screen_.text(r); }
-    std::string text(int r, int c, int n) { return platform.screen_.text(r, c, n); }
-    Cell cell(int r, int c) { return platform.screen_.cell(r, c); }
+    const TextScreen& screen() { return platform.screenDevice; }
+    std::string row(int r) { return platform.screenDevice.text(r); }
+    std::string text(int r, int c, int n) { return platform.screenDevice.text(r, c, n); }
+    Cell cell(int r, int c) { return platform.screenDevice.cell(r, c); }
     std::string printed() const { return platform.printerDevice.deliveredText(); }
 
     bool ended();
