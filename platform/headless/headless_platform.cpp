@@ -34,14 +34,6 @@ void HeadlessKeyboard::push(KeyEvent key) {
     changed.notify_all();
 }
 
-void HeadlessKeyboard::type(std::string_view characters) {
-    {
-        std::lock_guard lock(mutex);
-        for (char c : characters) keys_.push_back(KeyEvent::character(static_cast<uint8_t>(c)));
-    }
-    changed.notify_all();
-}
-
 size_t HeadlessKeyboard::pending() {
     std::lock_guard lock(mutex);
     return keys_.size();

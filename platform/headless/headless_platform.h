@@ -32,7 +32,6 @@ public:
     void waitForInput() override;
 
     void push(KeyEvent key);
-    void type(std::string_view characters);  // each byte a Character key
     size_t pending();
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }

@@ -15,7 +15,7 @@
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "subsystems/posdb/product_database.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/screen_attributes.h"
 
@@ -108,7 +108,7 @@ protected:
     // true: found and shown; false: the box was shown and closed; nothing: still waiting.
     std::optional<bool> lookUp(const std::string& code, std::string_view keys = "") {
         session.request.productCode = code;
-        for (KeyEvent key : test::keyScript(keys)) platform.keyboardDevice.push(key);
+        test::typeKeys(platform.keyboardDevice, keys);
         try {
             return lookUpAndShowProduct(session);
         } catch (const HeadlessKeysExhausted&) {
@@ -228,7 +228,7 @@ protected:
     }
     void toCodePrompt() {
         h.startAtMainMenu();
-        h.type("u\r\r\r");  // the database item, descriptions, prices, size 1
+        h.type("u<Enter><Enter><Enter>");  // the database item, descriptions, prices, size 1
         h.settle();
     }
     size_t opens(const std::string& name) {
@@ -248,12 +248,12 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
     EXPECT_EQ(opens("DATABASE.QAR"), 1u);
     EXPECT_EQ(h.platform.filesDevice.opened, (std::vector<std::string>{"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR",
                                                                        "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
-    h.type("widget\r");
+    h.type("widget<Enter>");
     h.settle();
     EXPECT_EQ(h.text(7, 43, 6), "WIDGET");
     EXPECT_EQ(h.text(10, 3, 33), "WIDGET" + std::string(17, ' ') + "    $19.95");
     EXPECT_EQ(h.text(13, 3, 27), "NUMBER OF LABELS TO PRINT: ");
-    h.type("2\r");
+    h.type("2<Enter>");
     h.settle();
     const std::string line = "WIDGET" + std::string(17, ' ') + "   $19.95";
     EXPECT_EQ(labelTextLine(h.printed(), 0), line);
@@ -279,30 +279,30 @@ TEST_F(Flow, ControlBytesOfARecordShowAsGlyphsAndPrintAsSpaces) {
     products.push_back({6, "HIDDEN", description, price});
     storeCompanionFiles(h.platform.filesDevice, products);
     toCodePrompt();
-    h.type("HIDDEN\r");
+    h.type("HIDDEN<Enter>");
     h.settle();
     EXPECT_EQ(h.text(10, 3, 37), description + "    $" + std::string("\033\00019.95", 7));
-    h.type("1\r");
+    h.type("1<Enter>");
     h.settle();
     EXPECT_EQ(labelTextLine(h.printed()), pad("A @B C E D", 25) + "   $  19.95");
 }
 
 TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {
     toCodePrompt();
-    h.type("123\r\x1b");  // found; Escape on the empty count
+    h.type("123<Enter><Esc>");  // found; Escape on the empty count
     h.settle();
     expectEmptyPrompt();
-    h.type("NOSUCH\r");
+    h.type("NOSUCH<Enter>");
     h.settle();
     EXPECT_EQ(h.text(13, 17, 21), "RECORD DOES NOT EXIST");
-    h.type("\r\x1b");
+    h.type("<Enter><Esc>");
     h.settle();
     expectEmptyPrompt();
     EXPECT_EQ(h.text(13, 2, 78), std::string(78, ' '));
     EXPECT_EQ(opens("DATABASE.QAR"), 1u);
     EXPECT_EQ(opens("SYS12.MCH"), 1u);
     EXPECT_TRUE(h.printed().empty());
-    h.type("123\r\r");
+    h.type("123<Enter><Enter>");
     h.settle();
     EXPECT_EQ(labelTextLine(h.printed()), "BRASS HINGE" + std::string(14, ' ') + "   $1.95");
     EXPECT_EQ(opens("DATABASE.QAR"), 2u);
@@ -310,7 +310,7 @@ TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {
 
 TEST_F(Flow, EscapeOnTheEmptyPromptLeadsToTheMainMenu) {
     toCodePrompt();
-    h.type("AB\x1b\x1b");
+    h.type("AB<Esc><Esc>");
     h.settle();
     EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
     EXPECT_EQ(h.text(7, 18, 48), "Press the [Escape] key to change your selection.");
@@ -323,7 +323,7 @@ TEST_F(Flow, AMissingProductFileIsCreatedEmpty) {
     expectEmptyPrompt();
     ASSERT_TRUE(h.platform.filesDevice.files.count("DATABASE.QAR"));
     EXPECT_TRUE(h.platform.filesDevice.files["DATABASE.QAR"].empty());
-    h.type("123\r");
+    h.type("123<Enter>");
     h.settle();
     EXPECT_EQ(h.text(13, 17, 21), "RECORD DOES NOT EXIST");
 }
@@ -348,7 +348,7 @@ TEST_F(Flow, MissingIndexFileLeadsToTheMissingFilesScreenAndAKeyRestarts) {
     toCodePrompt();
     expectFilesNotFoundScreen(h);
     EXPECT_EQ(h.restarts(), 0);
-    h.pressExtended(scan::f10);
+    h.type("<F10>");
     h.settle();
     EXPECT_EQ(h.restarts(), 1);
     EXPECT_FALSE(h.ended());
@@ -361,7 +361,7 @@ TEST_F(Flow, AFailedRestartComesBackAndEscapeThenEndsTheProgram) {
     toCodePrompt();
     expectFilesNotFoundScreen(h);
     EXPECT_EQ(h.text(16, 16, 48), std::string(48, ' '));
-    h.type("\x1b");  // the first time Escape restarts as any key does
+    h.type("<Esc>");  // the first time Escape restarts as any key does
     h.settle();
     ASSERT_FALSE(h.ended());
     expectFilesNotFoundScreen(h);
@@ -369,7 +369,7 @@ TEST_F(Flow, AFailedRestartComesBackAndEscapeThenEndsTheProgram) {
     h.type("x");  // tries again
     h.settle();
     ASSERT_FALSE(h.ended());
-    h.type("\x1b");
+    h.type("<Esc>");
     h.settle();
     ASSERT_TRUE(h.ended());
     EXPECT_EQ(h.exitStatus(), 1);

@@ -7,7 +7,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -23,7 +23,7 @@ protected:
         session.request.labelCount = 77;
     }
     std::optional<CountOutcome> count(std::string_view script) {
-        for (KeyEvent key : test::keyScript(script)) platform.keyboardDevice.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         try {
             return runLabelCountEntry(session);
         } catch (const HeadlessKeysExhausted&) {

@@ -9,7 +9,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -22,7 +22,7 @@ protected:
     // Runs the entry screen on the keys; no outcome when the keys ran out first.
     std::optional<EntryOutcome> enter(TextMode mode, std::string_view script) {
         session.options.textMode = mode;
-        for (KeyEvent key : test::keyScript(script)) platform.keyboardDevice.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         try {
             return runLabelEntry(session);
         } catch (const HeadlessKeysExhausted&) {

@@ -10,6 +10,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
 #include "screens/steps.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -62,8 +63,7 @@ TEST_F(PrintRunScreens, EscapeGivesUpTheWaitWithoutPrintingAndKeepsOtherKeys) {
     int answers = 0;
     printer().whileBusy = [&] {
         if (++answers == 2) {
-            platform.keyboardDevice.type("7");
-            platform.keyboardDevice.push(KeyEvent::character(27));
+            test::typeKeys(platform.keyboardDevice, "7<Esc>");
         }
     };
     print(2);
@@ -101,8 +101,7 @@ TEST_F(PrintRunScreens, ALongRunShowsWhichLabelIsPrintingAndAQuickOneNothing) {
 
 TEST_F(PrintRunScreens, EscapeStopsALongRunAfterTheCurrentLabelAndTheRunEndsAsEver) {
     printer().msPerLabel = 50;
-    platform.keyboardDevice.type("X");
-    platform.keyboardDevice.push(KeyEvent::character(27));
+    test::typeKeys(platform.keyboardDevice, "X<Esc>");
     print(999);
     // The keys are looked at from half a second on: after the tenth label.
     Bytes expected;
@@ -120,7 +119,7 @@ TEST_F(PrintRunScreens, EscapeStopsALongRunAfterTheCurrentLabelAndTheRunEndsAsEv
     session.options.withoutBarCodes = true;
     session.request.productCode = "123";
     printer().delivered.clear();
-    platform.keyboardDevice.push(KeyEvent::character(27));
+    test::typeKeys(platform.keyboardDevice, "<Esc>");
     print(999);
     EXPECT_EQ(std::count(printer().delivered.begin(), printer().delivered.end(), '\n'), 10 * 6);
 }

@@ -8,7 +8,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -25,7 +25,7 @@ protected:
     }
     // The outcome, or nothing when the prompt still waits for a key.
     std::optional<CodeEntryOutcome> enter(std::string_view script) {
-        for (KeyEvent key : test::keyScript(script)) platform.keyboardDevice.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         try {
             return runProductCodeEntry(session);
         } catch (const HeadlessKeysExhausted&) {
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"ScannerSendsTwentyCharacters", "ABCDEFGHIJKLMNOPQRST<Enter>", entered, "ABCDEFGHIJKLMNOP",
                  "ABCDEFGHIJKLMNOP", 4},
         CodeCase{"EnterOnEmptyIsIgnored", "<Enter><Enter>7<Enter>", entered, "7", "               7", 0},
-        CodeCase{"SpaceTabAndHighCharactersAreIgnored", "A \t\x7f\x80\xff<^A>B<Enter>", entered, "AB",
+        CodeCase{"SpaceTabAndHighCharactersAreIgnored", "A <Tab>\x7f\x80\xff<^A>B<Enter>", entered, "AB",
                  "              AB", 0},
         CodeCase{"PunctuationIsAccepted", "#!~<Enter>", entered, "#!~", "             #!~", 0},
         CodeCase{"OtherExtendedKeysAreIgnored", "A<Up><Home><F1><Ins>B<Enter>", entered, "AB", "              AB", 0},
@@ -120,7 +120,7 @@ TEST_F(CodePrompt, EscapeWithACodeRedrawsPromptAndBoxButKeepsOtherRows) {
         // While "AB" stands in the field: text elsewhere, a spoilt box corner, then Escape.
         platform.screenDevice.write(12, 5, "kept", normalAttr);
         platform.screenDevice.write(6, 32, "x", normalAttr);
-        platform.keyboardDevice.pushUnlocked(KeyEvent::character(27));
+        platform.keyboardDevice.pushUnlocked(test::oneKey("<Esc>"));
     };
     ASSERT_FALSE(enter("AB"));
     EXPECT_EQ(field(), sixteen);

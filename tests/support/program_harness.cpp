@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "program/program_loop.h"
+#include "tests/support/key_script.h"
 
 namespace tav::test {
 
@@ -66,17 +67,11 @@ void ProgramHarness::run() {
     platform.keyboardDevice.changed.notify_all();
 }
 
-void ProgramHarness::type(std::string_view chars) {
+void ProgramHarness::type(std::string_view script) {
+    const std::vector<KeyEvent> keys = keyScript(script);
     std::lock_guard lock(platform.keyboardDevice.mutex);
     idle_ = false;
-    for (char c : chars) platform.keyboardDevice.pushUnlocked(KeyEvent::character(static_cast<uint8_t>(c)));
-    platform.keyboardDevice.changed.notify_all();
-}
-
-void ProgramHarness::press(KeyEvent key) {
-    std::lock_guard lock(platform.keyboardDevice.mutex);
-    idle_ = false;
-    platform.keyboardDevice.pushUnlocked(key);
+    for (KeyEvent key : keys) platform.keyboardDevice.pushUnlocked(key);
     platform.keyboardDevice.changed.notify_all();
 }
 

@@ -18,11 +18,9 @@ public:
 
     HeadlessPlatform platform;
 
-    void start();                       // start-up runs until the title screen waits
-    void type(std::string_view chars);  // Character keys ("\r" Enter, "\x1b" Escape, "\b" Backspace)
-    void press(KeyEvent key);
-    void pressExtended(uint8_t scanCode) { press(KeyEvent::extended(scanCode)); }
-    void settle();  // until the program waits with no key left, or ended
+    void start();                        // start-up runs until the title screen waits
+    void type(std::string_view script);  // keys in the notation of key_script.h: "123<Enter>"
+    void settle();                       // until the program waits with no key left, or ended
     // start(), a key for the title screen, settle: the main menu is waiting.
     void startAtMainMenu();
 

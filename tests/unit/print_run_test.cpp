@@ -10,6 +10,7 @@
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "tests/support/expected_labels.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -126,8 +127,7 @@ TEST_F(PrintRun, LabelsWithoutBarCodesAreSixLinesAndAreNotChecked) {
 }
 
 TEST_F(PrintRun, AnIllegalCharacterPrintsNothingAndWaitsForOneKey) {
-    platform.keyboardDevice.push(KeyEvent::extended(scan::down));
-    platform.keyboardDevice.push(KeyEvent::character('x'));
+    test::typeKeys(platform.keyboardDevice, "<Down>x");
     request("12#4", "text", 5);
     Step step = printLabelRun(session);
     EXPECT_EQ(step.run, &returnToEntry);
@@ -142,7 +142,7 @@ TEST_F(PrintRun, AnIllegalCharacterPrintsNothingAndWaitsForOneKey) {
 }
 
 TEST_F(PrintRun, ARunAfterARefusedCodeBuildsItsPatternAfresh) {
-    platform.keyboardDevice.push(KeyEvent::character(' '));
+    test::typeKeys(platform.keyboardDevice, " ");
     request("*A@B*", "", 1);
     print();
     request("B", "", 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_platform.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_attributes.h"
 
 namespace tav {
@@ -164,10 +165,10 @@ TEST(Keys, FlushDiscardsTypeAheadAndWaitTakesTheFirst) {
     HeadlessPlatform platform;
     ScreenKit kit(platform);
     kit.flushKeyboard();  // nothing waiting: returns at once
-    platform.keyboardDevice.type("ab");
+    test::typeKeys(platform.keyboardDevice, "ab");
     kit.flushKeyboard();
     EXPECT_FALSE(kit.keyWaiting());
-    platform.keyboardDevice.push(KeyEvent::extended(scan::up));
+    test::typeKeys(platform.keyboardDevice, "<Up>");
     EXPECT_EQ(kit.waitKey(), KeyEvent::extended(scan::up));
     EXPECT_THROW(kit.waitKey(), HeadlessKeysExhausted);
 }
