@@ -5,6 +5,16 @@
 
 namespace tav::escp {
 
+int64_t leftmostDotX(const DotRun& run) {
+    if (run.kind == StrikeKind::text) {
+        for (int c = 0; c < glyphColumns - 1; ++c) {
+            if (glyphColumnPins(run.code, c) != 0) return run.x + c * textDotUnits;
+        }
+        return run.x + (glyphColumns - 1) * textDotUnits;
+    }
+    return run.x;
+}
+
 int64_t rightmostDotX(const DotRun& run) {
     if (run.kind == StrikeKind::text) {
         for (int c = glyphColumns - 1; c > 0; --c) {

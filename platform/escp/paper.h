@@ -101,7 +101,8 @@ private:
 constexpr int firstPin(uint16_t pins) { return pins == 0 ? headPins : headPins - (31 - __builtin_clz(pins)); }
 constexpr int lastPin(uint16_t pins) { return pins == 0 ? 1 : headPins - __builtin_ctz(pins); }
 
-// The centre of the rightmost dot of a run.
+// The centres of the leftmost and the rightmost dot of a run.
+int64_t leftmostDotX(const DotRun& run);
 int64_t rightmostDotX(const DotRun& run);
 
 // Calls dot(x, y) for the centre of every dot of a run, column by column,

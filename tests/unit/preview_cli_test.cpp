@@ -140,6 +140,19 @@ TEST_F(PreviewCli, CheckFailsWhenABarCodeCannotBeRead) {
     EXPECT_EQ(out_, "bar code 1 (page 1): not readable\n1 of 1 bar codes cannot be read\n");
 }
 
+// A quiet zone on the paper too short for a scanner is a warning; the code
+// still reads.
+TEST_F(PreviewCli, CheckWarnsOfAShortQuietZone) {
+    const std::string input = file("LPT1.PRN", oneLabel());
+    EXPECT_EQ(run({"--check", "--left-margin", "0.05", input}), exitDone);
+    EXPECT_EQ(out_, "bar code 1 (page 1): \"1\"\n");
+    EXPECT_EQ(err_,
+              "tavomire-preview: warning: bar code 1 (page 1): the quiet zone left of it is 0.04 inches on the paper, "
+              "less than 10 narrow elements (0.11 inches); a scanner may not find where it begins and ends\n");
+    EXPECT_EQ(run({"--check", input}), exitDone);
+    EXPECT_EQ(err_, "");
+}
+
 struct Refusal {
     const char* name;
     std::string input;  // stream bytes; empty: no input file at all

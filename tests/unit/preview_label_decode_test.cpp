@@ -144,10 +144,10 @@ TEST(PreviewSymbolCheck, ReadsEveryLabelInPrintOrderWithItsPage) {
     const Bytes stream = labelRun("111", "first run", 1, 12) + labelRun("ABC", "", 4, 1) + labelRun("*", "", 1, 1);
     const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), SheetSettings{});
 
-    std::vector<SymbolReading> expected(11, {1, true, "111", {}});
-    expected.push_back({2, true, "111", {}});
-    expected.push_back({2, true, "ABC", {}});
-    expected.push_back({2, false, "", {}});  // a lone start character carries nothing
+    std::vector<SymbolReading> expected(11, {1, true, "111", {}, {}});
+    expected.push_back({2, true, "111", {}, {}});
+    expected.push_back({2, true, "ABC", {}, {}});
+    expected.push_back({2, false, "", {}, {}});  // a lone start character carries nothing
     ASSERT_EQ(readings.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("bar code " + std::to_string(i + 1));
@@ -155,8 +155,87 @@ TEST(PreviewSymbolCheck, ReadsEveryLabelInPrintOrderWithItsPage) {
         EXPECT_EQ(readings[i].readable, expected[i].readable);
         EXPECT_EQ(readings[i].data, expected[i].data);
         EXPECT_EQ(readings[i].offPaper, "");
+        EXPECT_EQ(readings[i].shortQuietZone, "");
     }
 }
+
+// Bars whose dots run together across the middle: a scanner crossing there
+// sees no narrow spaces, though the dots' round ends leave gaps at the top
+// and the bottom, where a decoder of the whole image still finds the code.
+TEST(PreviewSymbolCheck, ReadsOnlyAcrossTheMiddleOfTheBars) {
+    const Bytes stream = labelRun("123", "", 1, 1);
+    struct DotCase {
+        double diameter;  // inches
+        bool readable;
+    };
+    for (const DotCase c : {DotCase{1.0 / 72, true}, DotCase{0.02, true}, DotCase{0.03, false}, DotCase{0.04, false}}) {
+        SCOPED_TRACE("dot diameter " + std::to_string(c.diameter));
+        SheetSettings sheet;
+        sheet.dotDiameter = c.diameter;
+        const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), sheet);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(readings[0].readable, c.readable);
+        EXPECT_EQ(readings[0].data, c.readable ? "123" : "");
+    }
+    SheetSettings large;
+    large.dotDiameter = 0.03;
+    large.pageLength = 2;
+    const std::string png = (std::filesystem::path(testing::TempDir()) / "preview_check_large_dots.png").string();
+    writeOnePng(stream, large, png);
+    EXPECT_EQ(zbarReadPng(png), std::vector<std::string>{"123"});  // from the edges only
+    std::filesystem::remove(png);
+}
+
+// One size-1 symbol "*1*" of five strips, with `beside` printed on the line
+// of its first strip right after its last bar.
+Bytes symbolWithTextBeside(const std::string& beside) {
+    Bytes out{27, 51, 22};
+    const Bytes columns = test::barCodeColumns("*1*", 1);
+    for (int i = 0; i < 5; ++i) {
+        out.insert(out.end(), {27, 42, 1, static_cast<uint8_t>(columns.size()), 0});
+        out.insert(out.end(), columns.begin(), columns.end());
+        if (i == 0) out.insert(out.end(), beside.begin(), beside.end());
+        out.insert(out.end(), {13, 10});
+    }
+    return out;
+}
+
+struct QuietZoneCase {
+    const char* name;
+    Bytes stream;
+    double leftMargin;
+    std::string warning;
+};
+
+void PrintTo(const QuietZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewSymbolQuietZone : public testing::TestWithParam<QuietZoneCase> {};
+
+// The narrowest element of a size-1 symbol is its narrow space, 0.011 inch
+// as printed: its quiet zones must be 0.11 inch.
+TEST_P(PreviewSymbolQuietZone, WarnsOfAShortOneOnThePaper) {
+    const QuietZoneCase& c = GetParam();
+    SheetSettings sheet;
+    sheet.leftMargin = c.leftMargin;
+    const std::vector<SymbolReading> readings = readSymbols(parseStream(c.stream), sheet);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_TRUE(readings[0].readable);  // the check's own raster has white around the symbol
+    EXPECT_EQ(readings[0].shortQuietZone, c.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PreviewSymbolQuietZone,
+    testing::Values(QuietZoneCase{"wide_enough", symbolWithTextBeside("      X"), 0.12, ""},
+                    QuietZoneCase{"paper_edge_left", symbolWithTextBeside(""), 0.1,
+                                  "the quiet zone left of it is 0.09 inches on the paper, less than 10 narrow "
+                                  "elements (0.11 inches)"},
+                    QuietZoneCase{"text_right", symbolWithTextBeside("X"), 0.25,
+                                  "the quiet zone right of it is 0.01 inches on the paper, less than 10 narrow "
+                                  "elements (0.11 inches)"},
+                    QuietZoneCase{"both", symbolWithTextBeside("X"), 0.05,
+                                  "the quiet zones left and right of it are 0.04 and 0.01 inches on the paper, less "
+                                  "than 10 narrow elements (0.11 inches)"}),
+    [](const testing::TestParamInfo<QuietZoneCase>& info) { return std::string(info.param.name); });
 
 // A bit image taller than a page: `strips` full strips, 22/216 inch apart.
 Bytes tallSymbol(int strips) {

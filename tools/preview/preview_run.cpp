@@ -47,13 +47,19 @@ void readPages(InputStream& input, PageStream& pages) {
     pages.finish();
 }
 
-// What --check found, bar code after bar code.
+// What --check found, bar code after bar code; warnings on `err`.
 class CheckReport {
 public:
-    explicit CheckReport(std::ostream& out) : out_(out) {}
+    CheckReport(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void add(const SymbolReading& reading) {
-        out_ << "bar code " << ++count_ << " (page " << reading.page << "): ";
+        const std::string name =
+            "bar code " + std::to_string(++count_) + " (page " + std::to_string(reading.page) + ")";
+        if (!reading.shortQuietZone.empty()) {
+            err_ << messagePrefix << "warning: " << name << ": " << reading.shortQuietZone
+                 << "; a scanner may not find where it begins and ends\n";
+        }
+        out_ << name << ": ";
         if (!reading.offPaper.empty()) {
             out_ << "not on the paper: " << reading.offPaper;
             ++offPaper_;
@@ -75,6 +81,7 @@ public:
 
 private:
     std::ostream& out_;
+    std::ostream& err_;
     size_t count_ = 0, unreadable_ = 0, offPaper_ = 0;
 };
 
@@ -126,7 +133,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         pdfFile.emplace(options.output);
         pdf.emplace(*pdfFile, sheet);
     }
-    CheckReport report(out);
+    CheckReport report(out, err);
     double overhang = 0;
     PageStream pages(sheet, true, [&](const PageView& page) {
         overhang = std::max(overhang, page.overhang(sheet));

@@ -20,6 +20,9 @@ struct SymbolReading {
     bool readable = false;
     std::string data;      // what the decoder read, without start/stop characters
     std::string offPaper;  // how the symbol lies off the paper; empty when it lies on it
+    // A quiet zone on the paper narrower than a scanner needs, in words; empty
+    // when both are wide enough (only the first reading of a symbol says so).
+    std::string shortQuietZone;
 };
 
 // One reading per decoded symbol of the page, or one unreadable reading per
