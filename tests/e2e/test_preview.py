@@ -189,6 +189,16 @@ class Preview(unittest.TestCase):
                 if not sanitized_build():  # AddressSanitizer keeps freed memory for a while
                     self.assertLess(peak_kib, BOUND_KIB)
 
+    def test_a_tall_page_is_written_within_the_bound(self):
+        # A 1000-inch page at 1600 dpi: 1.6 million rows, nearly all blank, 134 MB of PNG.
+        with open(self.stream, "wb") as f:
+            f.write(b"A\r\n")
+        status, stderr, peak_kib = peak_run("--page-length", "1000", "--dpi", "1600", self.stream, self.path("a.png"))
+        self.assertEqual(status, 0, stderr)
+        self.assertGreater(os.path.getsize(self.path("a.png")), 100 * 1000 * 1000)
+        if not sanitized_build():
+            self.assertLess(peak_kib, BOUND_KIB)
+
     def test_a_truncated_stream_names_the_offset_of_its_last_command(self):
         with open(self.stream, "ab") as f:
             f.write(b"\x1b*\x01\x69\x00\xff\xff\xff")

@@ -31,8 +31,9 @@ struct PageView {
 };
 
 // The most ink held at once, in the shapes it may be drawn with
-// (mostInkShapes) and the symbols it may hold: about 2,000 labels of 10
-// characters, 200 of the widest; what a page holds is drawn from it.
+// (mostInkShapes) and the symbols it may hold: a page of about 750 ordinary
+// labels (a 10-character code at size 3 and a text line) or 160 of the
+// widest.  Drawn at 2400 dpi, a page of this much ink takes about 65 MiB.
 inline constexpr size_t mostInkHeld = size_t{1} << 19;
 // Symbols a strip is matched against: those still open beside each other.
 inline constexpr size_t mostSymbolsSideBySide = 1024;
