@@ -1,7 +1,7 @@
 """Label printers for the tests: LPrint started by the test, in a network
 namespace of the test's own with its own port, HOME, spool and state; a
 listener standing in for each printer's socket device; and the printer
-languages that reach it (ZPL, EPL2) decoded back into bitmaps in the tests'
+languages that reach it (ZPL, EPL2, DYMO raster lines) decoded back into bitmaps in the tests'
 own code, so that zbar can read them and the labels can be counted."""
 import ctypes
 import os
@@ -223,6 +223,48 @@ def decode_epl(job):
             line.extend([False] * (x + len(dots) - len(line)))
             line[x:x + len(dots)] = dots
         at = m.end() + width * height
+
+
+# --- DYMO LabelWriter ------------------------------------------------------
+
+# The arguments each ESC command of the LabelWriter takes.
+_DYMO_ARGUMENTS = {b"@": 0, b"Q": 2, b"B": 1, b"L": 2, b"D": 1, b"q": 1, b"d": 1, b"e": 0, b"g": 0, b"h": 0,
+                   b"i": 0, b"c": 0, b"f": 2, b"E": 0, b"G": 0, b"A": 0, b"*": 0, b"y": 1, b"M": 8}
+
+
+def decode_dymo(job):
+    """The labels of a LabelWriter job: (bitmap rows, 1) for every form feed
+    (ESC E); rows come as SYN and ESC D's count of bytes (1 = black) after
+    ESC B's blank bytes, and ESC f 1 n feeds n blank rows."""
+    labels, rows, width, tab, i = [], [], 0, 0, 0
+    while i < len(job):
+        b = job[i:i + 1]
+        if b == b"\x1b":
+            command = job[i + 1:i + 2]
+            if command == b"\x1b":
+                i += 1
+                continue
+            count = _DYMO_ARGUMENTS.get(command)
+            if count is None:
+                raise ValueError("DYMO command ESC %r at %d" % (command, i))
+            args = job[i + 2:i + 2 + count]
+            if command == b"D":
+                width = args[0]
+            elif command == b"B":
+                tab = args[0]
+            elif command == b"f":
+                rows.extend([[]] * args[1])
+            elif command == b"E":
+                labels.append((rows, 1))
+                rows = []
+            i += 2 + count
+        elif b == b"\x16":
+            data = job[i + 1:i + 1 + width]
+            rows.append([False] * (tab * 8) + [bool(byte >> (7 - k) & 1) for byte in data for k in range(8)])
+            i += 1 + width
+        else:
+            i += 1
+    return labels
 
 
 # --- reading bitmaps --------------------------------------------------------

@@ -2,9 +2,10 @@
 """Label printers through IPP, end to end: LPrint started by the test (in a
 network namespace of the test's own), with printers whose device is a
 listener of the test. tavomire-print and the full-screen program send
-rendered pages; what reaches the listener, ZPL or EPL2, is decoded into
+rendered pages; what reaches the listener, ZPL, EPL2 or DYMO raster lines, is decoded into
 bitmaps here, zbar reads the code from every label, the count matches the
-run's, and the bars have one narrow and one wide width in whole dots. A
+run's, and the bars have one narrow and one wide width in whole dots
+(ZPL at 203 and 300 dpi, EPL2, DYMO LabelWriter). A
 label too wide for the media, a media the printer does not have and a
 printer that stops are refused before anything is printed. A private cupsd
 with a queue of CUPS's sample Zebra driver gets rendered pages too, and its
@@ -43,7 +44,11 @@ PRINTERS = {
     "zpl203": ("zpl_4inch-203dpi-dt", lp.decode_zpl, 203),
     "zpl300": ("zpl_4inch-300dpi-dt", lp.decode_zpl, 300),
     "epl203": ("epl2_4inch-203dpi-dt", lp.decode_epl, 203),
+    "dymo": ("dymo_lw-450", lp.decode_dymo, 300),
 }
+# The media of each: a 4 x 1 inch label, a DYMO shipping label (its labels run
+# lengthwise, 2.125 inches across the head).
+MEDIA_OF = {"dymo": "oe_shipping-label_2.125x4in"}
 
 
 def setUpModule():
@@ -88,7 +93,7 @@ class LabelPrinters(unittest.TestCase):
         for printer, (_, _, dpi) in PRINTERS.items():
             with self.subTest(printer=printer):
                 before = len(self.listeners[printer].jobs)
-                r = self.print_tool(printer, "--media", MEDIA, "--count", "3", "AB-12", "$1.95")
+                r = self.print_tool(printer, "--media", MEDIA_OF.get(printer, MEDIA), "--count", "3", "AB-12", "$1.95")
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assert_labels(self.labels_of_next_job(printer, before), "AB-12", 3, dpi)
 
