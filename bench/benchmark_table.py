@@ -2,7 +2,8 @@
 """Prints one markdown table of the benchmark figures from the JSON files
 that scripts/run_benchmarks.sh collects in a folder: print_run_bench.json,
 lookup_bench.json, preview_bench.json (Google Benchmark output),
-terminal_bytes.json, session_memory.json and startup_time.json.
+terminal_bytes.json, session_memory.json and startup_time.json; label_page_bench.json and
+label_printer_run.json where they are.
 
     bench/benchmark_table.py FOLDER [BUILD_DIR]"""
 import json
@@ -69,6 +70,27 @@ def preview_rows(preview):
     return rows
 
 
+def label_printer_rows(folder):
+    """Rendering a label for a printer that takes pages, and a 999-label run to LPrint."""
+    rows = []
+    if os.path.exists(os.path.join(folder, "label_page_bench.json")):
+        render = by_name(load(folder, "label_page_bench.json"))
+        rows.append(("Rendering one label to a PWG raster page (4 x 1 in), 203 / 300 / 600 dpi",
+                     " / ".join("%.3f ms" % ms(render["renderLabel/%d" % dpi]) for dpi in (203, 300, 600)), ""))
+    try:
+        run = load(folder, "label_printer_run.json")
+    except (OSError, ValueError):
+        return rows
+    if "error" in run:
+        rows.append(("999-label run to LPrint (ZPL 203 dpi)", "not run", run["error"]))
+    else:
+        rows.append(("999-label run to LPrint (ZPL 203 dpi), until the printer has printed it",
+                     "%.3f s, %.1f MiB peak" % (run["program_s"], run["program_peak_rss_mib"]),
+                     "lprint submit of the same 999 PWG pages: %.3f s, ratio %.2f (goal: 1.5 or less, under 32 MiB)"
+                     % (run["lprint_submit_s"], run["ratio"])))
+    return rows
+
+
 def terminal_rows(term, figures):
     """The terminal figures of one TERM: a typed character, and the full
     redraws against tmux's description of the same screen (goal: 1.1 times)."""
@@ -132,7 +154,7 @@ def main():
          "%.1f MiB" % (memory["database_run_kib"] / 1024),
          "goal: 16 MiB or less; the search helper beside it: %.1f MiB"
          % (memory["database_run_helper_kib"] / 1024)),
-    ] + preview_rows(preview)
+    ] + preview_rows(preview) + label_printer_rows(folder)
     print("| Benchmark | Measured | Compared with |")
     print("|---|---|---|")
     for name, figure, note in rows:

@@ -9,7 +9,7 @@ build=$(cd "${1:-build}" && pwd)
 out=$(mktemp -d "${TMPDIR:-/tmp}/tavomire-bench-XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
-for bench in print_run_bench lookup_bench preview_bench; do
+for bench in print_run_bench lookup_bench preview_bench label_page_bench; do
     echo "running $bench ..." >&2
     "$build/bench/$bench" --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2
 done
@@ -17,4 +17,5 @@ echo "running the terminal and memory measurements ..." >&2
 python3 "$root/bench/terminal_bytes.py" "$build" > "$out/terminal_bytes.json"
 python3 "$root/bench/session_memory.py" "$build" > "$out/session_memory.json"
 python3 "$root/bench/startup_time.py" "$build" > "$out/startup_time.json"
+python3 "$root/bench/label_printer_run.py" "$build" > "$out/label_printer_run.json" || true
 python3 "$root/bench/benchmark_table.py" "$out" "$build"

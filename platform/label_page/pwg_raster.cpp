@@ -40,7 +40,7 @@ void putName(uint8_t* at, const std::string& name) {
 }
 
 // The packed bytes of one row: 0-127 = the next byte n + 1 times, 129-255 =
-// 257 - n literal bytes follow.
+// 257 - n literal bytes follow (2 to 128).
 void appendRow(std::vector<uint8_t>& out, const uint8_t* row, int length) {
     int i = 0;
     while (i < length) {
@@ -57,7 +57,8 @@ void appendRow(std::vector<uint8_t>& out, const uint8_t* row, int length) {
                !(i + literal + 1 < length && row[i + literal] == row[i + literal + 1])) {
             ++literal;
         }
-        out.push_back(static_cast<uint8_t>(257 - literal));
+        // A single byte is a run of one (0); 129-255 say 128-2 literal bytes.
+        out.push_back(literal == 1 ? 0 : static_cast<uint8_t>(257 - literal));
         out.insert(out.end(), row + i, row + i + literal);
         i += literal;
     }
