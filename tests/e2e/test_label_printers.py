@@ -108,6 +108,15 @@ class LabelPrinters(unittest.TestCase):
         self.assertEqual([lp.zbar_read(rows, self.work) for rows, _ in labels], [["1"], ["1"], ["22"]])
         self.assertEqual([copies for _, copies in labels], [1, 1, 1])
 
+    def test_ipps_reaches_the_printer_over_tls(self):
+        # The certificate is pinned on first use under HOME: one of the test's own.
+        home = tempfile.mkdtemp(prefix="tavomire-home-")
+        before = len(self.listeners["zpl203"].jobs)
+        r = subprocess.run([PRINT, "--printer", self.lprint.uri("zpl203").replace("ipp://", "ipps://"), "--media",
+                            MEDIA, "S-1"], capture_output=True, text=True, timeout=120, env=dict(os.environ, HOME=home))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_labels(self.labels_of_next_job("zpl203", before), "S-1", 1, 203)
+
     def test_refusals_send_nothing(self):
         cases = [
             # A code far too wide for a 2-inch label: exit 2, both sizes in the message.

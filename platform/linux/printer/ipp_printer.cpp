@@ -160,6 +160,9 @@ private:
         return 0;
     }
 
+    // The library's trust rules (client.conf): a trusted issuer, or the
+    // certificate pinned on first use; anything changed, expired or invalid
+    // gets no job.
     void checkCertificate() {
         cups_array_t* credentials = nullptr;
         http_trust_t trust = HTTP_TRUST_UNKNOWN;
