@@ -136,6 +136,13 @@ class LabelPrinters(unittest.TestCase):
                 self.assertIn(words, r.stderr)
         self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before,
                          "a refused run reached the printer")
+        # Rendered pages need a printer that takes jobs: a capture file gets nothing.
+        capture = os.path.join(self.work, "raster.prn")
+        r = subprocess.run([PRINT, "--format", "raster", "-o", capture, "123"], capture_output=True, text=True,
+                           timeout=30)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("go only to cups:QUEUE and ipp:// printers", r.stderr)
+        self.assertFalse(os.path.exists(capture))
 
     def test_a_printer_that_is_stopped_is_refused_with_its_reason(self):
         name = "stopped"

@@ -37,6 +37,12 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     if (!destination_) {
         raisePrinterFault(err::deviceIoError, pos::printerSetting, name_, "this is not a printer destination");
     }
+    const bool takesJobs =
+        destination_->kind == PrinterDestination::Kind::cups || destination_->kind == PrinterDestination::Kind::ipp;
+    if (render_.format == PrinterFormat::raster && !takesJobs) {
+        raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                          "rendered pages (TAVOMIRE_PRINTER_FORMAT=raster) go only to cups:QUEUE and ipp:// printers");
+    }
     const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle)};
     switch (destination_->kind) {
     case PrinterDestination::Kind::path: link_ = openPathPrinter(destination_->path, run); break;
