@@ -7,11 +7,7 @@
 //
 // The steps declared in app/steps.h (openDatabaseAndEnterCode,
 // runProductCodeEntryStep, showFilesNotFound) and these two:
-#include <string>
-#include <string_view>
-
 #include "screens/step.h"
-#include "subsystems/labels/label_options.h"
 
 namespace tav {
 
@@ -27,8 +23,5 @@ bool lookUpAndShowProduct(Session& session);
 
 // The red box "RECORD DOES NOT EXIST"; returns when Escape is pressed.
 void showRecordNotFound(Session& session);
-
-// The label's text line for a trimmed description and a formatted price.
-std::string composeTextLine(TextMode mode, std::string_view description, std::string_view price);
 
 }  // namespace tav
