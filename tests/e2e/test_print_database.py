@@ -9,7 +9,9 @@ a delivery of 1,000 lines. Refused with nothing printed: a missing set (the
 files named), codes that name no product (their lines named, at most 20), a
 product file cut short, a routine that loops (status 1, its cause)."""
 import os
+import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -256,6 +258,21 @@ class PrintDatabase(unittest.TestCase):
                 result = run_print(*args, cwd=self.work)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(message.encode(), result.stderr)
+
+    def test_the_readmes_worked_example_prints_what_the_readme_shows(self):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md"),
+                  encoding="utf-8") as f:
+            text = f.read()
+        section = text[text.index("A worked example on the sample set"):]
+        blocks = re.findall(r"```(?:sh)?\n(.*?)```", section, re.S)
+        cd, make_list, command = blocks[0].strip().splitlines()
+        self.assertEqual(cd, "cd build/examples/qarno")
+        directory = self.sample()
+        subprocess.run(["sh", "-c", make_list], cwd=directory, check=True)
+        self.assertTrue(command.startswith("../../tools/print/tavomire-print "), command)
+        result = run_print(*command.split()[1:], cwd=directory)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.decode("utf-8"), blocks[1])
 
     def test_help_names_the_database_options(self):
         shown = run_print("--help").stdout
