@@ -4,19 +4,12 @@
 // text lines of up to 50 without trailing blanks, no control characters.
 #include <string>
 
-#include "fuzz/fuzz_input.h"
 #include "fuzz/run_list_checks.h"
 #include "tools/print/label_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tav;
-    fuzz::FuzzInput input(data, size);
-    const print::RunDefaults defaults = fuzz::runDefaults(input.byte());
-    const std::string text = input.rest();
-    Code39Table table;
-    table.loadCode39Table();
-    const auto runs = fuzz::readChecked<print::LabelListReader>(text, defaults, table);
-    for (const print::LabelLine& r : runs.value_or(std::vector<print::LabelLine>{})) {
+    for (const print::LabelLine& r : fuzz::checkedRuns<print::LabelListReader>(data, size)) {
         FUZZ_CHECK(!r.code.empty() && r.code.size() <= 50 && r.code.front() != ' ' && r.code.back() != ' ');
         FUZZ_CHECK(r.text.size() <= 50 && (r.text.empty() || r.text.back() != ' '));
         for (const std::string* s : {&r.code, &r.text})

@@ -9,7 +9,6 @@
 // not checked; the list read in pieces of one byte reads the same. The runs
 // come in the list's order, within the limits of counts, sizes and runs, and
 // each makes the label program's bytes without a fault.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +36,15 @@ inline std::string outcome(print::RunListReader& reader) {
     return text;
 }
 
-// The list's runs, checked as above; nothing when the list has problems
-// (their messages checked).
+// The runs of the input's list, checked as above; none when the list has
+// problems (their messages checked).
 template <class Reader>
-std::optional<std::vector<print::LabelLine>> readChecked(const std::string& text, const print::RunDefaults& defaults,
-                                                         const Code39Table& table) {
+std::vector<print::LabelLine> checkedRuns(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    const print::RunDefaults defaults = runDefaults(input.byte());
+    const std::string text = input.rest();
+    Code39Table table;
+    table.loadCode39Table();
     Reader whole(defaults, table), byByte(defaults, table), again(defaults, table);
     whole.feed(text);
     for (size_t i = 0; i < text.size() && byByte.wantsMore(); ++i) byByte.feed(std::string_view(text).substr(i, 1));
@@ -57,7 +60,7 @@ std::optional<std::vector<print::LabelLine>> readChecked(const std::string& text
             FUZZ_CHECK(!line.empty());
             for (const char c : line) FUZZ_CHECK(c >= 0x20 && c < 0x7F);
         }
-        return std::nullopt;
+        return {};
     }
     FUZZ_CHECK(!runs.empty() && runs.size() <= print::mostRuns);
     int line = 0;
