@@ -187,6 +187,7 @@ def delivery_list():
     write(t, "bad_numbers", b"\x00A,0\nA,1000\nA,1.5\nA,1,6\nA, 2\nA,1,1,X\n")
     write(t, "product_lists", b"\x00code,description,price\nA,B,1\n")
     write(t, "product_price", b"\x00A,1\nB,BOLT,1995\nC,1\n")
+    write(t, "product_line", b"\x00A,1\nB,BOLT,19\nC,1\n")
     write(t, "many_problems", b"\x00" + b"A#,0\n" * 30 + b"B," + b"x" * 1100 + b"\n")
 
 

@@ -5,9 +5,11 @@ delivery equal the full-screen database flow's for the same products and
 options (driven in tmux) and those of the independent builder, for
 descriptions only, prices only, both and neither; --dry-run lists the records
 found; one connection for a whole delivery and --start-at over the whole list;
-a delivery of 1,000 lines. Refused with nothing printed: a missing set (the
-files named), codes that name no product (their lines named, at most 20), a
-product file cut short, a routine that loops (status 1, its cause)."""
+a delivery of 1,000 lines; the README's worked example. Refused with nothing
+printed: a product list given as a list of labels or as a delivery (its
+header, or a price), a missing set (the files named), codes that name no
+product (their lines named, at most 20), a product file cut short, a routine
+that loops (status 1, its cause)."""
 import os
 import re
 import shutil
@@ -246,6 +248,27 @@ class PrintDatabase(unittest.TestCase):
                                   r'the code "123": companion routine stopped: no far return within ')
         self.assertEqual(said[1], "tavomire-print: nothing printed")
         self.assertFalse(os.path.exists(self.path("loop.prn")))
+
+    def test_a_product_list_is_refused_as_a_list_of_labels_in_both_forms(self):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
+                               "products.csv"), encoding="utf-8") as f:
+            products = f.read()
+        headerless = products.split("\n", 1)[1]
+        for name, text, options, line, sign in (
+                ("header", products, [], 1, "the header code,description,price"),
+                ("a price", headerless, [], 3, 'the price "1995" in the third field'),
+                ("header", products, ["--database", "."], 1, "the header code,description,price"),
+                ("a price", headerless, ["--database", "."], 1,
+                 'the description "BRASS HINGE 3 INCH" and the price "195" in the second and third fields')):
+            with self.subTest(form=name, options=options):
+                result = run_print(*options, "--from", "-", stdin=text.encode(), cwd=self.sample())
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode().splitlines(), [
+                    "tavomire-print: standard input: line %d: this is a product list (%s): tavomire-mkdb reads "
+                    "product lists and writes product files, and tavomire-print --database prints labels from "
+                    "product files; nothing after this line was read" % (line, sign),
+                    "tavomire-print: nothing printed"])
+                self.assertFalse(os.path.exists(os.path.join(self.sample(), "LPT1.PRN")))
 
     def test_bad_command_lines_are_refused(self):
         for args, message in ((("--database",), "expected [DIR] CODE or --from LIST.csv after --database"),

@@ -74,6 +74,9 @@ TEST_F(DeliveryList, RefusesWhatTheDatabaseFlowWouldNotPrint) {
          "found 4"},
         {"code,description,price\nA,B,1\n", "line 1: this is a product list (the header code,description,price)"},
         {"A,1\nB,BOLT,1995\n", "line 2: this is a product list (the price \"1995\" in the third field)"},
+        {"A,1\nB,BOLT,19\nC,1\n",
+         "line 2: this is a product list (the description \"BOLT\" and the price \"19\" in the "
+         "second and third fields)"},
         {"", "the list holds no codes"},
         {"code,count,size\n", "the list holds its header line but no codes"},
     };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "tools/print/product_list_sign.h"
+
 namespace tav::print {
 
 namespace {
@@ -15,6 +17,11 @@ DeliveryListReader::DeliveryListReader(const RunDefaults& defaults, const Code39
 
 void DeliveryListReader::takeFields(const std::vector<std::string>& fields) {
     if (takenAsHeaderOrProductList(fields)) return;
+    if (const std::string sign = deliveryProductListSign(fields); !sign.empty()) {
+        report(productListMessage(sign));
+        stopReading();
+        return;
+    }
     if (fields.size() > columns.size()) {
         report("expected at most 3 fields (code,count,size; the text line comes from the product), found " +
                std::to_string(fields.size()));

@@ -34,6 +34,14 @@ std::string productListSign(const std::vector<std::string>& fields, bool firstLi
     return {};
 }
 
+std::string deliveryProductListSign(const std::vector<std::string>& fields) {
+    if (fields.size() != 3 || fields[1].empty() || allDigits(fields[1]) || !allDigits(fields[2]) ||
+        fields[2].size() > 8)
+        return {};
+    return "the description " + quotedForMessage(fields[1]) + " and the price " + quotedForMessage(fields[2]) +
+           " in the second and third fields";
+}
+
 std::string productListMessage(const std::string& sign) {
     return "this is a product list (" + sign +
            "): tavomire-mkdb reads product lists and writes product files, and tavomire-print --database prints "

@@ -14,6 +14,10 @@ namespace tav::print {
 // when nothing does. A header counts only as the first line.
 std::string productListSign(const std::vector<std::string>& fields, bool firstLine);
 
+// The same for a line of a delivery list (code,count,size), where a text in
+// the second field followed by digits is a description and a price.
+std::string deliveryProductListSign(const std::vector<std::string>& fields);
+
 // The message for a list so recognised.
 std::string productListMessage(const std::string& sign);
 
