@@ -27,6 +27,8 @@ import re
 import sys
 import tokenize
 
+import tree_check
+
 SOURCE_EXTENSIONS = (".h", ".cpp", ".py", ".sh", ".asm", ".inc", ".cmake", ".md", ".txt", ".csv")
 # A path-looking word: letters, digits, _ . - and slashes, with a slash or an extension.
 WORD = re.compile(r"(?<![\w./$-])((?:[A-Za-z0-9_.-]+/)+[A-Za-z0-9_.-]*)")
@@ -192,17 +194,5 @@ def check(root):
     return problems
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(root)
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"{len(problems)} comment path(s) name nothing", file=sys.stderr)
-        return 1
-    print("every path a comment names exists")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tree_check.run(check, "every path a comment names exists", "comment path(s) name nothing"))

@@ -27,6 +27,8 @@ import os
 import re
 import sys
 
+import tree_check
+
 LAYERS = ["base", "platform", "subsystems", "screens", "program"]
 
 # The headers of the C++ standard library (and the C headers in their C++
@@ -184,17 +186,5 @@ def find_cycle(edges):
     return problems
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(root)
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"{len(problems)} include rule(s) broken", file=sys.stderr)
-        return 1
-    print("include rules hold")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tree_check.run(check, "include rules hold", "include rule(s) broken"))
