@@ -104,14 +104,15 @@ void checkStreamedPages(const uint8_t* data, size_t size, const SheetSettings& s
     });
     PageStream sevenPieces(sheet, [](const PageView&) {});
     try {
-        for (auto [pages, split] : {std::pair<PageStream*, Split>{&growingPieces, growing},
-                                    std::pair<PageStream*, Split>{&sevenPieces, sevens}}) {
-            StreamParser parser(pages->paper());
+        for (const auto& [pages, split] : {std::pair<PageStream*, Split>{&growingPieces, growing},
+                                           std::pair<PageStream*, Split>{&sevenPieces, sevens}}) {
+            PageStream& stream = *pages;
+            StreamParser parser(stream.paper());
             inPieces(data, size, split, [&](std::span<const uint8_t> piece) {
                 parser.feed(piece);
-                pages->advance(parser.headLine());
+                stream.advance(parser.headLine());
             });
-            pages->finish();
+            stream.finish();
         }
     } catch (const InkLimitError&) {
         size_t total = paper.strips().size();
