@@ -4,21 +4,11 @@
 // ends in returnToEntry, which comes back to openDatabaseAndEnterCode, so all
 // files are reloaded after every run. A missing record and a cancelled count
 // go back to the product code prompt without reloading anything.
-//
-// The steps declared in app/steps.h (openDatabaseAndEnterCode,
-// runProductCodeEntryStep, showFilesNotFound) and these two:
-#include <string>
-#include <string_view>
-
-#include "screens/step.h"
-#include "subsystems/labels/label_options.h"
+// The flow's steps are in screens/database/database_steps.h.
 
 namespace tav {
 
 class Session;
-
-Step lookUpProductStep(Session& session);       // lookUpAndShowProduct, then the count or the prompt
-Step databaseLabelCountStep(Session& session);  // the count, then printLabelRun or the prompt
 
 // Finds, checks and shows the product of request.productCode and sets
 // request.textLine. Without such a product it shows showRecordNotFound and
@@ -27,8 +17,5 @@ bool lookUpAndShowProduct(Session& session);
 
 // The red box "RECORD DOES NOT EXIST"; returns when Escape is pressed.
 void showRecordNotFound(Session& session);
-
-// The label's text line for a trimmed description and a formatted price.
-std::string composeTextLine(TextMode mode, std::string_view description, std::string_view price);
 
 }  // namespace tav
