@@ -39,6 +39,7 @@ using tav::fuzz::checkPages;
 void checkPaper(const Paper& paper) {
     int64_t lastY = std::numeric_limits<int64_t>::min();
     uint64_t dotCount = 0;
+    const int64_t rightmost = paper.rightmostDotX();
     for (const DotRun& run : paper.runs()) {
         FUZZ_CHECK(run.count >= 1);
         FUZZ_CHECK(run.pins != 0 && run.pins < 0x200);
@@ -46,7 +47,7 @@ void checkPaper(const Paper& paper) {
         FUZZ_CHECK(run.kind == StrikeKind::graphics ? run.code == 0 : run.count == 1 && run.code >= 32);
         FUZZ_CHECK(run.x >= 0 && run.y >= 0);
         FUZZ_CHECK(run.y >= lastY);
-        FUZZ_CHECK(rightmostDotX(run) <= paper.rightmostDotX());
+        FUZZ_CHECK(rightmostDotX(run) <= rightmost);
         lastY = run.y;
         if (run.kind == StrikeKind::graphics) {
             dotCount += static_cast<uint64_t>(run.count) * std::popcount(run.pins);
@@ -102,14 +103,15 @@ void checkStreamedPages(const uint8_t* data, size_t size, const SheetSettings& s
     });
     PageStream sevenPieces(sheet, [](const PageView&) {});
     try {
-        for (auto [pages, split] : {std::pair<PageStream*, Split>{&growingPieces, growing},
-                                    std::pair<PageStream*, Split>{&sevenPieces, sevens}}) {
-            StreamParser parser(pages->paper());
+        for (const auto& [pages, split] : {std::pair<PageStream*, Split>{&growingPieces, growing},
+                                           std::pair<PageStream*, Split>{&sevenPieces, sevens}}) {
+            PageStream& stream = *pages;
+            StreamParser parser(stream.paper());
             inPieces(data, size, split, [&](std::span<const uint8_t> piece) {
                 parser.feed(piece);
-                pages->advance(parser.headLine());
+                stream.advance(parser.headLine());
             });
-            pages->finish();
+            stream.finish();
         }
     } catch (const InkLimitError&) {
         size_t total = paper.strips().size();

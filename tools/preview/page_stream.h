@@ -75,7 +75,8 @@ private:
     double rightmostInk_ = 0;
 };
 
-// A whole paper through the pipeline at once.
+// A whole paper through the pipeline at once: all of it is held at once, so
+// it raises InkLimitError past mostInkHeld.
 void forEachPage(Paper paper, const SheetSettings& sheet, const PageStream::PageFn& onPage);
 
 }  // namespace tav::preview

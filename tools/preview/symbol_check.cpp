@@ -78,9 +78,9 @@ struct ScanBand {
 };
 
 ScanBand scanBand(const SymbolBox& box, double radius) {
-    ScanBand band{static_cast<double>(box.topDot()) + radius, static_cast<double>(box.bottomDot()) - radius};
-    const double height = std::clamp(band.bottom - band.top, thinnestBand, tallestRead);
-    const double middle = (static_cast<double>(box.topDot()) + static_cast<double>(box.bottomDot())) / 2;
+    const auto top = static_cast<double>(box.topDot()), bottom = static_cast<double>(box.bottomDot());
+    const double height = std::clamp(bottom - top - 2 * radius, thinnestBand, tallestRead);
+    const double middle = (top + bottom) / 2;
     return {middle - height / 2, middle + height / 2};
 }
 
