@@ -1,7 +1,7 @@
 #pragma once
 // The print head's draft font: 10 characters per inch, 9-dot-high glyphs for
 // every printable code page 437 character.  The glyph table is generated once
-// from a public-domain bitmap font (see fontgen/make_draft_font.py).
+// from a public-domain bitmap font (see tools/preview/fontgen/make_draft_font.py).
 #include <array>
 #include <cstdint>
 
