@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ public:
     // Blocks until a key may be waiting (presents the screen first). Used by
     // key loops so that an idle program uses no CPU.
     virtual void waitForInput() = 0;
+    // When the key that pollKey() gave last arrived, on the Clock; nothing
+    // where the keyboard does not know (such a key counts as typed by hand).
+    // A scanner's burst is told from typing by these times.
+    virtual std::optional<double> lastKeyArrivalMs() { return std::nullopt; }
+    // As waitForInput, but returns at the latest when the Clock reaches
+    // deadlineMs. Only asked of a keyboard that gives arrival times.
+    virtual void waitForInputUntil(double deadlineMs) {
+        (void)deadlineMs;
+        waitForInput();
+    }
 };
 
 // The system timer, in milliseconds since an arbitrary start.

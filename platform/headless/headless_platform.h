@@ -25,18 +25,30 @@ struct HeadlessRestart {};
 // script has none left (and no idle handler is set).
 struct HeadlessKeysExhausted {};
 
+class HeadlessClock;
+
+// Keys pushed with push() and type() are typed by hand: they are there at
+// once and have no arrival time. Keys pushed with an arrival time on the
+// clock (typeAt) come when the clock reaches it: waiting for a key moves the
+// clock on to the next one, as a scanner's characters would arrive.
 class HeadlessKeyboard : public Keyboard {
 public:
+    explicit HeadlessKeyboard(HeadlessClock& clock) : clock_(clock) {}
     KeyEvent pollKey() override;
     bool keyWaiting() override;
     void waitForInput() override;
+    std::optional<double> lastKeyArrivalMs() override { return lastArrivalMs_; }
+    void waitForInputUntil(double deadlineMs) override;
 
     void push(KeyEvent key);
     void type(std::string_view characters);  // each byte a Character key
+    // Each byte a Character key arriving gapMs after the one before, the
+    // first at firstMs on the clock.
+    void typeAt(std::string_view characters, double firstMs, double gapMs);
     size_t pending();
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
-    void pushUnlocked(KeyEvent key) { keys_.push_back(key); }
+    void pushUnlocked(KeyEvent key) { keys_.push_back({key, std::nullopt}); }
     // Called by waitForInput when no key is queued. It may block until keys
     // arrive; the default throws HeadlessKeysExhausted.
     std::function<void(std::unique_lock<std::mutex>&)> idleHandler;
@@ -44,7 +56,14 @@ public:
     std::condition_variable changed;
 
 private:
-    std::deque<KeyEvent> keys_;
+    struct QueuedKey {
+        KeyEvent key;
+        std::optional<double> arrivalMs;
+    };
+    bool frontArrivedUnlocked() const;
+    HeadlessClock& clock_;
+    std::deque<QueuedKey> keys_;
+    std::optional<double> lastArrivalMs_;
 };
 
 class HeadlessClock : public Clock {
@@ -152,8 +171,8 @@ public:
     void setFarCaller(FarCaller* caller) { farCallerDevice = caller ? caller : &noRoutine_; }
 
     TextScreen screen_;
-    HeadlessKeyboard keys;
     HeadlessClock clockDevice;
+    HeadlessKeyboard keys{clockDevice};
     HeadlessSpeaker sound;
     HeadlessPrinter printerDevice{clockDevice};
     HeadlessFileSystem fileSystem;

@@ -61,6 +61,8 @@ public:
     // (/proc/self/exe): in the installed libexec folder, or beside it in the
     // build tree. Empty when it is in neither; never looked up on PATH.
     static std::string searchHelperBesideProgram();
+    // The folders it is looked for in, in that order.
+    static std::vector<std::string> searchHelperFolders();
 
 private:
     struct Helper;

@@ -107,6 +107,12 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
     colours_ = std::max(0, tigetnum("colors"));
     cursorShapeCap_ = capability("Ss");
     cursorResetCap_ = capability("Se");
+    // The cleared screen left at the end: the program's own screen on a
+    // terminal that goes back from an alternate one, the only one elsewhere.
+    clearCap_ = capability("clear");
+    if (clearCap_.empty()) clearCap_ = "\x1b[H\x1b[2J";
+    clearCap_.insert(0, capability("sgr0"));  // blank in the terminal's own colours
+    alternateScreen_ = !capability("rmcup").empty();
 
     // Each code's glyph; one the C library would not draw one cell wide
     // becomes a question mark rather than pushing the row out of line.
@@ -188,12 +194,8 @@ void Terminal::buildRestoreBytes() {
     bytes += capability("sgr0");
     bytes += capability("cnorm");
     if (shapeSent_) bytes += cursorResetCap_;
-    const std::string leave = capability("rmcup");
-    if (!leave.empty()) {
-        bytes += leave;
-    } else {
-        bytes += "\r\n";
-    }
+    bytes += clearCap_;
+    bytes += capability("rmcup");
     bytes += windowRestore_;
     terminal_signals::arm(fd_, original_, bytes);
 }
@@ -369,8 +371,10 @@ void Terminal::presentCursor() {
 void Terminal::onResize() {
     // Keys typed at the request to enlarge the terminal are dropped, also
     // those still unread when it has grown.
-    if (tooSmall_) readAvailable();
+    const bool wasTooSmall = tooSmall_;
+    if (wasTooSmall) readAvailable();
     checkSize();
+    if (wasTooSmall && !tooSmall_) keys_.clear();
 }
 
 void Terminal::readInput() {
@@ -398,7 +402,12 @@ void Terminal::readAvailable() {
     }
     keys_.advance(nowMs());
     if (keys_.interruptRequested()) endBy(SIGINT);
-    if (tooSmall_) keys_.clear();
+    if (tooSmall_) {
+        // At the enlarge request only Escape counts: it ends the program
+        // as Ctrl+C does. A lone Escape stays pending until its time is up.
+        while (keys_.keyWaiting())
+            if (keys_.take().isCharacter(key::escape)) endBy(SIGINT);
+    }
 }
 
 void Terminal::waitForActivity(std::optional<double> deadlineMs) {
@@ -433,7 +442,12 @@ void Terminal::release() {
     terminal_signals::disarm();
     if (shapeSent_) writeAll(fd_, cursorResetCap_);
     curs_set(1);
+    // Cleared before leaving an alternate screen (one the terminal may not
+    // really have), and again after it where there is none, so that the
+    // shell's prompt starts at the top of an empty screen.
+    writeAll(fd_, clearCap_);
     endwin();
+    if (!alternateScreen_) writeAll(fd_, clearCap_);
     writeAll(fd_, windowRestore_);
     windowRestore_.clear();
     tcsetattr(fd_, TCSADRAIN, &original_);

@@ -20,6 +20,12 @@ RunProgress::~RunProgress() {
 }
 
 bool RunProgress::stopAfter(int label) {
+    if (label >= session_.run.lastLabel) {
+        // The run is over. An Escape typed while the line showed was meant
+        // for the run: it does not reach the entry screen that follows.
+        if (shown_) session_.kit.takeEscape();
+        return false;
+    }
     const double now = session_.platform.clock().nowMs();
     if (now < nextLookMs_) return false;
     return look(label, now);
@@ -28,13 +34,14 @@ bool RunProgress::stopAfter(int label) {
 bool RunProgress::look(int label, double nowMs) {
     nextLookMs_ = nowMs + lookEveryMs;
     const int last = session_.run.lastLabel;
-    if (label >= last) return false;
     ScreenKit& kit = session_.kit;
     if (kit.takeEscape()) return true;
+    std::string line = "label " + std::to_string(label + 1) + " of " + std::to_string(last);
+    // Escape is offered only where it can still stop the run: during the
+    // last label there is no label after it to leave out.
+    if (label + 1 < last) line += "  --  [Escape] stops the run after this label";
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
-    showCentredLine(kit, progressRow,
-                    "label " + std::to_string(label + 1) + " of " + std::to_string(last) +
-                        "  --  [Escape] stops the run after this label");
+    showCentredLine(kit, progressRow, line);
     shown_ = true;
     return false;
 }
