@@ -27,7 +27,10 @@ bool RunProgress::stopAfter(int label) {
         return false;
     }
     const double now = session_.platform.clock().nowMs();
-    if (now < nextLookMs_) return false;
+    // Before the last label the line is brought up to date at once, so
+    // that it does not go on offering Escape while that label prints.
+    const bool lastIsNext = label + 1 == session_.run.lastLabel;
+    if (now < nextLookMs_ && !(lastIsNext && shown_)) return false;
     return look(label, now);
 }
 
