@@ -50,22 +50,10 @@ void HeadlessKeyboard::push(KeyEvent key) {
     changed.notify_all();
 }
 
-void HeadlessKeyboard::type(std::string_view characters) {
+void HeadlessKeyboard::pushAt(KeyEvent key, double arrivalMs) {
     {
         std::lock_guard lock(mutex);
-        for (char c : characters) keys_.push_back({KeyEvent::character(static_cast<uint8_t>(c)), std::nullopt});
-    }
-    changed.notify_all();
-}
-
-void HeadlessKeyboard::typeAt(std::string_view characters, double firstMs, double gapMs) {
-    {
-        std::lock_guard lock(mutex);
-        double at = firstMs;
-        for (char c : characters) {
-            keys_.push_back({KeyEvent::character(static_cast<uint8_t>(c)), at});
-            at += gapMs;
-        }
+        keys_.push_back({key, arrivalMs});
     }
     changed.notify_all();
 }
@@ -202,6 +190,6 @@ void HeadlessPlatform::NoRoutine::callFar(RealModeMemory&, uint16_t, uint16_t) {
     raiseError(err::illegalFunctionCall, pos::headlessNoRoutine, "no routine engine");
 }
 
-HeadlessPlatform::HeadlessPlatform() : farCallerDevice(&noRoutine_) {}
+HeadlessPlatform::HeadlessPlatform() : farCaller_(&noRoutine_) {}
 
 }  // namespace tav

@@ -27,10 +27,10 @@ struct HeadlessKeysExhausted {};
 
 class HeadlessClock;
 
-// Keys pushed with push() and type() are typed by hand: they are there at
-// once and have no arrival time. Keys pushed with an arrival time on the
-// clock (typeAt) come when the clock reaches it: waiting for a key moves the
-// clock on to the next one, as a scanner's characters would arrive.
+// Keys pushed with push() are typed by hand: they are there at once and have
+// no arrival time. A key pushed with an arrival time on the clock (pushAt)
+// comes when the clock reaches it: waiting for a key moves the clock on to
+// the next one, as a scanner's characters would arrive.
 class HeadlessKeyboard : public Keyboard {
 public:
     explicit HeadlessKeyboard(HeadlessClock& clock) : clock_(clock) {}
@@ -41,10 +41,7 @@ public:
     void waitForInputUntil(double deadlineMs) override;
 
     void push(KeyEvent key);
-    void type(std::string_view characters);  // each byte a Character key
-    // Each byte a Character key arriving gapMs after the one before, the
-    // first at firstMs on the clock.
-    void typeAt(std::string_view characters, double firstMs, double gapMs);
+    void pushAt(KeyEvent key, double arrivalMs);
     size_t pending();
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
@@ -155,35 +152,37 @@ public:
     bool restartFails = false;
 };
 
+// Every device is a public member named for the accessor that returns it,
+// with `Device` added: screen() returns screenDevice, files() filesDevice.
 class HeadlessPlatform : public Platform {
 public:
     HeadlessPlatform();
-    TextScreen& screen() override { return screen_; }
-    Keyboard& keyboard() override { return keys; }
+    TextScreen& screen() override { return screenDevice; }
+    Keyboard& keyboard() override { return keyboardDevice; }
     Clock& clock() override { return clockDevice; }
-    Speaker& speaker() override { return sound; }
+    Speaker& speaker() override { return speakerDevice; }
     PrinterPort& printer() override { return printerDevice; }
-    FileSystem& files() override { return fileSystem; }
-    FarCaller& farCaller() override { return *farCallerDevice; }
+    FileSystem& files() override { return filesDevice; }
+    FarCaller& farCaller() override { return *farCaller_; }
     Process& process() override { return processDevice; }
-    DisplayAnswers display() override { return displayAnswers; }
+    DisplayAnswers display() override { return displayDevice; }
 
-    void setFarCaller(FarCaller* caller) { farCallerDevice = caller ? caller : &noRoutine_; }
+    void setFarCaller(FarCaller* caller) { farCaller_ = caller ? caller : &noRoutine_; }
 
-    TextScreen screen_;
+    TextScreen screenDevice;
     HeadlessClock clockDevice;
-    HeadlessKeyboard keys{clockDevice};
-    HeadlessSpeaker sound;
+    HeadlessKeyboard keyboardDevice{clockDevice};
+    HeadlessSpeaker speakerDevice;
     HeadlessPrinter printerDevice{clockDevice};
-    HeadlessFileSystem fileSystem;
+    HeadlessFileSystem filesDevice;
     HeadlessProcess processDevice;
-    DisplayAnswers displayAnswers;
+    DisplayAnswers displayDevice;  // the answers of the display tests
 
 private:
     struct NoRoutine : FarCaller {
         void callFar(RealModeMemory&, uint16_t, uint16_t) override;
     } noRoutine_;
-    FarCaller* farCallerDevice;
+    FarCaller* farCaller_;
 };
 
 }  // namespace tav
