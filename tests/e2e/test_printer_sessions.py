@@ -32,8 +32,7 @@ def print_again(t, code, count):
     t.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 26), "the cursor on the text field")
     t.send_keys("Enter")
     t.wait_for_text(f.COUNT)
-    t.send_text(str(count))
-    t.send_keys("Enter")
+    t.type_count(count)
 
 
 def quit_from_entry(test, t):
