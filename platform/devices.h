@@ -26,13 +26,9 @@ public:
     // When the key that pollKey() gave last arrived, on the Clock; nothing
     // where the keyboard does not know (such a key counts as typed by hand).
     // A scanner's burst is told from typing by these times.
-    virtual std::optional<double> lastKeyArrivalMs() { return std::nullopt; }
-    // As waitForInput, but returns at the latest when the Clock reaches
-    // deadlineMs. Only asked of a keyboard that gives arrival times.
-    virtual void waitForInputUntil(double deadlineMs) {
-        (void)deadlineMs;
-        waitForInput();
-    }
+    virtual std::optional<double> lastKeyArrivalMs() = 0;
+    // As waitForInput, but returns at the latest when the Clock reaches deadlineMs.
+    virtual void waitForInputUntil(double deadlineMs) = 0;
 };
 
 // The system timer, in milliseconds since an arbitrary start.

@@ -33,7 +33,15 @@ namespace {
 std::string capability(const char* name) {
     char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    return value;
+    // Without its padding ($<50> in vt100's clear): the bytes are written as
+    // they are, not through tputs, and no terminal here needs the delay.
+    std::string bytes = value;
+    for (size_t at = bytes.find("$<"); at != std::string::npos; at = bytes.find("$<", at)) {
+        const size_t end = bytes.find('>', at);
+        if (end == std::string::npos) break;
+        bytes.erase(at, end + 1 - at);
+    }
+    return bytes;
 }
 
 bool isUtf8Locale() {
@@ -422,13 +430,17 @@ void Terminal::sleepUntil(double whenMs) {
     for (;;) {
         const double left = whenMs - nowMs();
         if (left <= 0) return;
-        pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
-        if (p.fd < 0) {
+        // Bytes that come meanwhile are read as they come, so that their
+        // keys keep the time they arrived (a scanner's burst is told by it).
+        pollfd p[2] = {{terminal_signals::wakeFd(), POLLIN, 0}, {active_ ? fd_ : -1, POLLIN, 0}};
+        if (p[0].fd < 0) {
             const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
             nanosleep(&pause, nullptr);
             continue;
         }
-        if (::poll(&p, 1, static_cast<int>(std::ceil(left))) > 0) present();
+        if (::poll(p, 2, static_cast<int>(std::ceil(left))) <= 0) continue;
+        if (p[1].revents) readAvailable();
+        if (p[0].revents) present();
     }
 }
 

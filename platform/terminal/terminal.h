@@ -74,8 +74,8 @@ public:
     // Blocks until the terminal sends something, a resize is signalled or
     // deadlineMs (on nowMs()) comes.
     void waitForActivity(std::optional<double> deadlineMs);
-    // Blocks until whenMs, presenting the screen again after a resize; input
-    // stays queued.
+    // Blocks until whenMs, presenting the screen again after a resize; keys
+    // typed meanwhile are read as they come and stay queued.
     void sleepUntil(double whenMs);
 
     KeyDecoder& keys() { return keys_; }

@@ -74,8 +74,7 @@ void showRecordNotFound(Session& session) {
     kit.drawSingleLineBox(12, 15, 14, 64);
     kit.printAt(13, 16, " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
-    // A scan at the box is one wrong key, with one alert; the rest of a burst
-    // that comes with the Escape is dropped as well.
+    // A scan at the box is one wrong key, with one alert.
     while (!kit.waitKeyDroppingBurst().isCharacter(key::escape)) kit.playAlertSound();
 }
 

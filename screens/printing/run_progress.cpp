@@ -10,6 +10,7 @@ namespace tav {
 namespace {
 constexpr double showAfterMs = 500;
 constexpr double lookEveryMs = 100;
+constexpr double escapeSettleMs = 50;  // longer than the terminal's wait for a lone Escape
 }  // namespace
 
 RunProgress::RunProgress(Session& session)
@@ -22,8 +23,14 @@ RunProgress::~RunProgress() {
 bool RunProgress::stopAfter(int label) {
     if (label >= session_.run.lastLabel) {
         // The run is over. An Escape typed while the line showed was meant
-        // for the run: it does not reach the entry screen that follows.
-        if (shown_) session_.kit.takeEscape();
+        // for the run: it does not reach the entry screen that follows. One
+        // read just now is a key only once no byte has followed it for a
+        // moment, so the run waits that long for it.
+        if (!shown_) return false;
+        Clock& clock = session_.platform.clock();
+        const double until = clock.nowMs() + escapeSettleMs;
+        while (!session_.kit.takeEscape() && clock.nowMs() < until)
+            session_.platform.keyboard().waitForInputUntil(until);
         return false;
     }
     const double now = session_.platform.clock().nowMs();

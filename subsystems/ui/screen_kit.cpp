@@ -204,7 +204,11 @@ std::vector<TimedKey> ScreenKit::waitKeyBurst() {
     return keys;
 }
 
-KeyEvent ScreenKit::waitKeyDroppingBurst() { return waitKeyBurst().front().key; }
+KeyEvent ScreenKit::waitKeyDroppingBurst() {
+    const std::vector<TimedKey> keys = waitKeyBurst();
+    if (!isScannerBurst(keys)) putBack(std::span(keys).subspan(1));  // keys typed quickly, but no scan
+    return keys.front().key;
+}
 
 void ScreenKit::putBack(std::span<const TimedKey> keys) {
     heldKeys_.insert(heldKeys_.begin(), keys.begin(), keys.end());

@@ -98,8 +98,9 @@ public:
     // Waits for a key, then takes the keys that go on its burst, up to and
     // including an Enter (which ends a scan); a key typed by hand comes alone.
     std::vector<TimedKey> waitKeyBurst();
-    // Waits for a key and drops the rest of the burst it came with, so that
-    // a scan that answers "press any key" leaves nothing behind.
+    // Waits for a key and, when it begins a scan (a burst ended by Enter),
+    // drops the rest of it, so that a scan that answers "press any key"
+    // leaves nothing behind. Other keys stay for the next read.
     KeyEvent waitKeyDroppingBurst();
     // Keys taken but not used go back, to be read before any other.
     void putBack(std::span<const TimedKey> keys);

@@ -7,51 +7,25 @@ Escape only where it still stops the run, and an Escape typed during the
 last label stays with the run; the request to enlarge a terminal of 80 x 24
 says how to leave and Escape leaves; every end leaves a cleared screen, also
 on terminals without an alternate screen."""
-import fcntl
 import os
 import signal
 import tempfile
-import threading
 import time
 import unittest
 
 from companion_files import make_companion_set
 from printer_bytes import read_printed
 from test_printer import LONG_CODE, wait_run_over
+from test_printer_sessions import SlowFifoReader
 from tmux_harness import COUNT, ENLARGE, ENTRY, ILLEGAL, MENU, TYPING_PAUSE, TmuxSession
 
 PRODUCTS = "SKU-1001,BRASS HINGE,195\nSKU-1002,STEEL HOOK,250\n4006381333931,PENCIL,99\n"
 
 
-class SlowPrinter:
-    """A printer on a FIFO that takes 1 KB every 40 ms (a label of size 5 in
-    about 0.8 s), through the smallest pipe buffer, until the writer closes."""
-
-    def __init__(self, path):
-        self.path = path
-        os.mkfifo(path)
-        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        fcntl.fcntl(self.fd, fcntl.F_SETPIPE_SZ, 4096)
-        self.data = bytearray()
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        while True:
-            try:
-                chunk = os.read(self.fd, 1024)
-            except BlockingIOError:
-                chunk = None
-            if chunk == b"" and self.data:
-                break
-            if chunk:
-                self.data += chunk
-            time.sleep(0.04)
-        os.close(self.fd)
-
-    def finish(self):
-        self.thread.join(60)
-        return bytes(self.data)
+def slow_printer(path):
+    """A printer on a FIFO that takes 1 KB every 40 ms: a label of size 5 in about 0.8 s."""
+    os.mkfifo(path)
+    return SlowFifoReader(path, pause=0.04)
 
 
 class ScannerPrompts(unittest.TestCase):
@@ -112,8 +86,9 @@ class ScannerPrompts(unittest.TestCase):
         t.send_bytes(b"\n")
 
     def test_cr_and_lf_around_a_slow_run_are_one_enter(self):
-        printer = SlowPrinter(os.path.join(self.work, "printer"))
-        t = self.session(printer=printer.path)
+        fifo = os.path.join(self.work, "printer")
+        printer = slow_printer(fifo)
+        t = self.session(printer=fifo)
         t.reach_count(LONG_CODE, size_key="5")
         self.send_cr_then_lf(t)
         wait_run_over(t, 60)
@@ -140,13 +115,14 @@ class ScannerPrompts(unittest.TestCase):
         self.assertEqual(t.capture().text(8, 26, 50), " " * 50)
 
     def test_the_last_label_offers_no_escape_and_an_escape_then_stays_with_the_run(self):
-        printer = SlowPrinter(os.path.join(self.work, "printer"))
-        t = self.session(printer=printer.path)
+        fifo = os.path.join(self.work, "printer")
+        printer = slow_printer(fifo)
+        t = self.session(printer=fifo)
         t.start_run(LONG_CODE, 4, size_key="5")
         screen = t.wait_until(lambda s: "label 3 of 4" in s.row_text(23), "the progress line", 60)
         self.assertIn("[Escape] stops the run after this label", screen.row_text(23))
         screen = t.wait_until(lambda s: "label 4 of 4" in s.row_text(23), "the last label", 60)
-        self.assertEqual(screen.row_text(23).strip(), "label 4 of 4")
+        self.assertEqual(screen.text(23, 2, 78).strip(), "label 4 of 4")
         t.send_keys("Escape")
         wait_run_over(t, 60)
         self.assertEqual(printer.finish().count(b"\x1b3\x1c"), 4)   # every label: the Escape stopped nothing

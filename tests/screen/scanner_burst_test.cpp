@@ -127,6 +127,16 @@ TEST_F(ScannerAtPrompts, KeysTypedAtTheIllegalCharacterAreOneKeyEach) {
     EXPECT_TRUE(session.kit.pollKey().isCharacter('b'));
 }
 
+TEST_F(ScannerAtPrompts, QuickKeysWithoutAnEnterAreNoScanAndStay) {
+    arrive("ab", scannerGapMs);
+    reportIllegalCharacter(session.kit, '_');
+    EXPECT_TRUE(session.kit.pollKey().isCharacter('b'));
+    const size_t before = alerts();
+    arrive("<Enter>a<Left><Esc>", scannerGapMs);  // keys sent quickly, not a scan: each counts
+    showRecordNotFound(session);
+    EXPECT_EQ(alerts() - before, 3u);
+}
+
 TEST_F(ScannerAtPrompts, AScanAtTheRecordNotFoundBoxIsOneWrongKey) {
     arrive("SKU-9<Enter>", scannerGapMs);
     arrive("<Esc>XY<Enter>", scannerGapMs, 400);  // Escape, with the rest of a burst
