@@ -205,17 +205,18 @@ SandboxedFarCaller::~SandboxedFarCaller() { stopHelper(); }
 
 pid_t SandboxedFarCaller::helperPid() const { return helper_ ? helper_->pid : 0; }
 
-std::vector<std::string> SandboxedFarCaller::searchHelperFolders() {
+std::vector<std::string> SandboxedFarCaller::searchHelperFolders(const std::string& buildFolder) {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
     const std::filesystem::path folder =
         std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
-    return {(folder / TAVOMIRE_HELPER_FROM_BINDIR).lexically_normal().string(), folder.string()};
+    return {(folder / TAVOMIRE_HELPER_FROM_BINDIR).lexically_normal().string(),
+            (folder / buildFolder).lexically_normal().string()};
 }
 
-std::string SandboxedFarCaller::searchHelperBesideProgram() {
-    for (const std::string& folder : searchHelperFolders()) {
+std::string SandboxedFarCaller::searchHelperBesideProgram(const std::string& buildFolder) {
+    for (const std::string& folder : searchHelperFolders(buildFolder)) {
         const std::string candidate = folder + "/" + helperName;
         struct stat file {};
         if (stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && access(candidate.c_str(), X_OK) == 0)
