@@ -211,8 +211,12 @@ std::vector<std::string> SandboxedFarCaller::searchHelperFolders(const std::stri
     if (length <= 0) return {};
     const std::filesystem::path folder =
         std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
-    return {(folder / TAVOMIRE_HELPER_FROM_BINDIR).lexically_normal().string(),
-            (folder / buildFolder).lexically_normal().string()};
+    const auto normal = [&](const std::string& relative) {
+        std::string path = (folder / relative).lexically_normal().string();
+        if (path.size() > 1 && path.back() == '/') path.pop_back();  // "." leaves one
+        return path;
+    };
+    return {normal(TAVOMIRE_HELPER_FROM_BINDIR), normal(buildFolder)};
 }
 
 std::string SandboxedFarCaller::searchHelperBesideProgram(const std::string& buildFolder) {

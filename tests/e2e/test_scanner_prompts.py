@@ -8,6 +8,7 @@ last label stays with the run; the request to enlarge a terminal of 80 x 24
 says how to leave and Escape leaves; every end leaves a cleared screen, also
 on terminals without an alternate screen."""
 import os
+import shutil
 import signal
 import tempfile
 import time
@@ -17,7 +18,8 @@ from companion_files import make_companion_set
 from printer_bytes import read_printed
 from test_printer import LONG_CODE, wait_run_over
 from test_printer_sessions import SlowFifoReader
-from tmux_harness import COUNT, ENLARGE, ENTRY, ILLEGAL, MENU, TYPING_PAUSE, TmuxSession
+import faults_support as f
+from tmux_harness import COUNT, ENLARGE, ENTRY, ILLEGAL, MENU, TYPING_PAUSE, TmuxSession, find_binary
 
 PRODUCTS = "SKU-1001,BRASS HINGE,195\nSKU-1002,STEEL HOOK,250\n4006381333931,PENCIL,99\n"
 
@@ -133,6 +135,27 @@ class ScannerPrompts(unittest.TestCase):
         t.send_keys("Escape")
         t.back_to_main_menu()
         self.assertEqual(t.quit(), 0)
+
+
+class ProgramCopy(unittest.TestCase):
+    def test_a_copy_in_the_product_folder_names_where_the_helper_is_looked_for(self):
+        # What the missing-files screen's words suggest: the program copied
+        # to the product files. It cannot take its search helper along.
+        with tempfile.TemporaryDirectory(prefix="tavomire-copy-") as work:
+            shop = os.path.realpath(os.path.join(work, "shop"))
+            make_companion_set(shop, PRODUCTS)
+            copy = os.path.join(shop, "tavomire")
+            shutil.copy2(find_binary(), copy)
+            with TmuxSession(binary=copy, cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "labels.prn")}) as t:
+                t.reach_database_prompt()
+                t.send_bytes(b"SKU-1001\r")
+                f.wait_error_screen(t, "PROGRAM TERMINATING", 5, timeout=30)
+                self.assertEqual(t.wait_exit(timeout=30), 1)
+                self.assertEqual(t.not_restored(), [])
+                stderr = t.stderr()
+            self.assertIn("the search helper tavomire-search-helper is not installed beside the program; "
+                          "it is looked for in ", stderr)
+            self.assertIn(" or %s: run the program where it was built or installed" % shop, stderr)
 
 
 class WaysOut(unittest.TestCase):
