@@ -147,12 +147,7 @@ class ProgramCopy(unittest.TestCase):
             copy = os.path.join(shop, "tavomire")
             shutil.copy2(find_binary(), copy)
             with TmuxSession(binary=copy, cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "labels.prn")}) as t:
-                t.reach_database_prompt()
-                t.send_bytes(b"SKU-1001\r")
-                f.wait_error_screen(t, "PROGRAM TERMINATING", 5, timeout=30)
-                self.assertEqual(t.wait_exit(timeout=30), 1)
-                self.assertEqual(t.not_restored(), [])
-                stderr = t.stderr()
+                stderr = f.look_up_into_error_5(t, b"SKU-1001")
             self.assertIn("the search helper tavomire-search-helper is not installed beside the program; "
                           "it is looked for in ", stderr)
             self.assertIn(" or %s: run the program where it was built or installed" % shop, stderr)
