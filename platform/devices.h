@@ -4,6 +4,7 @@
 // Every failure is raised as ProgramError with the number of the error table.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -70,6 +71,17 @@ public:
     virtual void endRun() = 0;
     // Releases the printer without delivering what is still collected.
     virtual void abandonRun() = 0;
+    // Of the labels of the last run (each ended by finishLabel), how many the
+    // printer has wholly taken: after endRun all of them; after a fault, as
+    // far as the destination tells (a connection's acknowledged bytes, a
+    // FIFO's read bytes, a serial port's emptied queue, a CUPS job only when
+    // the server accepted it whole). A run that resumes starts at the first
+    // label not counted here, from its first byte.
+    virtual long labelsTaken() const = 0;
+    // While the printer takes nothing, `stopWanted` is asked a few times a
+    // second; true gives the wait up as a printer fault (57). Nothing: waits
+    // end only with the time-out.
+    virtual void watchForStop(std::function<bool()> stopWanted) { (void)stopWanted; }
     // The destination as the user named it, shown in messages.
     virtual std::string destinationName() const = 0;
 

@@ -47,8 +47,11 @@ size_t HeadlessKeyboard::pending() {
     return keys_.size();
 }
 
+long HeadlessPrinter::labelsTaken() const { return runTaken_; }
+
 PrinterPort::Taking HeadlessPrinter::beginRun(std::string_view jobTitle) {
     abandonRun();
+    runLabels_ = runTaken_ = 0;
     if (takingFault_) {
         auto [number, cause] = std::move(*takingFault_);
         takingFault_.reset();
@@ -82,6 +85,7 @@ void HeadlessPrinter::deliver() {
         int number = fault_->second;
         fault_.reset();
         taken = false;
+        runTaken_ = std::max<long>(0, runLabels_ - queuedAtFault);
         raiseError(number, pos::headlessPrinterFault, faultCause_);
     }
     delivered.insert(delivered.end(), pending.begin(), pending.end());
@@ -93,6 +97,7 @@ void HeadlessPrinter::finishLabel() {
     clock_.advance(msPerLabel);
     deliver();
     ++labelsFinished;
+    ++runLabels_;
     if (afterLabel) afterLabel();
 }
 
@@ -100,6 +105,7 @@ void HeadlessPrinter::endRun() {
     requireRun();
     deliver();
     taken = false;
+    runTaken_ = runLabels_;
     ++runsEnded;
 }
 

@@ -307,7 +307,10 @@ TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
     } catch (const HeadlessExit& exit) {
         EXPECT_NE(exit.status, 0);
         // Written to standard error once the terminal is given back.
-        EXPECT_EQ(exit.report.back(), "(LPT1.PRN: the printer took no byte for 20 seconds)");
+        ASSERT_GE(exit.report.size(), 2u);
+        EXPECT_EQ(exit.report[exit.report.size() - 2], "(LPT1.PRN: the printer took no byte for 20 seconds)");
+        // and how far the run got, for whoever prints the rest
+        EXPECT_EQ(exit.report.back(), "printed 0 of 2 labels of 123");
     }
     EXPECT_EQ(waits, 0);  // no printer check
     EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
