@@ -153,6 +153,15 @@ public:
     // Runs the program's own executable afresh in place of this one. Returns
     // only by raising error 53 when that cannot be done.
     [[noreturn]] virtual void restartProgram() = 0;
+    // While a print run holds them, the first signal that would end the
+    // program (INT, TERM, HUP, QUIT, ...) only asks the run to end after its
+    // label; a second one ends the program at once, as one does when nothing
+    // holds them.
+    virtual void holdEndingSignals(bool hold) { (void)hold; }
+    virtual bool endingSignalHeld() { return false; }
+    // Ends the program by the signal held, the terminal given back, after
+    // writing the report lines to standard error.
+    [[noreturn]] virtual void endByHeldSignal(const std::vector<std::string>& report) { endProgram(1, report); }
     // The last byte of the conventional memory the program may use.
     virtual uint32_t availableMemoryTop() = 0;
 };

@@ -26,9 +26,7 @@ Step errorTrap(Session& session, const ProgramError& failure) {
     report.push_back(std::string("(") + failure.what() + ")");
     // A run the printer ended: how far it got, for whoever prints the rest.
     if (session.run.active && (failure.errorNumber == err::deviceTimeout || failure.errorNumber == err::diskFull)) {
-        report.push_back("printed " + std::to_string(session.run.currentLabel - 1) + " of " +
-                         std::to_string(session.run.labels.labelCount) + " labels of " +
-                         session.run.labels.humanReadableLine);
+        report.push_back(printedReport(session.run, session.run.currentLabel - 1));
     }
     session.platform.process().endProgram(1, report);
     return {};

@@ -30,6 +30,18 @@ Step printLabelRun(Session& session) {
 
 namespace {
 
+// Holds the signals that end the program for the life of a run.
+class HeldEndingSignals {
+public:
+    explicit HeldEndingSignals(Process& process) : process_(process) { process_.holdEndingSignals(true); }
+    ~HeldEndingSignals() { process_.holdEndingSignals(false); }
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+private:
+    Process& process_;
+};
+
 // Prints run.currentLabel to run.lastLabel as one printer session: taken at
 // the start (waiting while another run holds the printer), released when
 // everything is delivered. The printer channel has no line width of its own:
@@ -40,11 +52,16 @@ namespace {
 Step printLabels(Session& session) {
     PrintRunState& run = session.run;
     PrinterPort& printer = session.platform.printer();
+    Process& process = session.platform.process();
     // Escape gives up a wait on a printer that takes nothing.
     printer.watchForStop([&kit = session.kit] { return kit.takeEscape(); });
+    // A signal that ends the program lets the label and the closing command
+    // finish first, so the printer is never left inside a command.
+    const HeldEndingSignals hold(process);
     const int first = run.currentLabel;
     try {
         if (!takePrinterForRun(session)) {
+            if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, first - 1)});
             run.active = false;
             return {returnToEntry, stepReturnToEntry};
         }
@@ -54,14 +71,16 @@ Step printLabels(Session& session) {
             if (run.currentLabel == 1) printer.send(bytes.leading);
             printer.send(bytes.label);
             printer.finishLabel();
-            if (progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
+            if (process.endingSignalHeld() || progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
         }
         printer.send(bytes.closing);
         printer.endRun();
     } catch (const ProgramError&) {
         run.currentLabel = first + static_cast<int>(printer.labelsTaken());
+        if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, run.currentLabel - 1)});
         throw;
     }
+    if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, run.lastLabel)});
     run.active = false;
     return {returnToEntry, stepReturnToEntry};
 }

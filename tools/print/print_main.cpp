@@ -221,6 +221,8 @@ int run(int argc, char** argv) {
 
     stopOnSignals();
     LinuxPrinterPort printer(destination, timeoutSeconds);
+    // Ctrl+C also gives up a wait on a printer that takes nothing.
+    printer.watchForStop([] { return stopSignal != 0; });
     Watcher watcher(!options.quiet && isatty(STDERR_FILENO), options.quiet, printer.destinationName());
     PrintJob::Ending ending;
     try {
@@ -231,6 +233,14 @@ int run(int argc, char** argv) {
         return failed;
     }
     watcher.clearLine();
+    if (const auto job = printer.deliveredJob()) {
+        // As lp says it; and a job that will not print until the queue is started.
+        if (!options.quiet && !print("request id is " + job->queue + "-" + std::to_string(job->id) + " (1 file(s))\n"))
+            return failed;
+        if (job->queueStopped)
+            say("the job waits on a stopped queue: it prints when the queue is started (cupsenable " + job->queue +
+                ")");
+    }
     if (ending == PrintJob::Ending::notTaken) {
         say("stopped while " + printer.destinationName() + " was printing another run; nothing printed");
         return failed;

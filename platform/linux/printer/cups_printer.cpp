@@ -121,7 +121,11 @@ public:
         ipp_t* answer = cups_.cupsGetResponse(http_, resource_.c_str());
         const ipp_status_t status = cups_.cupsLastError();
         if (answer) cups_.ippDelete(answer);
-        if (!answer || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (!answer) {
+            failWaiting(err::deviceIoError, pos::printerJob,
+                        "the connection to the CUPS server broke before it answered the job");
+        }
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
             failWaiting(err::deviceIoError, pos::printerJob, "the job was not accepted: " + lastWords("no answer"));
         }
         delivered_ = true;
