@@ -53,8 +53,9 @@ Step printLabels(Session& session) {
     PrintRunState& run = session.run;
     PrinterPort& printer = session.platform.printer();
     Process& process = session.platform.process();
-    // Escape gives up a wait on a printer that takes nothing.
-    printer.watchForStop([&kit = session.kit] { return kit.takeEscape(); });
+    // Escape gives up a wait on a printer that takes nothing, and so does a
+    // signal that ends the program.
+    printer.watchForStop([&kit = session.kit, &process] { return process.endingSignalHeld() || kit.takeEscape(); });
     // A signal that ends the program lets the label and the closing command
     // finish first, so the printer is never left inside a command.
     const HeldEndingSignals hold(process);

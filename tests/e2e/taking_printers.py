@@ -5,7 +5,8 @@ of its bytes.
     ResettingListener(limit)   a network printer that reads `limit` bytes, then
                                resets the connection; the bytes its kernel had
                                acknowledged count as taken (they are read with
-                               MSG_PEEK, which opens no window)
+                               MSG_PEEK, which opens no window); later
+                               connections it reads whole
     SilentListener()           accepts and never reads; what its kernel holds
                                counts as taken
     PtyPrinter(limit)          a serial printer on a pty that reads `limit`
@@ -53,6 +54,7 @@ class ResettingListener:
         self.port = self.server.getsockname()[1]
         self.limit = limit
         self.taken = None
+        self.later = []
         self.done = threading.Event()
         threading.Thread(target=self.run, daemon=True).start()
 
@@ -67,12 +69,28 @@ class ResettingListener:
         time.sleep(0.3)                  # the window fills; nothing more is on its way
         self.taken = bytes(data) + _peek_all(connection)
         _reset(connection)
-        self.server.close()
         self.done.set()
+        # Later connections (Retry) are taken whole.
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            data = bytearray()
+            while True:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+            connection.close()
+            self.later.append(bytes(data))
 
     def wait(self):
         self.done.wait(60)
         return self.taken
+
+    def close(self):
+        self.server.close()
 
 
 class SilentListener:

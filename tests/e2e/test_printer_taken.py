@@ -19,7 +19,9 @@ from printer_bytes import SPACING_SIXTH, FifoPrinter, bar_coded_label, framed
 from taking_printers import PtyPrinter, ResettingListener, ResettingProxy, SilentListener, SilentServer
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
-from test_printer_sessions import Listener
+from test_printer import wait_run_over
+from test_printer_sessions import Listener, SlowFifoReader, quit_from_entry, wait_cause
+from tmux_harness import TmuxSession
 
 CODE, SIZE = "123", 5
 
@@ -40,7 +42,7 @@ def reported(stderr):
     return int(found.group(1)), int(found.group(3))
 
 
-class Taken(unittest.TestCase):
+class TakenCase(unittest.TestCase):
     def assert_whole_once(self, labels, taken, printed, resumed=b""):
         """`taken`: what the failed attempt left with the printer; `printed`:
         the count it reported; `resumed`: what the attempt from printed + 1 sent."""
@@ -65,10 +67,13 @@ class Taken(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return printer.wait_connections(1)[0]
 
+
+class Taken(TakenCase):
     def test_a_network_printer_that_resets_or_never_reads(self):
         count = 300
         labels = pieces(count)
         printer = ResettingListener(limit=len(labels[0]) * 5 + 700)
+        self.addCleanup(printer.close)
         result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "-p", "socket://127.0.0.1:%d" % printer.port)
         taken = printer.wait()
         self.assertEqual(result.returncode, 1)
@@ -116,6 +121,50 @@ class Taken(unittest.TestCase):
         self.assertIn("the serial line was hung up", result.stderr.decode())
         printed, _ = reported(result.stderr)
         self.assert_whole_once(labels, taken, printed, self.resume(printed, count))
+
+
+class FullScreen(TakenCase):
+    def test_a_reset_is_the_printer_check_and_retry_prints_the_rest_once(self):
+        count = 300
+        labels = pieces(count)
+        printer = ResettingListener(limit=len(labels[0]) * 5 + 700)
+        self.addCleanup(printer.close)
+        env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
+        with TmuxSession(env=env) as t:
+            t.start_run(CODE, count, size_key=str(SIZE))
+            cause = wait_cause(t, "part of a label may have printed")
+            self.assertIn("the printer reset the connection", cause)
+            taken = printer.wait()
+            t.send_keys("r")
+            wait_run_over(t)
+            quit_from_entry(self, t)
+        resumed = printer.later[0]
+        printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
+        self.assertLess(printed, count)
+        self.assert_whole_once(labels, taken, printed, resumed)
+
+    def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):
+        label = pieces(1)[0][:-len(SPACING_SIXTH)]
+        with tempfile.TemporaryDirectory() as work:
+            fifo = os.path.join(work, "printer")
+            os.mkfifo(fifo)
+            reader = SlowFifoReader(fifo)
+            env = {"TAVOMIRE_PRINTER": fifo, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
+            with TmuxSession(env=env, capture_stderr=True) as t:
+                t.start_run(CODE, 999, size_key=str(SIZE))
+                end = time.time() + 30
+                while len(reader.data) < 3 * len(label) + 700 and time.time() < end:
+                    time.sleep(0.01)
+                t.send_keys("C-c")
+                status = t.wait_exit(timeout=30)
+                self.assertEqual(t.not_restored(), [])
+                report = t.stderr()
+            data = reader.finish()
+        self.assertNotEqual(status, 0)
+        printed = (len(data) - len(SPACING_SIXTH)) // len(label)
+        self.assertGreaterEqual(printed, 4)
+        self.assertEqual(data, label * printed + SPACING_SIXTH, "whole labels and the closing command")
+        self.assertIn("printed %d of 999 labels of %s" % (printed, CODE), report)
 
 
 class TakenByCups(unittest.TestCase):
