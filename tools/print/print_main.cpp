@@ -49,8 +49,16 @@ bool print(const std::string& text) {
     return false;
 }
 
-// Text of code page 437 in quotes, in UTF-8 (it holds no control characters).
-std::string quoted437(std::string_view text) { return "\"" + cp437::toUtf8(text) + "\""; }
+// Text of code page 437 in quotes, in UTF-8 (it holds no control
+// characters); a quote or a backslash in it is written with a backslash.
+std::string quoted437(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : cp437::toUtf8(text)) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 std::string labels(long n) { return std::to_string(n) + (n == 1 ? " label" : " labels"); }
 

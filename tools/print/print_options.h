@@ -4,6 +4,7 @@
 //   tavomire-print [OPTIONS] --from LIST.csv
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/print/label_line.h"
@@ -29,6 +30,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+// The printer that -o - and -p - name.
+inline constexpr std::string_view standardOutput = "/dev/stdout";
 
 extern const char* const usageText;
 

@@ -99,6 +99,7 @@ public:
         const http_status_t sending = cups_.cupsSendRequest(http_, request, resource_.c_str(), CUPS_LENGTH_VARIABLE);
         cups_.ippDelete(request);
         if (sending != HTTP_STATUS_CONTINUE) failRequest(cups_.cupsLastError(), "the queue takes no document");
+        sending_ = true;
     }
 
     void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
@@ -120,6 +121,7 @@ public:
         lastProgress_ = PrinterClock::now();
         ipp_t* answer = cups_.cupsGetResponse(http_, resource_.c_str());
         const ipp_status_t status = cups_.cupsLastError();
+        if (answer) sending_ = false;
         if (answer) cups_.ippDelete(answer);
         if (!answer) {
             failWaiting(err::deviceIoError, pos::printerJob,
@@ -198,8 +200,10 @@ private:
 
     void cancelJob() {
         waitAside();
-        if (cups_.cupsCancelJob2(http_, queue_.c_str(), job_, 0) == IPP_STATUS_OK) return;
-        // The connection broke: once more over a new one, where the server still answers.
+        // A document still being sent holds the connection, and a broken one
+        // holds nothing: a new connection carries the request (the server
+        // drops a document cut short).
+        if (!sending_ && cups_.cupsCancelJob2(http_, queue_.c_str(), job_, 0) == IPP_STATUS_OK) return;
         const int ms = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(asideUntil_ - PrinterClock::now()).count());
         if (ms > 0 && cups_.httpReconnect2(http_, ms, nullptr) == 0)
@@ -228,6 +232,7 @@ private:
     int job_ = 0;
     uint64_t written_ = 0;
     bool delivered_ = false;
+    bool sending_ = false;  // the document's request is open on the connection
     bool timedOut_ = false, stopped_ = false;
     bool aside_ = false;  // a call after the run's own: cancelling, asking the queue's state
     PrinterClock::time_point asideUntil_;
