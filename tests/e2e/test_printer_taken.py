@@ -9,7 +9,9 @@ each: the count reported, and that what the first attempt left with the
 printer and what --start-at sends hold every label whole, once, in order."""
 import os
 import re
+import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -233,6 +235,44 @@ class TakenByCups(unittest.TestCase):
             self.cups.admin("cupsenable", QUEUE)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("the job waits on a stopped queue", result.stderr.decode())
+
+
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root for a name server of its own")
+class NameLookup(unittest.TestCase):
+    """A name server that never answers (a UDP socket on 127.0.0.2 that reads
+    nothing), made the program's own in a mount namespace of its own."""
+
+    def setUp(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.server.bind(("127.0.0.2", 53))
+        self.addCleanup(self.server.close)
+        work = tempfile.mkdtemp(prefix="tavomire-resolv-")
+        self.addCleanup(shutil.rmtree, work, True)
+        self.resolv = os.path.join(work, "resolv.conf")
+        with open(self.resolv, "w") as out:
+            out.write("nameserver 127.0.0.2\noptions timeout:30 attempts:1\n")
+
+    def start(self, *args, env=None):
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+        environment.update(env or {})
+        return subprocess.Popen(["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/resolv.conf && exec "$@"',
+                                 self.resolv, PRINT, CODE, *args], env=environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def test_a_lookup_is_bounded_by_the_time_out_and_stopped_by_ctrl_c(self):
+        for args, env in ((("-p", "socket://printer.example:9100"), None),
+                          (("-p", "cups:" + QUEUE), {"CUPS_SERVER": "printer.example:631"})):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                _, stderr = self.start("--timeout", "1", *args, env=env).communicate(timeout=30)
+                self.assertLess(time.monotonic() - started, 10)
+                self.assertIn("the name server gave no answer for 1 second; nothing printed", stderr.decode())
+        process = self.start("--timeout", "0", "-p", "socket://printer.example:9100")
+        time.sleep(1.5)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=15)
+        self.assertEqual(process.returncode, 1)
+        self.assertIn("the wait for the printer was stopped; nothing printed", stderr.decode())
 
 
 class CupsEndedMidRun(unittest.TestCase):

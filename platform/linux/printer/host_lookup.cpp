@@ -28,6 +28,13 @@ struct Lookup {
 }  // namespace
 
 AddressList lookUpHost(const std::string& host, uint16_t port, const PrinterRun& run) {
+    // An address written as a number needs no name server.
+    addrinfo numeric{};
+    numeric.ai_socktype = SOCK_STREAM;
+    numeric.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &numeric, &found) == 0) return AddressList(found);
+
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host, service = std::to_string(port)] {
         addrinfo hints{};
