@@ -109,6 +109,25 @@ TEST_F(PrinterCheck, FailureInTheThirdOfFiveLabelsThenRetryPrintsThreeToFive) {
     EXPECT_EQ(printed(), (slice(reference, 0, 2 * label + 100) + slice(reference, 2 * label, reference.size())));
 }
 
+TEST_F(PrinterCheck, RetryResumesAtTheFirstLabelThePrinterHadNotWhollyTaken) {
+    // The fault comes in label 4 while labels 2 and 3 still wait in the
+    // printer's queue: only label 1 is printed, and Retry starts at label 2.
+    request("AB", 5);
+    const Bytes reference = uninterrupted("AB", 5);
+    const size_t label = (reference.size() - 2) / 5;
+    platform.printerDevice.armFault(3 * label + 10, err::deviceIoError);
+    platform.printerDevice.queuedAtFault = 2;
+    int labelAtCheck = 0;
+    onWait = [&] {
+        labelAtCheck = session.run.currentLabel;
+        platform.printerDevice.queuedAtFault = 0;
+    };
+    answers = {KeyEvent::character('R')};
+    print();
+    EXPECT_EQ(labelAtCheck, 2);
+    EXPECT_EQ(printed(), (slice(reference, 0, 3 * label + 10) + slice(reference, label, reference.size())));
+}
+
 TEST_F(PrinterCheck, ThePrinterMayFailAgainAfterRetry) {
     request("AB", 3);
     const Bytes reference = uninterrupted("AB", 3);
