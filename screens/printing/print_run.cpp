@@ -45,10 +45,10 @@ private:
 // Prints run.currentLabel to run.lastLabel as one printer session: taken at
 // the start (waiting while another run holds the printer), released when
 // everything is delivered. The printer channel has no line width of its own:
-// nothing is ever inserted into the stream, however long a strip is. At a fault, run.currentLabel
-// becomes the first label the printer has not wholly taken (which may be
-// before the one that was being sent), and Retry re-enters here at that
-// label, from its first byte, in a session of its own.
+// nothing is ever inserted into the stream, however long a strip is. At a
+// fault, run.currentLabel becomes the first label the printer has not wholly
+// taken (which may be before the one that was being sent), and Retry
+// re-enters here at that label, from its first byte, in a session of its own.
 Step printLabels(Session& session) {
     PrintRunState& run = session.run;
     PrinterPort& printer = session.platform.printer();
