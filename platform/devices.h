@@ -109,6 +109,8 @@ public:
     virtual ~FileSystem() = default;
     // Opens for reading and writing, creating an empty file when none exists.
     virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name) = 0;
+    // Opens for reading only; a missing file is error 53, never created.
+    virtual std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) = 0;
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
 };
 

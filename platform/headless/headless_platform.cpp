@@ -154,13 +154,21 @@ std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFile(const std::string
     return std::make_unique<MemoryRecordFile>(files[name]);
 }
 
-std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
+std::vector<uint8_t>& HeadlessFileSystem::existingFile(const std::string& name) {
     opened.push_back(name);
     if (auto e = openErrors.find(name); e != openErrors.end())
         raiseError(e->second, pos::headlessInputFileOpen, "cannot open " + name);
     auto f = files.find(name);
     if (f == files.end()) raiseError(err::fileNotFound, pos::headlessInputFileMissing, name + " not found");
-    return std::make_unique<MemoryInputFile>(f->second);
+    return f->second;
+}
+
+std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFileForReading(const std::string& name) {
+    return std::make_unique<MemoryRecordFile>(existingFile(name));
+}
+
+std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
+    return std::make_unique<MemoryInputFile>(existingFile(name));
 }
 
 void HeadlessProcess::restartProgram() {

@@ -120,11 +120,16 @@ private:
 class HeadlessFileSystem : public FileSystem {
 public:
     std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
+    std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) override;
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
 
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<std::string, int> openErrors;  // name -> error number raised on open
     std::vector<std::string> opened;        // every open, in order
+
+private:
+    // The bytes of a file that must exist, its open recorded.
+    std::vector<uint8_t>& existingFile(const std::string& name);
 };
 
 class HeadlessProcess : public Process {

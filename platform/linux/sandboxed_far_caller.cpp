@@ -204,14 +204,14 @@ SandboxedFarCaller::~SandboxedFarCaller() { stopHelper(); }
 
 pid_t SandboxedFarCaller::helperPid() const { return helper_ ? helper_->pid : 0; }
 
-std::string SandboxedFarCaller::searchHelperBesideProgram() {
+std::string SandboxedFarCaller::searchHelperBesideProgram(const std::string& buildFolder) {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
     const std::string executable(path, static_cast<size_t>(length));
     const std::string folder = executable.substr(0, executable.rfind('/'));
     for (const std::string& candidate :
-         {folder + "/" TAVOMIRE_HELPER_FROM_BINDIR "/" + helperName, folder + "/" + helperName}) {
+         {folder + "/" TAVOMIRE_HELPER_FROM_BINDIR "/" + helperName, folder + "/" + buildFolder + "/" + helperName}) {
         struct stat file {};
         if (stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
