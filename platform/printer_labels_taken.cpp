@@ -10,12 +10,12 @@ uint64_t bytesTakenOf(uint64_t written, long long queued) {
     return waiting >= written ? 0 : written - waiting;
 }
 
-LabelsTaken::Count LabelsTaken::count(uint64_t bytesTaken) const {
+LabelsTaken::Count LabelsTaken::count(uint64_t bytesTaken, uint64_t bytesReached) const {
     const auto past = std::upper_bound(ends_.begin(), ends_.end(), bytesTaken);
     Count c;
     c.whole = static_cast<long>(past - ends_.begin());
     const uint64_t wholeEnd = c.whole > 0 ? ends_[static_cast<size_t>(c.whole - 1)] : 0;
-    c.partOfNext = bytesTaken > wholeEnd;
+    c.partOfNext = std::max(bytesTaken, bytesReached) > wholeEnd;
     return c;
 }
 

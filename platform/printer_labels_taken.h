@@ -26,7 +26,10 @@ public:
         long whole = 0;           // labels taken from their first byte to their last
         bool partOfNext = false;  // some bytes of the label after them were taken as well
     };
-    Count count(uint64_t bytesTaken) const;
+    // `bytesTaken` known to be taken, and `bytesReached` that may have
+    // reached the printer (no fewer).
+    Count count(uint64_t bytesTaken) const { return count(bytesTaken, bytesTaken); }
+    Count count(uint64_t bytesTaken, uint64_t bytesReached) const;
     // The byte at which the last label wholly within `bytes` ends (0: none).
     uint64_t wholeLabelsWithin(uint64_t bytes) const;
 

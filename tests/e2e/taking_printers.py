@@ -9,6 +9,7 @@ of its bytes.
                                connections it reads whole
     SilentListener()           accepts and never reads; what its kernel holds
                                counts as taken
+    SlowListener()             reads 2 KB every 20 ms, everything it is sent
     PtyPrinter(limit)          a serial printer on a pty that reads `limit`
                                bytes, stops the line with XOFF, takes what is
                                on its way and hangs up
@@ -41,6 +42,16 @@ def _peek_all(connection):
         return connection.recv(1 << 24, socket.MSG_PEEK | socket.MSG_DONTWAIT)
     except (BlockingIOError, OSError):
         return b""
+
+
+def _close_listening(server):
+    """Closes a listening socket so that a thread blocked in accept() on it
+    wakes up rather than taking a later socket's connections."""
+    try:
+        server.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    server.close()
 
 
 def _reset(connection):
@@ -89,8 +100,14 @@ class ResettingListener:
         self.done.wait(60)
         return self.taken
 
+    def wait_later(self, count, timeout=30):
+        end = time.time() + timeout
+        while len(self.later) < count and time.time() < end:
+            time.sleep(0.02)
+        return list(self.later)
+
     def close(self):
-        self.server.close()
+        _close_listening(self.server)
 
 
 class SilentListener:
@@ -110,6 +127,33 @@ class SilentListener:
             self.connection.close()
         self.server.close()
         return data
+
+
+class SlowListener:
+    def __init__(self):
+        self.server = _listening_socket()
+        self.port = self.server.getsockname()[1]
+        self.data = None
+        self.done = threading.Event()
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def run(self):
+        connection, _ = self.server.accept()
+        data = bytearray()
+        while True:
+            chunk = connection.recv(2048)
+            if not chunk:
+                break
+            data += chunk
+            time.sleep(0.02)
+        connection.close()
+        self.server.close()
+        self.data = bytes(data)
+        self.done.set()
+
+    def wait(self):
+        self.done.wait(60)
+        return self.data
 
 
 class PtyPrinter:
@@ -216,7 +260,7 @@ class ResettingProxy:
 
     def close(self):
         self.stopping = True
-        self.server.close()
+        _close_listening(self.server)
 
 
 class SilentServer:
@@ -244,6 +288,6 @@ class SilentServer:
             pass
 
     def close(self):
-        self.server.close()
+        _close_listening(self.server)
         for c in self.held:
             c.close()

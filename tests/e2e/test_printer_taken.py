@@ -18,12 +18,13 @@ import time
 import unittest
 
 from printer_bytes import SPACING_SIXTH, FifoPrinter, bar_coded_label, framed
-from taking_printers import PtyPrinter, ResettingListener, ResettingProxy, SilentListener, SilentServer
+from taking_printers import (PtyPrinter, ResettingListener, ResettingProxy, SilentListener, SilentServer,
+                             SlowListener)
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
 from test_printer import wait_run_over
-from test_printer_sessions import Listener, SlowFifoReader, quit_from_entry, wait_cause
-from tmux_harness import TmuxSession
+from test_printer_sessions import Listener, SlowFifoReader, cause_below_box, quit_from_entry, wait_cause
+from tmux_harness import BOX_TEXT, TmuxSession
 
 CODE, SIZE = "123", 5
 
@@ -45,12 +46,15 @@ def reported(stderr):
 
 
 class TakenCase(unittest.TestCase):
-    def assert_whole_once(self, labels, taken, printed, resumed=b""):
+    def assert_whole_once(self, labels, taken, printed, resumed=b"", cause=None):
         """`taken`: what the failed attempt left with the printer; `printed`:
-        the count it reported; `resumed`: what the attempt from printed + 1 sent."""
+        the count it reported; `resumed`: what the attempt from printed + 1
+        sent; `cause`: the cause given, which says whether a label may be cut."""
         whole = b"".join(labels[:printed])
         self.assertTrue(taken.startswith(whole), "a label counted as printed is not whole with the printer")
         rest = taken[len(whole):]
+        if cause is not None:
+            self.assertEqual("part of a label may have printed" in cause, rest != b"", cause)
         if printed < len(labels):
             self.assertLess(len(rest), len(labels[printed]), "a label the printer took whole is not counted")
             self.assertTrue(labels[printed].startswith(rest))
@@ -80,11 +84,11 @@ class Taken(TakenCase):
         taken = printer.wait()
         self.assertEqual(result.returncode, 1)
         # A reset is the printer check's fault, in words, never a time-out.
-        self.assertIn("the printer reset the connection; part of a label may have printed", result.stderr.decode())
+        self.assertIn("the printer reset the connection", result.stderr.decode())
         printed, resume_at = reported(result.stderr)
         self.assertEqual(resume_at, printed + 1)
         self.assertGreaterEqual(printed, 5)
-        self.assert_whole_once(labels, taken, printed, self.resume(printed, count))
+        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
 
         silent = SilentListener()
         result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", "1",
@@ -94,7 +98,15 @@ class Taken(TakenCase):
         self.assertIn("the printer took no byte for 1 second", result.stderr.decode())
         printed, _ = reported(result.stderr)
         self.assertLess(printed, count)
-        self.assert_whole_once(labels, taken, printed, self.resume(printed, count))
+        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+
+    def test_a_network_printer_that_reads_slowly_gets_everything_within_the_time_out(self):
+        # About a second of reading, a time-out of one second without progress.
+        printer = SlowListener()
+        result = run_print(CODE, "-s", str(SIZE), "-c", "50", "--timeout", "1",
+                           "-p", "socket://127.0.0.1:%d" % printer.port)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(printer.wait(), b"".join(pieces(50)))
 
     def test_a_fifo_reader_that_dies_mid_label(self):
         count = 12
@@ -111,7 +123,7 @@ class Taken(TakenCase):
                 self.assertIn("the program reading the FIFO has stopped", result.stderr.decode())
                 printed, _ = reported(result.stderr)
                 self.assertEqual(printed, cut // len(labels[0]))
-                self.assert_whole_once(labels, taken, printed, self.resume(printed, count))
+                self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
 
     def test_a_serial_line_that_hangs_up(self):
         count = 50
@@ -122,7 +134,7 @@ class Taken(TakenCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("the serial line was hung up", result.stderr.decode())
         printed, _ = reported(result.stderr)
-        self.assert_whole_once(labels, taken, printed, self.resume(printed, count))
+        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
 
 
 class FullScreen(TakenCase):
@@ -134,16 +146,18 @@ class FullScreen(TakenCase):
         env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
         with TmuxSession(env=env) as t:
             t.start_run(CODE, count, size_key=str(SIZE))
-            cause = wait_cause(t, "part of a label may have printed")
-            self.assertIn("the printer reset the connection", cause)
+            wait_cause(t, "the printer reset the connection")
+            time.sleep(0.3)                       # both rows of the cause drawn
+            cause = cause_below_box(t.capture())
             taken = printer.wait()
             t.send_keys("r")
+            t.wait_for_text_gone(BOX_TEXT, timeout=30)
             wait_run_over(t)
             quit_from_entry(self, t)
-        resumed = printer.later[0]
+        resumed = printer.wait_later(1)[0]
         printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
         self.assertLess(printed, count)
-        self.assert_whole_once(labels, taken, printed, resumed)
+        self.assert_whole_once(labels, taken, printed, resumed, cause)
 
     def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):
         label = pieces(1)[0][:-len(SPACING_SIXTH)]

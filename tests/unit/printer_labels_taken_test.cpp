@@ -58,6 +58,10 @@ TEST(LabelsTaken, FromFakeQueueFiguresAtAFault) {
     // A connection whose peer acknowledged everything but the last label.
     EXPECT_EQ(labels.count(bytesTakenOf(36000, 3000)).whole, 11);
     EXPECT_FALSE(labels.count(bytesTakenOf(36000, 3000)).partOfNext);
+    // A hung-up line: ten labels known sent, and bytes of the eleventh that may have gone.
+    EXPECT_EQ(labels.count(30000, 31000).whole, 10);
+    EXPECT_TRUE(labels.count(30000, 31000).partOfNext);
+    EXPECT_FALSE(labels.count(30000, 30000).partOfNext);
 }
 
 }  // namespace

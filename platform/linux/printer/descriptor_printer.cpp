@@ -52,6 +52,7 @@ DescriptorPrinter::~DescriptorPrinter() { release(); }
 void DescriptorPrinter::release() {
     if (fd_ < 0) return;
     kept_ = bytesTaken();
+    keptReached_ = bytesReached();
     if (serialModes_) tcsetattr(fd_, TCSANOW, &*serialModes_);
     ::close(fd_);  // also drops the lock
     fd_ = -1;
@@ -159,6 +160,13 @@ uint64_t DescriptorPrinter::bytesTaken() {
         break;
     }
     return taken;
+}
+
+uint64_t DescriptorPrinter::bytesReached() {
+    if (fd_ < 0) return keptReached_;
+    // A serial line that cannot tell its queue any more may have sent any of it.
+    if (kind_ == Kind::serial && !queuedNow()) return written_;
+    return bytesTaken();
 }
 
 void DescriptorPrinter::failWrite(int error) {

@@ -40,6 +40,7 @@ public:
     void labelEnds(uint64_t end) override;
     void finish() override;
     uint64_t bytesTaken() override;
+    uint64_t bytesReached() override;
     size_t gatherBytes() const override;
 
     // A capture file's writes gather at least this many bytes of whole labels.
@@ -71,6 +72,7 @@ private:
     uint64_t confirmed_ = 0;         // bytes of the run known to be taken
     bool finSent_ = false;           // a connection's end is in its send queue
     std::optional<uint64_t> kept_;   // bytesTaken once the printer is let go
+    uint64_t keptReached_ = 0;       // and bytesReached
     off_t fileStart_ = 0;            // capture file: where the run's first byte went
     uint64_t wholeEnd_ = 0;          // capture file: the end of the last label it holds whole
     std::deque<uint64_t> openEnds_;  // capture file: label ends not yet written

@@ -60,7 +60,8 @@ void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step
     try {
         step(*link_);
     } catch (const ProgramError& failure) {
-        const LabelsTaken::Count taken = labels_.count(link_->bytesTaken());
+        const uint64_t bytes = link_->bytesTaken();
+        const LabelsTaken::Count taken = labels_.count(bytes, link_->bytesReached());
         labelsTaken_ = taken.whole;
         abandonRun();
         if (!taken.partOfNext) throw;

@@ -78,6 +78,9 @@ public:
     // How many bytes of the run the destination has taken, as far as can be
     // known; also after a fault (kept when the link let the printer go).
     virtual uint64_t bytesTaken() = 0;
+    // How many may have reached it (no fewer than bytesTaken): more where
+    // what was sent cannot be told from what was lost, as on a line that hung up.
+    virtual uint64_t bytesReached() { return bytesTaken(); }
     // Whole labels are gathered into writes of at least this many bytes
     // (0: each label is written as it ends).
     virtual size_t gatherBytes() const { return 0; }
