@@ -89,6 +89,7 @@ def preview_paper():
     write(t, "unknown_command", b"AB" + esc + b"@")
     write(t, "control_byte", b"AB\x0c")
     write(t, "overprint", b"WWW\rIII" + esc + b"3\x00\n" + strip)
+    write(t, "too_much_ink", (b"\xdb" * 80 + b"\r") * 130)  # past the ink a page may hold
 
 
 def preview_options():

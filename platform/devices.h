@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ public:
     // Blocks until a key may be waiting (presents the screen first). Used by
     // key loops so that an idle program uses no CPU.
     virtual void waitForInput() = 0;
+    // When the key that pollKey() gave last arrived, on the Clock; nothing
+    // where the keyboard does not know (such a key counts as typed by hand).
+    // A scanner's burst is told from typing by these times.
+    virtual std::optional<double> lastKeyArrivalMs() = 0;
+    // As waitForInput, but returns at the latest when the Clock reaches deadlineMs.
+    virtual void waitForInputUntil(double deadlineMs) = 0;
 };
 
 // The system timer, in milliseconds since an arbitrary start.

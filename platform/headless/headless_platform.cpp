@@ -6,30 +6,54 @@
 
 namespace tav {
 
+bool HeadlessKeyboard::frontArrivedUnlocked() const {
+    if (keys_.empty()) return false;
+    const std::optional<double> at = keys_.front().arrivalMs;
+    return !at || *at <= clock_.nowMs();
+}
+
 KeyEvent HeadlessKeyboard::pollKey() {
     std::lock_guard lock(mutex);
-    if (keys_.empty()) return KeyEvent::none();
-    KeyEvent key = keys_.front();
+    if (!frontArrivedUnlocked()) return KeyEvent::none();
+    const QueuedKey queued = keys_.front();
     keys_.pop_front();
-    return key;
+    lastArrivalMs_ = queued.arrivalMs;
+    return queued.key;
 }
 
 bool HeadlessKeyboard::keyWaiting() {
     std::lock_guard lock(mutex);
-    return !keys_.empty();
+    return frontArrivedUnlocked();
 }
 
 void HeadlessKeyboard::waitForInput() {
     std::unique_lock lock(mutex);
-    if (!keys_.empty()) return;
+    if (!keys_.empty()) {
+        if (const std::optional<double> at = keys_.front().arrivalMs) clock_.sleepUntilMs(*at);
+        return;
+    }
     if (!idleHandler) throw HeadlessKeysExhausted{};
     idleHandler(lock);
+}
+
+void HeadlessKeyboard::waitForInputUntil(double deadlineMs) {
+    std::lock_guard lock(mutex);
+    const std::optional<double> at = keys_.empty() ? std::optional<double>(deadlineMs) : keys_.front().arrivalMs;
+    if (at) clock_.sleepUntilMs(std::min(*at, deadlineMs));
 }
 
 void HeadlessKeyboard::push(KeyEvent key) {
     {
         std::lock_guard lock(mutex);
-        keys_.push_back(key);
+        keys_.push_back({key, std::nullopt});
+    }
+    changed.notify_all();
+}
+
+void HeadlessKeyboard::pushAt(KeyEvent key, double arrivalMs) {
+    {
+        std::lock_guard lock(mutex);
+        keys_.push_back({key, arrivalMs});
     }
     changed.notify_all();
 }

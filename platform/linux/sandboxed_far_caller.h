@@ -63,6 +63,8 @@ public:
     // built in a folder below names the way up). Empty when it is in neither;
     // never looked up on PATH.
     static std::string searchHelperBesideProgram(const std::string& buildFolder = ".");
+    // The folders it is looked for in, in that order.
+    static std::vector<std::string> searchHelperFolders(const std::string& buildFolder = ".");
 
 private:
     struct Helper;

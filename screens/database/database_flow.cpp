@@ -57,7 +57,8 @@ void showRecordNotFound(Session& session) {
     kit.drawSingleLineBox(12, 15, 14, 64);
     kit.printAt(13, 16, " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
-    while (!kit.waitKey().isCharacter(key::escape)) kit.playAlertSound();
+    // A scan at the box is one wrong key, with one alert.
+    while (!kit.waitKeyDroppingBurst().isCharacter(key::escape)) kit.playAlertSound();
 }
 
 }  // namespace tav

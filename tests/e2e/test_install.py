@@ -78,7 +78,7 @@ class Install(unittest.TestCase):
                 t.wait_for_text(PROMPT)
                 t.send_bytes(b"W1\r")
                 t.wait_for_text(COUNT)
-                t.send_bytes(b"1\r")
+                t.type_count(1)
                 t.wait_until(lambda s: not s.contains(COUNT), "the prompt again")
                 t.back_to_main_menu()
                 self.assertEqual(t.quit(), 0)
