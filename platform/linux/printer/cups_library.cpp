@@ -6,6 +6,7 @@
 
 #include "base/error_numbers.h"
 #include "platform/linux/printer/printer_link.h"
+#include "platform/printer_destination.h"
 
 namespace tav {
 
@@ -52,6 +53,11 @@ const CupsLibrary& loadCupsLibrary(const std::string& name) {
     }
     loaded = true;  // the handle stays open for the rest of the session
     return library;
+}
+
+std::string cupsServerWords(const std::string& server, int port) {
+    if (!server.empty() && server.front() == '/') return "the CUPS server at " + shownDestination(server);
+    return "the CUPS server " + shownDestination(server) + ":" + std::to_string(port);
 }
 
 }  // namespace tav

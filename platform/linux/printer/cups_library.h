@@ -12,42 +12,41 @@ namespace tav {
 // The functions the CUPS printer calls.
 #define TAV_CUPS_FUNCTIONS(X) \
     X(cupsCancelJob2)         \
-    X(cupsCreateJob)          \
+    X(cupsDoRequest)          \
     X(cupsEncryption)         \
-    X(cupsFinishDocument)     \
+    X(cupsGetResponse)        \
+    X(cupsLastError)          \
     X(cupsLastErrorString)    \
+    X(cupsSendRequest)        \
     X(cupsServer)             \
     X(cupsSetPasswordCB2)     \
-    X(cupsStartDocument)      \
+    X(cupsUser)               \
     X(cupsWriteRequestData)   \
     X(httpClose)              \
     X(httpConnect2)           \
+    X(httpReconnect2)         \
     X(httpSetTimeout)         \
+    X(ippAddBoolean)          \
+    X(ippAddInteger)          \
+    X(ippAddString)           \
+    X(ippDelete)              \
+    X(ippFindAttribute)       \
+    X(ippGetInteger)          \
+    X(ippNewRequest)          \
     X(ippPort)
 
 // The functions the IPP printer calls besides (ipp_printer.cpp): requests of
 // its own to IPP printers and to queues with a driver.
 #define TAV_CUPS_IPP_FUNCTIONS(X) \
-    X(cupsDoRequest)              \
-    X(cupsGetResponse)            \
-    X(cupsLastError)              \
-    X(cupsSendRequest)            \
-    X(cupsUser)                   \
     X(httpCopyCredentials)        \
     X(httpCredentialsGetTrust)    \
     X(httpFreeCredentials)        \
-    X(ippAddInteger)              \
-    X(ippAddString)               \
     X(ippAddStrings)              \
-    X(ippDelete)                  \
-    X(ippFindAttribute)           \
     X(ippGetCollection)           \
     X(ippGetCount)                \
-    X(ippGetInteger)              \
     X(ippGetResolution)           \
     X(ippGetStatusCode)           \
-    X(ippGetString)               \
-    X(ippNewRequest)
+    X(ippGetString)
 
 // Each function under its own name, typed from its prototype.
 struct CupsLibrary {
@@ -62,5 +61,9 @@ struct CupsLibrary {
 // "NAME: the CUPS client library libcups.so.2 ...", and tries again at the
 // next call.
 const CupsLibrary& loadCupsLibrary(const std::string& name);
+
+// Where the server is, in words: "the CUPS server at /run/cups/cups.sock",
+// "the CUPS server print.shop:631".
+std::string cupsServerWords(const std::string& server, int port);
 
 }  // namespace tav

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/program_error.h"
@@ -16,7 +17,8 @@
 #include "platform/label_page/label_art.h"
 #include "platform/label_page/label_sheet.h"
 #include "platform/label_page/pwg_raster.h"
-#include "platform/linux/printer/cups_library.h"
+#include "platform/linux/printer/cups_printer.h"
+#include "platform/linux/printer/host_lookup.h"
 #include "platform/linux/printer/printer_capabilities.h"
 
 namespace tav {
@@ -42,6 +44,7 @@ struct IppTarget {
     std::string resource;
     std::string uri;
     bool cupsQueue = false;
+    std::string queue;  // a CUPS queue's name
 };
 
 std::string uriHost(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
@@ -49,6 +52,7 @@ std::string uriHost(const std::string& host) { return host.find(':') != std::str
 // One run's connection to the printer, and the requests made on it.
 class IppSession {
 public:
+    // A printer of its own (ipp://), its name looked up within the time-out.
     IppSession(IppTarget target, PrinterRun run)
         : cups_(loadCupsLibrary(run.name)), target_(std::move(target)), run_(std::move(run)) {
         cups_.cupsSetPasswordCB2(noPassword, nullptr);
@@ -56,25 +60,33 @@ public:
             run_.timeout.none()
                 ? connectMsWithoutTimeout
                 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(run_.timeout.limit()).count());
-        const http_encryption_t encryption = target_.tls         ? HTTP_ENCRYPTION_ALWAYS
-                                             : target_.cupsQueue ? cups_.cupsEncryption()
-                                                                 : HTTP_ENCRYPTION_IF_REQUESTED;
-        http_ = cups_.httpConnect2(target_.host.c_str(), target_.port, nullptr, AF_UNSPEC, encryption, 1, connectMs,
-                                   nullptr);
-        if (!http_) {
+        const std::string address = numericHost(target_.host, static_cast<uint16_t>(target_.port), run_);
+        const http_encryption_t encryption = target_.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
+        http_ =
+            cups_.httpConnect2(address.c_str(), target_.port, nullptr, AF_UNSPEC, encryption, 1, connectMs, nullptr);
+        if (!http_)
             fail(err::deviceIoError, pos::printerConnect,
-                 (target_.cupsQueue ? "the CUPS server " : "the printer at ") + shownDestination(target_.host) +
-                     " does not answer");
-        }
+                 "the printer at " + shownDestination(target_.host) + " does not answer");
         cups_.httpSetTimeout(http_, waitSliceSeconds, keepWaiting, this);
         if (target_.tls) checkCertificate();
     }
-    ~IppSession() { cups_.httpClose(http_); }
+    // A CUPS queue, on the run's connection to the server.
+    IppSession(IppTarget target, PrinterRun run, const CupsConnection& connection)
+        : cups_(*connection.cups), target_(std::move(target)), run_(std::move(run)), http_(connection.http) {
+        cups_.httpSetTimeout(http_, waitSliceSeconds, keepWaiting, this);
+    }
+    ~IppSession() {
+        if (http_) cups_.httpClose(http_);
+    }
+    // Hands the connection on (to the raw job of a raw queue).
+    http_t* release() { return std::exchange(http_, nullptr); }
     IppSession(const IppSession&) = delete;
     IppSession& operator=(const IppSession&) = delete;
 
     const CupsLibrary& cups() const { return cups_; }
     const PrinterRun& run() const { return run_; }
+    // The pages of the job the printer last reported printed (0: none known).
+    int pagesPrinted() const { return std::max(pagesPrinted_, 0); }
     void progressed() { lastProgress_ = PrinterClock::now(); }
 
     [[noreturn]] void fail(int errorNumber, long position, const std::string& reason) const {
@@ -100,9 +112,19 @@ public:
         return answer;
     }
 
+    // A request refused or not answered: a time-out, the user's stop, a
+    // queue the server does not have, or the cause given.
     [[noreturn]] void failRequest(const char* what) const {
         if (timedOut_) {
-            fail(err::deviceTimeout, pos::printerTimeout, "the printer did not answer for " + run_.timeout.spelled());
+            fail(err::deviceTimeout, pos::printerTimeout,
+                 (target_.cupsQueue ? cupsServerWords(target_.host, target_.port) : std::string("the printer")) +
+                     " gave no answer for " + run_.timeout.spelled());
+        }
+        if (stopped_) raiseWaitStopped(run_.name);
+        if (target_.cupsQueue && cups_.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            fail(err::deviceIoError, pos::printerJob,
+                 cupsServerWords(target_.host, target_.port) + " has no queue " + shownDestination(target_.queue) +
+                     " (lpstat -p lists its queues)");
         }
         fail(err::deviceIoError, pos::printerJob, std::string(what) + ": " + lastWords());
     }
@@ -155,9 +177,15 @@ public:
 private:
     static int keepWaiting(http_t*, void* self) {
         auto* session = static_cast<IppSession*>(self);
-        if (!session->run_.timeout.expired(session->lastProgress_)) return 1;
-        session->timedOut_ = true;
-        return 0;
+        if (session->run_.timeout.expired(session->lastProgress_)) {
+            session->timedOut_ = true;
+            return 0;
+        }
+        if (session->run_.stopAsked(session->lastProgress_)) {
+            session->stopped_ = true;
+            return 0;
+        }
+        return 1;
     }
 
     // The library's trust rules (client.conf): a trusted issuer, or the
@@ -183,7 +211,9 @@ private:
     http_t* http_ = nullptr;
     PrinterClock::time_point lastProgress_ = PrinterClock::now();
     bool timedOut_ = false;
+    bool stopped_ = false;
     bool jobOpen_ = false;
+    int pagesPrinted_ = 0;
 };
 
 // Attribute readers.
@@ -366,6 +396,7 @@ void IppSession::finishJob(int pages) {
         if (nowState != state || nowPrinted != printed) progressed();
         state = nowState;
         printed = nowPrinted;
+        pagesPrinted_ = printed;
         if (state == IPP_JSTATE_COMPLETED) break;
         if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
             std::string cause =
@@ -405,12 +436,20 @@ public:
     void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
         session_->write(first);
         session_->write(second);
+        written_ += first.size() + second.size();
     }
-    void labelWritten() override {}
-    void finish() override { session_->finishJob(0); }
+    void labelEnds(uint64_t) override {}
+    void finish() override {
+        session_->finishJob(0);
+        delivered_ = true;
+    }
+    // The labels count once the printer has finished the job.
+    uint64_t bytesTaken() override { return delivered_ ? written_ : 0; }
 
 private:
     std::unique_ptr<IppSession> session_;
+    uint64_t written_ = 0;
+    bool delivered_ = false;
 };
 
 // One page a label (or a sheet of them), drawn from the label's bytes.
@@ -425,7 +464,8 @@ public:
         label_.insert(label_.end(), second.begin(), second.end());
     }
 
-    void labelWritten() override {
+    void labelEnds(uint64_t end) override {
+        labelEnds_.push_back(end);
         if (!art_ || label_ != drawn_) drawLabel();
         label_.clear();
         if (!started_) {
@@ -441,6 +481,16 @@ public:
         label_.clear();
         if (onPage_ > 0) sendPage();
         if (started_) session_->finishJob(pages_);
+        delivered_ = true;
+    }
+
+    // The labels on the pages the printer reports printed; all of them once
+    // it has finished the job.
+    uint64_t bytesTaken() override {
+        if (delivered_) return labelEnds_.empty() ? 0 : labelEnds_.back();
+        const int printed = std::min(session_->pagesPrinted(), static_cast<int>(pageLabels_.size()));
+        const long labels = printed > 0 ? pageLabels_[printed - 1] : 0;
+        return labels > 0 ? labelEnds_[labels - 1] : 0;
     }
 
 private:
@@ -466,14 +516,18 @@ private:
             labelpage::appendPwgPage(bytes, labelpage::drawPage(*art_, plan_, onPage_), {resolution_, media_.name, 0});
             if (!full) {
                 session_->write(bytes);
-                ++pages_;
-                onPage_ = 0;
+                pageSent();
                 return;
             }
             fullPage_ = std::move(bytes);
         }
         session_->write(fullPage_);
+        pageSent();
+    }
+
+    void pageSent() {
         ++pages_;
+        pageLabels_.push_back(static_cast<long>(labelEnds_.size()));
         onPage_ = 0;
     }
 
@@ -487,10 +541,13 @@ private:
     int onPage_ = 0;
     int pages_ = 0;
     bool started_ = false;
+    bool delivered_ = false;
+    std::vector<uint64_t> labelEnds_;  // where each label of the run ends
+    std::vector<long> pageLabels_;     // the labels on the pages up to each page
 };
 
 // The rendered link for the printer, or nothing when the printer takes ESC/P.
-std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession> session, const RenderRequest& render,
+std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession>& session, const RenderRequest& render,
                                                   const PrinterCapabilities& printer) {
     const PrinterFormat format = chosenFormat(printer, render.format);
     // A raw CUPS queue holds jobs on its own while it is stopped.
@@ -522,24 +579,25 @@ std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destinatio
                  std::to_string(destination.port) + destination.resource;
     auto session = std::make_unique<IppSession>(target, run);
     const PrinterCapabilities printer = session->capabilities();
-    return openWithCapabilities(std::move(session), render, printer);
+    return openWithCapabilities(session, render, printer);
 }
 
 std::unique_ptr<PrinterLink> openCupsQueue(const std::string& queue, const PrinterRun& run,
                                            const RenderRequest& render) {
     if (render.format == PrinterFormat::escp) return openCupsPrinter(queue, run);
-    const CupsLibrary& cups = loadCupsLibrary(run.name);
+    CupsConnection connection = connectToCupsServer(run);
     IppTarget target;
-    const char* server = cups.cupsServer();
-    target.host = server ? server : "localhost";
-    target.port = cups.ippPort();
+    target.host = connection.server;
+    target.port = connection.cups->ippPort();
     target.cupsQueue = true;
+    target.queue = queue;
     target.resource = "/printers/" + queue;
     target.uri = "ipp://localhost/printers/" + queue;
-    auto session = std::make_unique<IppSession>(target, run);
+    auto session = std::make_unique<IppSession>(target, run, connection);
     const PrinterCapabilities printer = session->capabilities();
-    auto link = openWithCapabilities(std::move(session), render, printer);
-    return link ? std::move(link) : openCupsPrinter(queue, run);
+    if (auto link = openWithCapabilities(session, render, printer)) return link;
+    connection.http = session->release();
+    return openCupsPrinter(connection, queue, run);
 }
 
 }  // namespace tav
