@@ -75,6 +75,11 @@ public:
     // jobTitle names the run where the destination keeps jobs (CUPS).
     virtual Taking beginRun(std::string_view jobTitle) = 0;
     virtual void finishLabel() = 0;
+    // After beginRun, before the first byte: a label the destination's media
+    // cannot take (each label's bytes as its run begins with it) is a printer
+    // fault, raised before anything is sent. Nothing where the destination
+    // takes the bytes as they come.
+    virtual void checkLabelsFit(const std::vector<std::vector<uint8_t>>& labels) { (void)labels; }
     virtual void endRun() = 0;
     // Releases the printer without delivering what is still collected.
     virtual void abandonRun() = 0;

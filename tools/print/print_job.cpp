@@ -13,6 +13,22 @@ PrintJob::PrintJob(const std::vector<LabelLine>& runs, bool barCodes, const Code
     for (const LabelLine& run : runs_) total_ += run.count;
 }
 
+std::vector<std::vector<uint8_t>> PrintJob::firstLabels(long startAt) const {
+    std::vector<std::vector<uint8_t>> labels;
+    long first = 1;
+    for (const LabelLine& line : runs_) {
+        const long last = first + line.count - 1;
+        first = last + 1;
+        if (last < startAt) continue;
+        const LabelRunBytes bytes =
+            labelRunBytes(planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_).run);
+        std::vector<uint8_t> label(bytes.leading.begin(), bytes.leading.end());
+        label.insert(label.end(), bytes.label.begin(), bytes.label.end());
+        labels.push_back(std::move(label));
+    }
+    return labels;
+}
+
 PrintJob::Ending PrintJob::print(PrinterPort& printer, std::string_view jobTitle, long startAt, JobWatcher& watcher) {
     lastDelivered_ = startAt - 1;
     try {
@@ -29,6 +45,8 @@ PrintJob::Ending PrintJob::printFrom(PrinterPort& printer, std::string_view jobT
     lastSent_ = startAt - 1;
     while (printer.beginRun(jobTitle) == PrinterPort::Taking::busy)
         if (!watcher.waitWhileBusy()) return Ending::notTaken;
+    // Every label must fit the printer's media before the first byte is sent.
+    printer.checkLabelsFit(firstLabels(startAt));
 
     long first = 1;  // the number of the run's first label
     for (const LabelLine& line : runs_) {

@@ -48,6 +48,10 @@ public:
 private:
     Ending printFrom(PrinterPort& printer, std::string_view jobTitle, long startAt, JobWatcher& watcher);
 
+    // One label of each run from label `startAt` on, its bytes as the run
+    // begins with it (for checking each against a printer's media).
+    std::vector<std::vector<uint8_t>> firstLabels(long startAt) const;
+
     const std::vector<LabelLine>& runs_;
     bool barCodes_;
     const Code39Table& table_;

@@ -175,6 +175,16 @@ public:
     void finishJob(int pages);
 
 private:
+    // A job given up: the printer prints no more of it, where it still answers.
+    void cancelJob(int job) {
+        ipp_t* cancel = request(IPP_OP_CANCEL_JOB);
+        cups_.ippAddInteger(cancel, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        progressed();
+        timedOut_ = stopped_ = false;
+        if (ipp_t* answer = cups_.cupsDoRequest(http_, cancel, target_.resource.c_str())) cups_.ippDelete(answer);
+        timedOut_ = stopped_ = false;
+    }
+
     static int keepWaiting(http_t*, void* self) {
         auto* session = static_cast<IppSession*>(self);
         if (session->run_.timeout.expired(session->lastProgress_)) {
@@ -412,7 +422,13 @@ void IppSession::finishJob(int pages) {
                 cause += "; " + std::to_string(printed) + " of " + std::to_string(pages) + " pages printed";
             fail(err::deviceIoError, pos::printerJob, cause);
         }
+        // Escape or Ctrl+C cancels what the printer has not printed yet.
+        if (run_.stopWanted && run_.stopWanted()) {
+            cancelJob(job);
+            raiseWaitStopped(run_.name);
+        }
         if (run_.timeout.expired(lastProgress_)) {
+            cancelJob(job);
             const PrinterCapabilities now = capabilities();
             const auto why = stateCause(now);
             fail(err::deviceTimeout, pos::printerTimeout,
@@ -452,6 +468,22 @@ private:
     bool delivered_ = false;
 };
 
+// The label drawn from its bytes and placed on the media; a label that
+// cannot be drawn or does not fit is refused (printerMedia).
+labelpage::LabelArt plannedLabel(const IppSession& session, std::span<const uint8_t> label, const PageMedia& media,
+                                 labelpage::Resolution resolution, labelpage::SheetPlan& plan) {
+    std::optional<labelpage::LabelArt> art;
+    try {
+        art = labelpage::labelArtOfStream(label, resolution);
+    } catch (const escp::StreamError& e) {
+        session.fail(err::deviceIoError, pos::printerMedia, std::string("the label cannot be drawn: ") + e.what());
+    }
+    const labelpage::PlanResult result = labelpage::planSheet(*art, media, resolution);
+    if (!result.plan) session.fail(err::deviceIoError, pos::printerMedia, result.cause);
+    plan = *result.plan;
+    return std::move(*art);
+}
+
 // One page a label (or a sheet of them), drawn from the label's bytes.
 class IppRenderedPrinter : public PrinterLink {
 public:
@@ -476,6 +508,11 @@ public:
         if (++onPage_ == plan_.labelsPerPage()) sendPage();
     }
 
+    void checkLabels(const std::vector<std::vector<uint8_t>>& labels) override {
+        labelpage::SheetPlan plan;
+        for (const std::vector<uint8_t>& label : labels) plannedLabel(*session_, label, media_, resolution_, plan);
+    }
+
     void finish() override {
         // What follows the last label (the spacing command) prints nothing.
         label_.clear();
@@ -495,15 +532,7 @@ public:
 
 private:
     void drawLabel() {
-        try {
-            art_ = labelpage::labelArtOfStream(label_, resolution_);
-        } catch (const escp::StreamError& e) {
-            session_->fail(err::deviceIoError, pos::printerMedia,
-                           std::string("the label cannot be drawn: ") + e.what());
-        }
-        const labelpage::PlanResult result = labelpage::planSheet(*art_, media_, resolution_);
-        if (!result.plan) session_->fail(err::deviceIoError, pos::printerMedia, result.cause);
-        plan_ = *result.plan;
+        art_ = plannedLabel(*session_, label_, media_, resolution_, plan_);
         drawn_ = label_;
         fullPage_.clear();
     }
@@ -546,30 +575,45 @@ private:
     std::vector<long> pageLabels_;     // the labels on the pages up to each page
 };
 
-// The rendered link for the printer, or nothing when the printer takes ESC/P.
-std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession>& session, const RenderRequest& render,
-                                                  const PrinterCapabilities& printer) {
+// What a rendered run sends: the page format, the media and the resolution.
+struct RenderedChoice {
+    std::string format;
+    PageMedia media;
+    labelpage::Resolution resolution;
+};
+
+// The pages the printer gets, or nothing when it takes ESC/P (`raw`: a raw
+// CUPS queue, which holds jobs on its own while it is stopped).
+std::optional<RenderedChoice> renderedChoice(const IppSession& session, const RenderRequest& render,
+                                             const PrinterCapabilities& printer, bool& raw) {
     const PrinterFormat format = chosenFormat(printer, render.format);
-    // A raw CUPS queue holds jobs on its own while it is stopped.
-    if (format == PrinterFormat::escp && printer.rawQueue) return nullptr;
-    if (const auto why = stateCause(printer)) session->fail(err::deviceIoError, pos::printerState, *why);
-    if (format == PrinterFormat::escp) return std::make_unique<IppRawPrinter>(std::move(session));
+    raw = format == PrinterFormat::escp && printer.rawQueue;
+    if (raw) return std::nullopt;
+    if (const auto why = stateCause(printer)) session.fail(err::deviceIoError, pos::printerState, *why);
+    if (format == PrinterFormat::escp) return std::nullopt;
     const auto pageFormat = renderedFormat(printer);
     if (!pageFormat || *pageFormat != pwgRasterFormat) {
-        session->fail(err::deviceIoError, pos::printerSetting,
-                      "the printer takes no 1-bit PWG raster pages (TAVOMIRE_PRINTER_FORMAT=escp sends raw bytes)");
+        session.fail(err::deviceIoError, pos::printerSetting,
+                     "the printer takes no 1-bit PWG raster pages (TAVOMIRE_PRINTER_FORMAT=escp sends raw bytes)");
     }
     const MediaChoice media = chosenMedia(printer, render.media);
-    if (!media.media) session->fail(err::deviceIoError, pos::printerMedia, media.cause);
+    if (!media.media) session.fail(err::deviceIoError, pos::printerMedia, media.cause);
     const auto resolution = chosenResolution(printer);
-    if (!resolution) session->fail(err::deviceIoError, pos::printerSetting, "the printer names no resolution");
-    return std::make_unique<IppRenderedPrinter>(std::move(session), *media.media, *resolution, *pageFormat);
+    if (!resolution) session.fail(err::deviceIoError, pos::printerSetting, "the printer names no resolution");
+    return RenderedChoice{*pageFormat, *media.media, *resolution};
 }
 
-}  // namespace
+// The link for the printer, or nothing for a raw CUPS queue.
+std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession>& session, const RenderRequest& render,
+                                                  const PrinterCapabilities& printer) {
+    bool raw = false;
+    const auto choice = renderedChoice(*session, render, printer, raw);
+    if (raw) return nullptr;
+    if (!choice) return std::make_unique<IppRawPrinter>(std::move(session));
+    return std::make_unique<IppRenderedPrinter>(std::move(session), choice->media, choice->resolution, choice->format);
+}
 
-std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destination, const PrinterRun& run,
-                                            const RenderRequest& render) {
+IppTarget ippTarget(const PrinterDestination& destination) {
     IppTarget target;
     target.host = destination.host;
     target.port = destination.port;
@@ -577,7 +621,25 @@ std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destinatio
     target.resource = destination.resource;
     target.uri = std::string(destination.tls ? "ipps://" : "ipp://") + uriHost(destination.host) + ":" +
                  std::to_string(destination.port) + destination.resource;
-    auto session = std::make_unique<IppSession>(target, run);
+    return target;
+}
+
+IppTarget cupsTarget(const CupsConnection& connection, const std::string& queue) {
+    IppTarget target;
+    target.host = connection.server;
+    target.port = connection.cups->ippPort();
+    target.cupsQueue = true;
+    target.queue = queue;
+    target.resource = "/printers/" + queue;
+    target.uri = "ipp://localhost/printers/" + queue;
+    return target;
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destination, const PrinterRun& run,
+                                            const RenderRequest& render) {
+    auto session = std::make_unique<IppSession>(ippTarget(destination), run);
     const PrinterCapabilities printer = session->capabilities();
     return openWithCapabilities(session, render, printer);
 }
@@ -586,14 +648,7 @@ std::unique_ptr<PrinterLink> openCupsQueue(const std::string& queue, const Print
                                            const RenderRequest& render) {
     if (render.format == PrinterFormat::escp) return openCupsPrinter(queue, run);
     CupsConnection connection = connectToCupsServer(run);
-    IppTarget target;
-    target.host = connection.server;
-    target.port = connection.cups->ippPort();
-    target.cupsQueue = true;
-    target.queue = queue;
-    target.resource = "/printers/" + queue;
-    target.uri = "ipp://localhost/printers/" + queue;
-    auto session = std::make_unique<IppSession>(target, run, connection);
+    auto session = std::make_unique<IppSession>(cupsTarget(connection, queue), run, connection);
     const PrinterCapabilities printer = session->capabilities();
     if (auto link = openWithCapabilities(session, render, printer)) return link;
     connection.http = session->release();

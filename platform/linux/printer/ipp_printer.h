@@ -8,8 +8,10 @@
 // after the first label has been checked against the media: a label that
 // does not fit is refused before anything is sent. The run ends when the
 // printer has finished the job and has printed every page.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"

@@ -63,6 +63,10 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     return Taking::taken;
 }
 
+void LinuxPrinterPort::checkLabelsFit(const std::vector<std::vector<uint8_t>>& labels) {
+    throughLink([&](PrinterLink& link) { link.checkLabels(labels); });
+}
+
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
     if (!link_) raiseError(err::illegalFunctionCall, pos::printerNotTaken, name_ + ": no run has taken the printer");
     try {

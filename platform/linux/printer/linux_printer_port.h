@@ -59,6 +59,7 @@ public:
     Taking beginRun(std::string_view jobTitle) override;
     void send(std::span<const uint8_t> bytes) override;
     void finishLabel() override;
+    void checkLabelsFit(const std::vector<std::vector<uint8_t>>& labels) override;
     void endRun() override;
     void abandonRun() override;
     long labelsTaken() const override { return labelsTaken_; }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/code_positions.h"
 
@@ -72,6 +73,9 @@ public:
     // into large writes, may not have the bytes yet: a later fault cuts it
     // back to the last label it holds whole.
     virtual void labelEnds(uint64_t end) = 0;
+    // Before the first byte of the run: refuses a label the printer's media
+    // cannot take (PrinterPort::checkLabelsFit).
+    virtual void checkLabels(const std::vector<std::vector<uint8_t>>& labels) { (void)labels; }
     // Delivers everything written and lets the printer go; destroy the link
     // after it.
     virtual void finish() = 0;
