@@ -6,13 +6,17 @@ rendered pages; what reaches the listener, ZPL, EPL2 or DYMO raster lines, is de
 bitmaps here, zbar reads the code from every label, the count matches the
 run's, and the bars have one narrow and one wide width in whole dots
 (ZPL at 203 and 300 dpi, EPL2, DYMO LabelWriter). A
-label too wide for the media, a media the printer does not have and a
-printer that stops are refused before anything is printed. A private cupsd
+label too wide for the media (also one run of a list), a media the printer
+does not have and a printer that stops are refused before anything is
+printed. A job the printer cancels is a fault with no label counted, and
+one that makes no progress or is stopped with Ctrl+C is cancelled. A private cupsd
 with a queue of CUPS's sample Zebra driver gets rendered pages too, and its
 raw queue still gets the 9-pin bytes unchanged."""
 import os
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import label_printers as lp
@@ -143,6 +147,58 @@ class LabelPrinters(unittest.TestCase):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("go only to cups:QUEUE and ipp:// printers", r.stderr)
         self.assertFalse(os.path.exists(capture))
+
+    def test_a_list_with_one_label_too_wide_sends_nothing(self):
+        listing = os.path.join(self.work, "too-wide.csv")
+        with open(listing, "w") as f:
+            f.write("code,text,count,size\n1,FITS,2,1\nABCDEFGHIJKLMNOP,TOO WIDE,1,5\n")
+        before = len(self.listeners["zpl203"].jobs)
+        jobs = self.lprint.command("jobs", "-d", "zpl203").stdout
+        r = self.print_tool("zpl203", "--media", "oe_2x1-label_2x1in", "--from", listing)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("; the media oe_2x1-label is 2.00 x 1.00 in", r.stderr)
+        self.assertIn("nothing printed", r.stderr)
+        self.assertEqual(self.lprint.command("jobs", "-d", "zpl203").stdout, jobs, "the printer got a job")
+        self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
+
+    def unreachable_printer(self, name):
+        """A printer whose device never answers: LPrint holds its job processing."""
+        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % lp.free_port(), "-m",
+                        "zpl_4inch-203dpi-dt"], env=self.lprint.env, check=True, capture_output=True, timeout=30)
+        return subprocess.Popen([PRINT, "--printer", self.lprint.uri(name), "--media", MEDIA, "--timeout", "20",
+                                 "-c", "3", "W-1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def job_states(self, name, wanted):
+        """The states `lprint jobs` lists, once the first is `wanted` (or after 15 seconds)."""
+        end = time.time() + 15
+        while True:
+            states = [line.split()[1] for line in self.lprint.command("jobs", "-d", name).stdout.splitlines()]
+            if (states and states[0] == wanted) or time.time() > end:
+                return states
+            time.sleep(0.2)
+
+    def test_a_job_the_printer_cancels_is_a_fault_with_nothing_counted(self):
+        process = self.unreachable_printer("cancels")
+        self.assertEqual(self.job_states("cancels", "processing"), ["processing"])
+        self.lprint.command("cancel", "-d", "cancels", "-j", "1")
+        _, stderr = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("the printer cancelled the job", stderr)
+        self.assertIn("0 of 3 pages printed; nothing printed", stderr)
+
+    def test_no_progress_and_ctrl_c_give_the_job_up_and_cancel_it(self):
+        for name, stop in (("times-out", None), ("ctrl-c", signal.SIGINT)):
+            with self.subTest(stop=name):
+                process = self.unreachable_printer(name)
+                self.assertEqual(self.job_states(name, "processing"), ["processing"])
+                if stop:
+                    process.send_signal(stop)
+                _, stderr = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertIn("the wait for the printer was stopped" if stop else "the printer printed nothing for 20 "
+                              "seconds", stderr)
+                self.assertIn("nothing printed", stderr)
+                self.assertEqual(self.job_states(name, "canceled"), ["canceled"])
 
     def test_a_printer_that_is_stopped_is_refused_with_its_reason(self):
         name = "stopped"

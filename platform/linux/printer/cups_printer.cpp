@@ -240,13 +240,13 @@ CupsConnection connectToCupsServer(const PrinterRun& run) {
     const char* named = cups.cupsServer();
     CupsConnection connection{&cups, nullptr, named ? named : ""};
     const int port = cups.ippPort();
-    const std::string address = numericHost(connection.server, static_cast<uint16_t>(port), run);
+    connection.address = numericHost(connection.server, static_cast<uint16_t>(port), run);
     const int connectMs =
         run.timeout.none()
             ? connectMsWithoutTimeout
             : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(run.timeout.limit()).count());
-    connection.http =
-        cups.httpConnect2(address.c_str(), port, nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, connectMs, nullptr);
+    connection.http = cups.httpConnect2(connection.address.c_str(), port, nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                                        connectMs, nullptr);
     if (!connection.http) {
         raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name,
                           "the CUPS server " + shownDestination(connection.server.empty() ? "?" : connection.server) +

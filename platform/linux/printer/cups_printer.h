@@ -14,7 +14,8 @@ namespace tav {
 struct CupsConnection {
     const CupsLibrary* cups = nullptr;
     http_t* http = nullptr;
-    std::string server;  // as the client library names it: a host[:port] or a local socket's path
+    std::string server;   // as the client library names it: a host[:port] or a local socket's path
+    std::string address;  // the server as connected to: its address as a number, or the socket's path
 };
 
 // Connects to the server CUPS clients find, its name looked up within the

@@ -30,6 +30,11 @@ using labelpage::PageMedia;
 constexpr double waitSliceSeconds = 0.1;
 constexpr int connectMsWithoutTimeout = 30000;
 constexpr auto jobPollInterval = std::chrono::milliseconds(200);
+// Asking for the printer's state after a fault, and cancelling a job given
+// up, wait at most this long (or the time-out, when shorter).
+constexpr auto asideWait = std::chrono::seconds(5);
+// How often a job the printer prints as it reads is asked for its count.
+constexpr auto watchInterval = std::chrono::seconds(1);
 // Pages are sent in pieces of about this size.
 constexpr size_t pieceBytes = 1 << 16;
 
@@ -49,6 +54,22 @@ struct IppTarget {
 
 std::string uriHost(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
+// Attribute readers.
+std::vector<std::string> strings(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
+    std::vector<std::string> out;
+    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    for (int i = 0; a && i < cups.ippGetCount(a); ++i) {
+        const char* s = cups.ippGetString(a, i, nullptr);
+        if (s) out.emplace_back(s);
+    }
+    return out;
+}
+
+int integer(const CupsLibrary& cups, ipp_t* ipp, const char* name, int otherwise) {
+    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_INTEGER);
+    return a ? cups.ippGetInteger(a, 0) : otherwise;
+}
+
 // One run's connection to the printer, and the requests made on it.
 class IppSession {
 public:
@@ -60,10 +81,10 @@ public:
             run_.timeout.none()
                 ? connectMsWithoutTimeout
                 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(run_.timeout.limit()).count());
-        const std::string address = numericHost(target_.host, static_cast<uint16_t>(target_.port), run_);
-        const http_encryption_t encryption = target_.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
+        address_ = numericHost(target_.host, static_cast<uint16_t>(target_.port), run_);
+        encryption_ = target_.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
         http_ =
-            cups_.httpConnect2(address.c_str(), target_.port, nullptr, AF_UNSPEC, encryption, 1, connectMs, nullptr);
+            cups_.httpConnect2(address_.c_str(), target_.port, nullptr, AF_UNSPEC, encryption_, 1, connectMs, nullptr);
         if (!http_)
             fail(err::deviceIoError, pos::printerConnect,
                  "the printer at " + shownDestination(target_.host) + " does not answer");
@@ -72,10 +93,18 @@ public:
     }
     // A CUPS queue, on the run's connection to the server.
     IppSession(IppTarget target, PrinterRun run, const CupsConnection& connection)
-        : cups_(*connection.cups), target_(std::move(target)), run_(std::move(run)), http_(connection.http) {
+        : cups_(*connection.cups),
+          target_(std::move(target)),
+          run_(std::move(run)),
+          http_(connection.http),
+          address_(connection.address),
+          encryption_(cups_.cupsEncryption()) {
         cups_.httpSetTimeout(http_, waitSliceSeconds, keepWaiting, this);
     }
     ~IppSession() {
+        // A job given up (a fault, a time-out, a stop) prints no more.
+        if (job_ && !jobEnded_) cancelJob();
+        if (side_) cups_.httpClose(side_);
         if (http_) cups_.httpClose(http_);
     }
     // Hands the connection on (to the raw job of a raw queue).
@@ -102,9 +131,9 @@ public:
 
     // Sends the request and returns the answer, which the caller deletes;
     // raises the fault when the printer gives none or refuses.
-    ipp_t* ask(ipp_t* request, const char* what) {
+    ipp_t* ask(ipp_t* request, const char* what, http_t* http = nullptr) {
         progressed();
-        ipp_t* answer = cups_.cupsDoRequest(http_, request, target_.resource.c_str());
+        ipp_t* answer = cups_.cupsDoRequest(http ? http : http_, request, target_.resource.c_str());
         if (!answer || cups_.ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
             if (answer) cups_.ippDelete(answer);
             failRequest(what);
@@ -134,22 +163,34 @@ public:
         return words && *words ? std::string(words) : std::string("no answer");
     }
 
-    PrinterCapabilities capabilities();
+    // What the printer takes and its state, asked on `http` (the run's
+    // connection when none is given).
+    PrinterCapabilities capabilities(http_t* http = nullptr);
 
-    // Starts a streamed Print-Job of one document; write() sends its bytes.
+    // Creates the job and starts its one document, streamed; write() sends
+    // its bytes. A printer that prints while it reads (a printer
+    // application) is watched meanwhile on a second connection.
     void startJob(const std::string& format, const std::string& media) {
-        ipp_t* job = request(IPP_OP_PRINT_JOB);
+        ipp_t* create = request(IPP_OP_CREATE_JOB);
         const std::string title = cp437::toUtf8(run_.jobTitle);
-        cups_.ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-        cups_.ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+        cups_.ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
         if (format != rawFormat) {
-            cups_.ippAddInteger(job, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", 1);
-            cups_.ippAddString(job, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media.c_str());
+            cups_.ippAddInteger(create, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", 1);
+            cups_.ippAddString(create, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media.c_str());
         }
+        ipp_t* answer = ask(create, "the printer takes no job");
+        job_ = integer(cups_, answer, "job-id", 0);
+        cups_.ippDelete(answer);
+        if (!job_) fail(err::deviceIoError, pos::printerJob, "the printer takes no job (it gave no job id)");
+
+        ipp_t* send = request(IPP_OP_SEND_DOCUMENT);
+        cups_.ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
+        cups_.ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+        cups_.ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
         progressed();
-        const http_status_t status = cups_.cupsSendRequest(http_, job, target_.resource.c_str(), CUPS_LENGTH_VARIABLE);
-        cups_.ippDelete(job);
-        if (status != HTTP_STATUS_CONTINUE) failRequest("the printer takes no job");
+        const http_status_t status = cups_.cupsSendRequest(http_, send, target_.resource.c_str(), CUPS_LENGTH_VARIABLE);
+        cups_.ippDelete(send);
+        if (status != HTTP_STATUS_CONTINUE) failJobWait("the printer takes no document");
         jobOpen_ = true;
     }
 
@@ -159,12 +200,7 @@ public:
             progressed();
             if (cups_.cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes.data()), piece) !=
                 HTTP_STATUS_CONTINUE) {
-                if (timedOut_) {
-                    fail(err::deviceTimeout, pos::printerTimeout,
-                         "the printer took no byte for " + run_.timeout.spelled());
-                }
-                fail(err::deviceIoError, pos::printerWrite,
-                     "the connection to the printer broke (" + lastWords() + ")");
+                failJobWait("the connection to the printer broke (" + lastWords() + ")", pos::printerWrite);
             }
             bytes = bytes.subspan(piece);
         }
@@ -175,23 +211,116 @@ public:
     void finishJob(int pages);
 
 private:
-    // A job given up: the printer prints no more of it, where it still answers.
-    void cancelJob(int job) {
+    // What the printer says of the job, on the connection given; nothing
+    // when it does not answer.
+    struct JobStatus {
+        int state = IPP_JSTATE_COMPLETED;
+        int printed = -1;  // job-impressions-completed, where it counts them
+        std::vector<std::string> reasons;
+    };
+    std::optional<JobStatus> jobStatus(http_t* http) {
+        if (!http) return std::nullopt;
+        ipp_t* ask = request(IPP_OP_GET_JOB_ATTRIBUTES);
+        cups_.ippAddInteger(ask, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
+        static const char* const wanted[] = {"job-state", "job-state-reasons", "job-impressions-completed"};
+        cups_.ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                            static_cast<int>(std::size(wanted)), nullptr, wanted);
+        ipp_t* answer = cups_.cupsDoRequest(http, ask, target_.resource.c_str());
+        if (!answer || cups_.ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            if (answer) cups_.ippDelete(answer);
+            return std::nullopt;
+        }
+        JobStatus status;
+        if (ipp_attribute_t* state = cups_.ippFindAttribute(answer, "job-state", IPP_TAG_ENUM))
+            status.state = cups_.ippGetInteger(state, 0);
+        status.printed = integer(cups_, answer, "job-impressions-completed", -1);
+        status.reasons = strings(cups_, answer, "job-state-reasons");
+        cups_.ippDelete(answer);
+        return status;
+    }
+
+    // The second connection, for calls made while the first waits on the
+    // job, or after the run's own (the printer's state for a cause, a job
+    // given up); each of its calls waits at most asideWait or the time-out.
+    http_t* side() {
+        auto limit = PrinterClock::now() + std::chrono::duration_cast<PrinterClock::duration>(asideWait);
+        if (!run_.timeout.none()) limit = std::min(limit, PrinterClock::now() + run_.timeout.limit());
+        sideUntil_ = limit;
+        if (side_ || sideFailed_) return side_;
+        const int ms =
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(limit - PrinterClock::now()).count());
+        side_ = cups_.httpConnect2(address_.c_str(), target_.port, nullptr, AF_UNSPEC, encryption_, 1, ms, nullptr);
+        sideFailed_ = side_ == nullptr;
+        if (side_) cups_.httpSetTimeout(side_, waitSliceSeconds, sideWaiting, this);
+        return side_;
+    }
+
+    // Why the printer cannot print, in words, where it says so and answers.
+    std::optional<std::string> causeNow() {
+        http_t* http = side();
+        if (!http) return std::nullopt;
+        try {
+            return stateCause(capabilities(http));
+        } catch (const ProgramError&) {
+            return std::nullopt;
+        }
+    }
+
+    // The job given up: the printer prints no more of it, where it still answers.
+    void cancelJob() {
+        jobEnded_ = true;
+        http_t* http = side();
+        if (!http) return;
         ipp_t* cancel = request(IPP_OP_CANCEL_JOB);
-        cups_.ippAddInteger(cancel, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        cups_.ippAddInteger(cancel, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
+        if (ipp_t* answer = cups_.cupsDoRequest(http, cancel, target_.resource.c_str())) cups_.ippDelete(answer);
+    }
+
+    // While the first connection waits on a job the printer prints as it
+    // reads, its count is asked now and then: a page printed is progress.
+    void watchJob() {
+        if (!jobOpen_ || watching_ || PrinterClock::now() - lastWatch_ < watchInterval) return;
+        watching_ = true;
+        const auto status = jobStatus(side());
+        watching_ = false;
+        lastWatch_ = PrinterClock::now();
+        if (status) notePrinted(status->printed);
+    }
+
+    void notePrinted(int printed) {
+        if (printed == pagesPrinted_) return;
+        pagesPrinted_ = printed;
         progressed();
-        timedOut_ = stopped_ = false;
-        if (ipp_t* answer = cups_.cupsDoRequest(http_, cancel, target_.resource.c_str())) cups_.ippDelete(answer);
-        timedOut_ = stopped_ = false;
+    }
+
+    // A wait on the job that ended without an answer: a time-out (the
+    // printer printed nothing for that long), the user's stop, or the cause.
+    [[noreturn]] void failJobWait(const std::string& reason, long position = pos::printerJob) {
+        if (timedOut_ && job_) {
+            const auto why = causeNow();
+            fail(err::deviceTimeout, pos::printerTimeout,
+                 "the printer printed nothing for " + run_.timeout.spelled() +
+                     (why ? " (" + *why + ")" : std::string()));
+        }
+        if (stopped_) raiseWaitStopped(run_.name);
+        fail(err::deviceIoError, position, reason);
+    }
+
+    static int sideWaiting(http_t*, void* self) {
+        return PrinterClock::now() < static_cast<IppSession*>(self)->sideUntil_ ? 1 : 0;
     }
 
     static int keepWaiting(http_t*, void* self) {
         auto* session = static_cast<IppSession*>(self);
+        session->watchJob();
         if (session->run_.timeout.expired(session->lastProgress_)) {
             session->timedOut_ = true;
             return 0;
         }
-        if (session->run_.stopAsked(session->lastProgress_)) {
+        // Once the printer has the job, Escape or Ctrl+C cancels the rest
+        // of it at once; before, only a wait on a printer that takes nothing.
+        const PrinterRun& run = session->run_;
+        if (session->job_ ? run.stopWanted && run.stopWanted() : run.stopAsked(session->lastProgress_)) {
             session->stopped_ = true;
             return 0;
         }
@@ -222,20 +351,17 @@ private:
     PrinterClock::time_point lastProgress_ = PrinterClock::now();
     bool timedOut_ = false;
     bool stopped_ = false;
+    std::string address_;  // the host as a number, for the second connection
+    http_encryption_t encryption_ = HTTP_ENCRYPTION_IF_REQUESTED;
+    http_t* side_ = nullptr;
+    bool sideFailed_ = false;
+    PrinterClock::time_point sideUntil_, lastWatch_;
+    bool watching_ = false;
+    int job_ = 0;
+    bool jobEnded_ = false;  // completed, or ended by the printer or given up
     bool jobOpen_ = false;
-    int pagesPrinted_ = 0;
+    int pagesPrinted_ = -1;
 };
-
-// Attribute readers.
-std::vector<std::string> strings(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
-    std::vector<std::string> out;
-    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-    for (int i = 0; a && i < cups.ippGetCount(a); ++i) {
-        const char* s = cups.ippGetString(a, i, nullptr);
-        if (s) out.emplace_back(s);
-    }
-    return out;
-}
 
 std::vector<labelpage::Resolution> resolutions(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
     std::vector<labelpage::Resolution> out;
@@ -251,11 +377,6 @@ std::vector<labelpage::Resolution> resolutions(const CupsLibrary& cups, ipp_t* i
         }
     }
     return out;
-}
-
-int integer(const CupsLibrary& cups, ipp_t* ipp, const char* name, int otherwise) {
-    ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_INTEGER);
-    return a ? cups.ippGetInteger(a, 0) : otherwise;
 }
 
 // A media-col collection: its size, name and margins.
@@ -308,7 +429,7 @@ std::vector<PageMedia> mediaOfNames(const CupsLibrary& cups, ipp_t* ipp, const c
     return out;
 }
 
-PrinterCapabilities IppSession::capabilities() {
+PrinterCapabilities IppSession::capabilities(http_t* http) {
     static const char* const wanted[] = {"document-format-supported",
                                          "pwg-raster-document-resolution-supported",
                                          "pwg-raster-document-type-supported",
@@ -332,7 +453,7 @@ PrinterCapabilities IppSession::capabilities() {
     cups_.ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                         static_cast<int>(std::size(wanted)), nullptr, wanted);
     ipp_t* answer =
-        this->ask(ask, target_.cupsQueue ? "the CUPS queue does not answer" : "the printer does not answer");
+        this->ask(ask, target_.cupsQueue ? "the CUPS queue does not answer" : "the printer does not answer", http);
     PrinterCapabilities p;
     p.formats = strings(cups_, answer, "document-format-supported");
     const std::vector<std::string> model = strings(cups_, answer, "printer-make-and-model");
@@ -376,70 +497,46 @@ PrinterCapabilities IppSession::capabilities() {
 
 void IppSession::finishJob(int pages) {
     if (!jobOpen_) return;
-    jobOpen_ = false;
     progressed();
     ipp_t* answer = cups_.cupsGetResponse(http_, target_.resource.c_str());
-    if (!answer || cups_.ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        if (answer) cups_.ippDelete(answer);
-        failRequest("the job was not accepted");
-    }
-    const int job = integer(cups_, answer, "job-id", 0);
-    cups_.ippDelete(answer);
-    if (job == 0) return;
+    jobOpen_ = false;
+    const bool accepted = answer && cups_.ippGetStatusCode(answer) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (answer) cups_.ippDelete(answer);
+    if (!accepted) failJobWait("the job was not accepted: " + lastWords());
 
-    int printed = -1;
-    int state = 0;
     for (;;) {
-        ipp_t* ask = request(IPP_OP_GET_JOB_ATTRIBUTES);
-        cups_.ippAddInteger(ask, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-        static const char* const wanted[] = {"job-state", "job-state-reasons", "job-impressions-completed"};
-        cups_.ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                            static_cast<int>(std::size(wanted)), nullptr, wanted);
-        const PrinterClock::time_point before = lastProgress_;
-        ipp_t* status = this->ask(ask, "the printer lost the job");
-        lastProgress_ = before;
-        ipp_attribute_t* stateAttribute = cups_.ippFindAttribute(status, "job-state", IPP_TAG_ENUM);
-        const int nowState = stateAttribute ? cups_.ippGetInteger(stateAttribute, 0) : IPP_JSTATE_COMPLETED;
-        const int nowPrinted = integer(cups_, status, "job-impressions-completed", -1);
-        const std::vector<std::string> reasons = strings(cups_, status, "job-state-reasons");
-        cups_.ippDelete(status);
-        if (nowState != state || nowPrinted != printed) progressed();
-        state = nowState;
-        printed = nowPrinted;
-        pagesPrinted_ = printed;
-        if (state == IPP_JSTATE_COMPLETED) break;
-        if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+        const auto status = jobStatus(http_);
+        if (!status) {
+            failJobWait(timedOut_ ? std::string() : "the printer lost the job: " + lastWords());
+        }
+        notePrinted(status->printed);
+        if (status->state == IPP_JSTATE_COMPLETED) break;
+        if (status->state == IPP_JSTATE_CANCELED || status->state == IPP_JSTATE_ABORTED) {
+            jobEnded_ = true;
             std::string cause =
-                state == IPP_JSTATE_CANCELED ? "the printer cancelled the job" : "the printer aborted the job";
+                status->state == IPP_JSTATE_CANCELED ? "the printer cancelled the job" : "the printer aborted the job";
             // The printer's own state says why, where it knows.
-            const PrinterCapabilities now = capabilities();
-            if (const auto why = stateCause(now)) {
+            if (const auto why = causeNow()) {
                 cause += ": " + *why;
-            } else if (!reasons.empty() && reasons.front() != "none") {
-                cause += " (" + reasons.front() + ")";
+            } else if (!status->reasons.empty() && status->reasons.front() != "none") {
+                cause += " (" + status->reasons.front() + ")";
             }
-            if (printed >= 0)
-                cause += "; " + std::to_string(printed) + " of " + std::to_string(pages) + " pages printed";
+            if (status->printed >= 0)
+                cause += "; " + std::to_string(status->printed) + " of " + std::to_string(pages) + " pages printed";
             fail(err::deviceIoError, pos::printerJob, cause);
         }
         // Escape or Ctrl+C cancels what the printer has not printed yet.
-        if (run_.stopWanted && run_.stopWanted()) {
-            cancelJob(job);
-            raiseWaitStopped(run_.name);
-        }
+        if (run_.stopWanted && run_.stopWanted()) raiseWaitStopped(run_.name);
         if (run_.timeout.expired(lastProgress_)) {
-            cancelJob(job);
-            const PrinterCapabilities now = capabilities();
-            const auto why = stateCause(now);
-            fail(err::deviceTimeout, pos::printerTimeout,
-                 "the printer printed nothing for " + run_.timeout.spelled() +
-                     (why ? " (" + *why + ")" : std::string()));
+            timedOut_ = true;
+            failJobWait({});
         }
         std::this_thread::sleep_for(jobPollInterval);
     }
-    if (printed >= 0 && printed < pages) {
+    jobEnded_ = true;
+    if (pagesPrinted_ >= 0 && pagesPrinted_ < pages) {
         fail(err::deviceIoError, pos::printerJob,
-             "the printer printed " + std::to_string(printed) + " of " + std::to_string(pages) + " pages");
+             "the printer printed " + std::to_string(pagesPrinted_) + " of " + std::to_string(pages) + " pages");
     }
 }
 
