@@ -94,6 +94,10 @@ public:
     // second; true gives the wait up as a printer fault (57). Nothing: waits
     // end only with the time-out.
     virtual void watchForStop(std::function<bool()> stopWanted) { (void)stopWanted; }
+    // While a printer that counts what it prints works through the run's
+    // labels after taking them, `printed` is told how many of them it
+    // reports printed. Nothing: no word until the run ends.
+    virtual void watchPrinted(std::function<void(long)> printed) { (void)printed; }
     // The destination as the user named it, shown in messages.
     virtual std::string destinationName() const = 0;
 

@@ -71,6 +71,7 @@ private:
         void abandonRun() override { port_.abandonRun(); }
         long labelsTaken() const override { return port_.labelsTaken(); }
         void watchForStop(std::function<bool()> stopWanted) override { port_.watchForStop(std::move(stopWanted)); }
+        void watchPrinted(std::function<void(long)> printed) override { port_.watchPrinted(std::move(printed)); }
         std::string destinationName() const override { return port_.destinationName(); }
         using PrinterPort::send;
 

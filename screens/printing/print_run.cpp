@@ -42,6 +42,18 @@ private:
     Process& process_;
 };
 
+// Ends the printer's word on printed labels with the progress line it feeds.
+class PrintedWatch {
+public:
+    explicit PrintedWatch(PrinterPort& printer) : printer_(printer) {}
+    ~PrintedWatch() { printer_.watchPrinted({}); }
+    PrintedWatch(const PrintedWatch&) = delete;
+    PrintedWatch& operator=(const PrintedWatch&) = delete;
+
+private:
+    PrinterPort& printer_;
+};
+
 // Prints run.currentLabel to run.lastLabel as one printer session: taken at
 // the start (waiting while another run holds the printer), released when
 // everything is delivered. The printer channel has no line width of its own:
@@ -68,6 +80,11 @@ Step printLabels(Session& session) {
         }
         const LabelRunBytes bytes = labelRunBytes(run.labels);
         RunProgress progress(session);
+        // A printer that counts what it prints feeds the line while it works
+        // through the labels it has taken.
+        printer.watchPrinted(
+            [&progress, first](long printed) { progress.printerAt(first - 1 + static_cast<int>(printed)); });
+        const PrintedWatch watch(printer);
         for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
             if (run.currentLabel == 1) printer.send(bytes.leading);
             printer.send(bytes.label);

@@ -1,5 +1,6 @@
 #include "screens/printing/run_progress.h"
 
+#include <algorithm>
 #include <string>
 
 #include "screens/printing/printer_lines.h"
@@ -41,11 +42,24 @@ bool RunProgress::stopAfter(int label) {
     return look(label, now);
 }
 
+void RunProgress::printerAt(int label) {
+    const double now = session_.platform.clock().nowMs();
+    if (now < nextLookMs_ && label < session_.run.lastLabel) return;
+    nextLookMs_ = now + lookEveryMs;
+    // Escape here reaches the printer's wait (watchForStop), which cancels the rest.
+    show(std::min(label, session_.run.lastLabel - 1));
+}
+
 bool RunProgress::look(int label, double nowMs) {
     nextLookMs_ = nowMs + lookEveryMs;
+    if (session_.kit.takeEscape()) return true;
+    show(label);
+    return false;
+}
+
+void RunProgress::show(int label) {
     const int last = session_.run.lastLabel;
     ScreenKit& kit = session_.kit;
-    if (kit.takeEscape()) return true;
     std::string line = "label " + std::to_string(label + 1) + " of " + std::to_string(last);
     // Escape is offered only where it can still stop the run: during the
     // last label there is no label after it to leave out.
@@ -53,7 +67,6 @@ bool RunProgress::look(int label, double nowMs) {
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
     showCentredLine(kit, progressRow, line);
     shown_ = true;
-    return false;
 }
 
 }  // namespace tav

@@ -17,9 +17,14 @@ public:
 
     // After each label of the run: true when Escape asks the run to stop now.
     bool stopAfter(int label);
+    // While the printer works through labels it has taken: it reports
+    // `label` (of the whole run) printed.
+    void printerAt(int label);
 
 private:
     bool look(int label, double nowMs);
+    // "label N of M": label + 1 is the one printing.
+    void show(int label);
 
     Session& session_;
     double nextLookMs_;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,14 +96,16 @@ public:
     }
 
     void labelStarting(long label, long total, const LabelLine& run) override {
-        if (!showProgress_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (shown_ && label != total && now - lastShown_ < std::chrono::milliseconds(100)) return;
-        lastShown_ = now;
-        shown_ = true;
-        const std::string line = "\rtavomire-print: label " + std::to_string(label) + " of " + std::to_string(total) +
-                                 ": " + cp437::toUtf8(run.code) + "\x1b[K";
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        show(label == total, [&] {
+            return "label " + std::to_string(label) + " of " + std::to_string(total) + ": " + cp437::toUtf8(run.code);
+        });
+    }
+
+    // A printer that counts what it prints, working through what it has
+    // taken: `label` of `total` printed.
+    void printed(long label, long total) {
+        show(label == total,
+             [&] { return std::to_string(label) + " of " + std::to_string(total) + " labels printed"; });
     }
 
     bool stopNow() override { return stopSignal != 0; }
@@ -113,6 +117,17 @@ public:
     }
 
 private:
+    // The line from `words`, at most ten times a second unless `last`.
+    void show(bool last, const std::function<std::string()>& words) {
+        if (!showProgress_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && !last && now - lastShown_ < std::chrono::milliseconds(100)) return;
+        lastShown_ = now;
+        shown_ = true;
+        const std::string line = "\rtavomire-print: " + words() + "\x1b[K";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+
     bool showProgress_, quiet_;
     std::string destination_;
     bool toldBusy_ = false, shown_ = false;
@@ -247,6 +262,8 @@ int run(int argc, char** argv) {
     // Ctrl+C also gives up a wait on a printer that takes nothing.
     printer.watchForStop([] { return stopSignal != 0; });
     Watcher watcher(!options.quiet && isatty(STDERR_FILENO), options.quiet, printer.destinationName());
+    printer.watchPrinted(
+        [&watcher, &job, &options](long printed) { watcher.printed(options.startAt - 1 + printed, job.total()); });
     PrintJob::Ending ending;
     try {
         ending = job.print(printer, jobTitle(options, runs), options.startAt, watcher);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -116,6 +117,8 @@ public:
     const PrinterRun& run() const { return run_; }
     // The pages of the job the printer last reported printed (0: none known).
     int pagesPrinted() const { return std::max(pagesPrinted_, 0); }
+    // Told the pages the printer reports printed, as the count goes up.
+    void watchPages(std::function<void(int)> pages) { pagesWatch_ = std::move(pages); }
     void progressed() { lastProgress_ = PrinterClock::now(); }
 
     [[noreturn]] void fail(int errorNumber, long position, const std::string& reason) const {
@@ -291,6 +294,7 @@ private:
         if (printed == pagesPrinted_) return;
         pagesPrinted_ = printed;
         progressed();
+        if (printed > 0 && pagesWatch_) pagesWatch_(printed);
     }
 
     // A wait on the job that ended without an answer: a time-out (the
@@ -361,6 +365,7 @@ private:
     bool jobEnded_ = false;  // completed, or ended by the printer or given up
     bool jobOpen_ = false;
     int pagesPrinted_ = -1;
+    std::function<void(int)> pagesWatch_;
 };
 
 std::vector<labelpage::Resolution> resolutions(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
@@ -586,7 +591,11 @@ class IppRenderedPrinter : public PrinterLink {
 public:
     IppRenderedPrinter(std::unique_ptr<IppSession> session, PageMedia media, labelpage::Resolution resolution,
                        std::string format)
-        : session_(std::move(session)), media_(std::move(media)), resolution_(resolution), format_(std::move(format)) {}
+        : session_(std::move(session)), media_(std::move(media)), resolution_(resolution), format_(std::move(format)) {
+        session_->watchPages([this](int pages) {
+            if (session_->run().labelsPrinted) session_->run().labelsPrinted(labelsOnPages(pages));
+        });
+    }
 
     void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
         label_.insert(label_.end(), first.begin(), first.end());
@@ -622,8 +631,7 @@ public:
     // it has finished the job.
     uint64_t bytesTaken() override {
         if (delivered_) return labelEnds_.empty() ? 0 : labelEnds_.back();
-        const int printed = std::min(session_->pagesPrinted(), static_cast<int>(pageLabels_.size()));
-        const long labels = printed > 0 ? pageLabels_[printed - 1] : 0;
+        const long labels = labelsOnPages(session_->pagesPrinted());
         return labels > 0 ? labelEnds_[labels - 1] : 0;
     }
 
@@ -649,6 +657,13 @@ private:
         }
         session_->write(fullPage_);
         pageSent();
+    }
+
+    // The labels on the first `pages` pages sent.
+    long labelsOnPages(int pages) const {
+        if (pages <= 0) return 0;
+        return static_cast<size_t>(pages) <= pageLabels_.size() ? pageLabels_[pages - 1]
+                                                                : static_cast<long>(labelEnds_.size());
     }
 
     void pageSent() {

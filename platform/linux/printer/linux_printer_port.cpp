@@ -48,7 +48,7 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
         raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
                           "rendered pages (TAVOMIRE_PRINTER_FORMAT=raster) go only to cups:QUEUE and ipp:// printers");
     }
-    const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle), stopWanted_};
+    const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle), stopWanted_, printedWatch_};
     switch (destination_->kind) {
     case PrinterDestination::Kind::path: link_ = openPathPrinter(destination_->path, run); break;
     case PrinterDestination::Kind::socket:

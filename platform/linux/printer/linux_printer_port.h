@@ -64,6 +64,7 @@ public:
     void abandonRun() override;
     long labelsTaken() const override { return labelsTaken_; }
     void watchForStop(std::function<bool()> stopWanted) override { stopWanted_ = std::move(stopWanted); }
+    void watchPrinted(std::function<void(long)> printed) override { printedWatch_ = std::move(printed); }
     std::string destinationName() const override { return name_; }
     using PrinterPort::send;
 
@@ -85,6 +86,7 @@ private:
     double timeoutSeconds_;
     RenderRequest render_;
     std::function<bool()> stopWanted_;
+    std::function<void(long)> printedWatch_;
     std::unique_ptr<PrinterLink> link_;
     std::vector<uint8_t> buffer_;
     size_t writeAt_ = blockSize;  // the buffer is written once it holds this many bytes

@@ -56,6 +56,9 @@ struct PrinterRun {
     std::string jobTitle;  // code page 437
     // Asked while the printer takes nothing; true gives the wait up.
     std::function<bool()> stopWanted;
+    // Told how many of the run's labels the printer reports printed, as its
+    // count goes up, by printers that count what they print.
+    std::function<void(long)> labelsPrinted;
 
     // Whether a wait that has made no progress since `lastProgress` is to
     // be given up at the user's request.
