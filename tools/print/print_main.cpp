@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
