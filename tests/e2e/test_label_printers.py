@@ -200,6 +200,22 @@ class LabelPrinters(unittest.TestCase):
                 self.assertIn("nothing printed", stderr)
                 self.assertEqual(self.job_states(name, "canceled"), ["canceled"])
 
+    def test_escape_in_the_full_screen_program_cancels_the_job(self):
+        name = "escape"
+        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % lp.free_port(), "-m",
+                        "zpl_4inch-203dpi-dt"], env=self.lprint.env, check=True, capture_output=True, timeout=30)
+        env = {"TAVOMIRE_PRINTER": self.lprint.uri(name), "TAVOMIRE_MEDIA": MEDIA, "TAVOMIRE_PRINTER_TIMEOUT": "60"}
+        with TmuxSession(env=env) as t:
+            t.start_run("E-5", 3)
+            self.assertEqual(self.job_states(name, "processing"), ["processing"])
+            t.send_keys("Escape")
+            screen = t.wait_for_text(BOX, timeout=30)
+            cause = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20))
+            self.assertIn("the wait for the printer was stopped", cause, str(screen))
+            press_until(t, "a", "Create Labels")
+            t.quit()
+        self.assertEqual(self.job_states(name, "canceled"), ["canceled"])
+
     def test_a_printer_that_is_stopped_is_refused_with_its_reason(self):
         name = "stopped"
         listener = self.lprint.add(name, "zpl_2inch-203dpi-dt")
