@@ -23,12 +23,13 @@ packages=(
 # The tests, benchmarks and fuzzing: tmux and python3 drive the real binary,
 # zbarimg and pdftoppm read rendered labels, cairo reads the preview's PNG
 # files back in its tests, groff checks the manual pages,
-# clang-14 builds the fuzz targets, clang-format checks the house style,
+# clang-14 builds the fuzz targets and compiles the tree in CI, clang-format and
+# clang-tidy check the house style,
 # cupsd and the CUPS commands run a private print server for the queue tests.
 test_packages=(
   libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev
+  clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev
   zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them
 )
 font_packages=(python3 xfonts-base)

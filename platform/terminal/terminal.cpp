@@ -94,7 +94,7 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
             (facts.known ? "cannot place the cursor, which the screen needs" : "is unknown here") +
             "; try TERM=xterm-256color");
     }
-    terminal_signals::install();  // before ncurses, which then leaves these signals alone
+    terminalSignals::install();  // before ncurses, which then leaves these signals alone
     askForFullSize(terminalKindFromEnvironment(facts.xtermOperations));
     use_env(TRUE);
     use_tioctl(TRUE);
@@ -152,9 +152,9 @@ void Terminal::askForFullSize(const TerminalKind& kind) {
         if (windowSize(nowRows, nowColumns) && nowRows >= neededRows && nowColumns >= neededColumns) break;
         const double left = deadline - nowMs();
         if (left <= 0) return;
-        pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
+        pollfd p{terminalSignals::wakeFd(), POLLIN, 0};
         ::poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(std::ceil(std::min(left, 20.0))));
-        terminal_signals::takeResize();
+        terminalSignals::takeResize();
     }
     windowRestore_ = windowSizeRequest(rows, columns);
     grownRows_ = nowRows;
@@ -195,7 +195,7 @@ void Terminal::buildRestoreBytes() {
         bytes += "\r\n";
     }
     bytes += windowRestore_;
-    terminal_signals::arm(fd_, original_, bytes);
+    terminalSignals::arm(fd_, original_, bytes);
 }
 
 void Terminal::usePalette(CellPalette palette) {
@@ -277,7 +277,7 @@ void Terminal::showRequest() {
 
 void Terminal::present() {
     if (!active_) return;
-    if (terminal_signals::takeResize()) onResize();
+    if (terminalSignals::takeResize()) onResize();
     if (tooSmall_) {
         if (fullRedraw_) {
             clearok(curscr, TRUE);
@@ -375,7 +375,7 @@ void Terminal::onResize() {
 
 void Terminal::readInput() {
     if (!active_) return;
-    if (terminal_signals::takeResize()) onResize();
+    if (terminalSignals::takeResize()) onResize();
     readAvailable();
 }
 
@@ -404,7 +404,7 @@ void Terminal::readAvailable() {
 void Terminal::waitForActivity(std::optional<double> deadlineMs) {
     int timeout = -1;
     if (deadlineMs) timeout = std::max(0, static_cast<int>(std::ceil(*deadlineMs - nowMs())));
-    pollfd p[2] = {{fd_, POLLIN, 0}, {terminal_signals::wakeFd(), POLLIN, 0}};
+    pollfd p[2] = {{fd_, POLLIN, 0}, {terminalSignals::wakeFd(), POLLIN, 0}};
     ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
 }
 
@@ -413,7 +413,7 @@ void Terminal::sleepUntil(double whenMs) {
     for (;;) {
         const double left = whenMs - nowMs();
         if (left <= 0) return;
-        pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
+        pollfd p{terminalSignals::wakeFd(), POLLIN, 0};
         if (p.fd < 0) {
             const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
             nanosleep(&pause, nullptr);
@@ -430,7 +430,7 @@ void Terminal::beep() {
 void Terminal::release() {
     if (!active_) return;
     active_ = false;
-    terminal_signals::disarm();
+    terminalSignals::disarm();
     if (shapeSent_) writeAll(fd_, cursorResetCap_);
     curs_set(1);
     endwin();
@@ -460,7 +460,7 @@ double Terminal::nowMs() {
 
 void Terminal::endBy(int signal) {
     release();
-    terminal_signals::dieBy(signal);
+    terminalSignals::dieBy(signal);
 }
 
 }  // namespace tav

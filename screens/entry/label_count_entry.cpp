@@ -53,7 +53,7 @@ CountOutcome runLabelCountEntry(Session& session) {
     clearField(kit, digits);
     for (;;) {
         const KeyEvent key = kit.waitKey();
-        const bool character = key.kind == KeyEvent::Kind::Character;
+        const bool character = key.kind == KeyEvent::Kind::character;
         if (character && key.code >= '0' && key.code <= '9') {
             if (digits.size() == fieldWidth) {
                 kit.playAlertSound();

@@ -75,7 +75,7 @@ Step runMainMenu(Session& session) {
 Step resumeMainMenu(Session& session) {
     for (;;) {
         KeyEvent key = session.kit.waitKey();
-        if (key.kind == KeyEvent::Kind::Extended) {
+        if (key.kind == KeyEvent::Kind::extended) {
             if (key.code == scan::right || key.code == scan::altD)
                 moveHighlight(session, session.menuChoice % 3 + 1);
             else if (key.code == scan::left)

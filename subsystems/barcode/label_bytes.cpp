@@ -8,7 +8,7 @@ namespace tav {
 
 namespace {
 
-constexpr uint8_t CR = 13, LF = 10;
+constexpr uint8_t cr = 13, lf = 10;
 
 // Collects what the label assembly sends, so that a label is built once and
 // sent whole for every label of the run.
@@ -22,7 +22,7 @@ public:
 // A line of text, its control bytes as spaces, and CR LF.
 void sendLine(PrinterBytes& printer, std::string_view text) {
     printer.send(withControlBytesAsSpaces(text));
-    printer.send({CR, LF});
+    printer.send({cr, lf});
 }
 
 void sendLineSpacing(PrinterBytes& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }

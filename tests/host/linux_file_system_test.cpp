@@ -43,6 +43,8 @@ protected:
         return 0;
     }
     LinuxFileSystem files;
+
+private:
     std::filesystem::path dir_, previous_;
 };
 
