@@ -23,7 +23,8 @@ RealModeMemory& fullIndex() {
         RealModeMemory m;
         for (uint32_t a = 0x60000; a < 0x90000; ++a) m.write(a, ' ');
         for (int slot = 1; slot <= 11999; ++slot) {
-            const std::string code = "P" + std::to_string(100000 + slot);
+            const std::string number = std::to_string(100000 + slot);
+            const std::string code = "P" + number;
             const uint32_t at =
                 0x60000 + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
             for (size_t i = 0; i < code.size(); ++i)

@@ -71,6 +71,12 @@ shift
 tests=$([[ $with_tests == 1 ]] && echo ON || echo OFF)
 if [[ ! -f "$build_dir/build.ninja" ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DTAVOMIRE_TESTS=$tests -DTAVOMIRE_BENCHMARKS=$tests "$@" >/dev/null
-elif [[ $tests == ON ]] && grep -q '^TAVOMIRE_TESTS:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
-  cmake -S . -B "$build_dir" -DTAVOMIRE_TESTS=ON -DTAVOMIRE_BENCHMARKS=ON "$@" >/dev/null
+else
+  # A configured BUILD_DIR keeps its settings but takes the options given.
+  options=()
+  if [[ $tests == ON ]] && grep -q '^TAVOMIRE_TESTS:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
+    options=(-DTAVOMIRE_TESTS=ON -DTAVOMIRE_BENCHMARKS=ON)
+  fi
+  options+=("$@")
+  if ((${#options[@]})); then cmake -S . -B "$build_dir" "${options[@]}" >/dev/null; fi
 fi

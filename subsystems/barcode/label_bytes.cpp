@@ -1,5 +1,7 @@
 #include "subsystems/barcode/label_bytes.h"
 
+#include <algorithm>
+
 #include "platform/devices.h"
 #include "subsystems/barcode/bar_code_render.h"
 #include "subsystems/barcode/printer_text.h"
@@ -14,7 +16,11 @@ constexpr uint8_t cr = 13, lf = 10;
 // sent whole for every label of the run.
 class LabelCollector : public PrinterBytes {
 public:
-    void send(std::span<const uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    void send(std::span<const uint8_t> b) override {
+        const size_t at = bytes.size();
+        bytes.resize(at + b.size());
+        std::copy(b.begin(), b.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+    }
     using PrinterBytes::send;
     std::vector<uint8_t> bytes;
 };

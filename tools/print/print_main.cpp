@@ -50,7 +50,11 @@ bool print(const std::string& text) {
 }
 
 // Text of code page 437 in quotes, in UTF-8 (it holds no control characters).
-std::string quoted437(std::string_view text) { return "\"" + cp437::toUtf8(text) + "\""; }
+std::string quoted437(std::string_view text) {
+    std::string quoted(1, '"');
+    (quoted += cp437::toUtf8(text)) += '"';
+    return quoted;
+}
 
 std::string labels(long n) { return std::to_string(n) + (n == 1 ? " label" : " labels"); }
 
