@@ -21,11 +21,10 @@ if [[ ! -f "$build_dir/compile_commands.json" ]]; then
   exit 1
 fi
 
-# Files not yet held to the dialect: the preview, with the tests, benchmark
-# and fuzz targets that use its names, is being converted on its own branch,
-# and so are the headless platform's member names; the lead takes these
-# paths out of the list once those changes are merged.
-not_yet='^(tools/preview/|tests/unit/preview_|bench/preview_bench\.cpp|fuzz/preview_|platform/headless/headless_platform\.h)'
+# Files not yet held to the dialect: the preview and its unit tests, which
+# are being brought into it on their own branch; the lead enables them here
+# once that work is merged.
+not_yet='^(tools/preview/|tests/unit/preview_)'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
