@@ -99,7 +99,7 @@ class Mkdb(unittest.TestCase):
 
     def test_outside_text_in_messages_is_escaped(self):
         result = mkdb("-", self.path("shop"), stdin=b"W\x1b]0;owned\x07\x1b[2J,X,1\nW2,\"\x1b[31m\",1\n")
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 2)
         self.assertNotIn(b"\x1b", result.stderr)
         self.assertNotIn(b"\x07", result.stderr)
         self.assertIn(b'line 1: product code "W\\x1b]0;owned\\x07\\x1b[2J" holds the byte 27', result.stderr)
@@ -113,7 +113,7 @@ class Mkdb(unittest.TestCase):
     def test_a_list_of_100000_duplicated_lines_gets_a_bounded_answer(self):
         lines = b"W1,WIDGET,1995\n" * 100000
         result = mkdb("-", self.path("shop"), stdin=lines)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 2)
         messages = result.stderr.decode().splitlines()
         self.assertEqual(len(messages), 22, messages)   # 20 problems, the lines left, nothing written
         self.assertEqual(messages[-2], "tavomire-mkdb: standard input: stopped after 20 problems; "

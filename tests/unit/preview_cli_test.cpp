@@ -111,7 +111,7 @@ TEST_F(PreviewCli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
     std::ifstream a(path("a.png"), std::ios::binary), b(path("b.png"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
     // After "--" a word is an operand even when it looks like an option.
-    EXPECT_EQ(run({"--check", "--", "--help"}), exitFailed);
+    EXPECT_EQ(run({"--check", "--", "--help"}), exitUsage);
     EXPECT_EQ(err_, "tavomire-preview: cannot read --help: No such file or directory\n");
 }
 
@@ -182,10 +182,10 @@ TEST_P(PreviewCliRefuses, WithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, PreviewCliRefuses,
-    testing::Values(Refusal{"missing_input", "", "out.png", exitFailed, "cannot read IN: No such file or directory"},
-                    Refusal{"truncated_graphics", "AB\r\n\x1b*\x01\x69\x00\xFF\xFF"s, "out.png", exitFailed,
+    testing::Values(Refusal{"missing_input", "", "out.png", exitUsage, "cannot read IN: No such file or directory"},
+                    Refusal{"truncated_graphics", "AB\r\n\x1b*\x01\x69\x00\xFF\xFF"s, "out.png", exitUsage,
                             "IN: offset 4: the stream ends inside ESC * 1: 105 column bytes announced, 2 present"},
-                    Refusal{"unknown_escape", "AB\x1b@"s, "out.pdf", exitFailed,
+                    Refusal{"unknown_escape", "AB\x1b@"s, "out.pdf", exitUsage,
                             "IN: offset 2: unknown printer command ESC '@' (64)"},
                     Refusal{"output_in_missing_directory", "AB", "nowhere/out.png", exitFailed,
                             "cannot write DIR/nowhere/out.png: No such file or directory"},

@@ -11,6 +11,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Input the preview cannot take: a file it cannot open, a stream the
+// printer could not follow (exit status 2, as a bad command line).
+class InputError : public PreviewError {
+public:
+    using PreviewError::PreviewError;
+};
+
 // A printer stream the preview cannot follow; `offset` is the byte where the
 // offending command begins (0 = the first byte of the stream).
 class StreamError : public PreviewError {
