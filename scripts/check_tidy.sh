@@ -61,7 +61,12 @@ cat "$work"/*.out 2>/dev/null | awk -v src="$source_dir/" -v bld="$build_dir/" -
 ' > "$work/tidy"
 
 # The dialect in the text of every C++ file of the tree.
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null | grep -Ev "$not_yet" || true)
+mapfile -t sources < <( (git ls-files '*.cpp' '*.h' 2>/dev/null ||
+  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||') | grep -Ev "$not_yet")
+if ((${#sources[@]} == 0)); then
+  echo "check_tidy: no C++ files found in $source_dir" >&2
+  exit 1
+fi
 {
   grep -nHE '\bstd::u?int(8|16|32|64|ptr)_t\b|\bstd::(size|ptrdiff)_t\b' "${sources[@]}" |
     sed 's/$/   [dialect: fixed-width types and size_t without std::]/' || true
