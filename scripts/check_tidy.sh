@@ -145,8 +145,9 @@ fi
   grep -nHP '(?<![:\w])k[A-Z][A-Za-z0-9]*\s*(=|\{|\[|,|;|\))' "${sources[@]}" | grep -v '^[^:]*:[0-9]*: *//' |
     sed 's/$/   [dialect: constants are lowerCamel, not kName]/' || true
   for header in "${sources[@]}"; do
-    [[ $header == *.h && $(head -n 1 "$header") != "#pragma once" ]] &&
+    if [[ $header == *.h && $(head -n 1 "$header") != "#pragma once" ]]; then
       echo "$header:1: the first line is not #pragma once   [dialect: #pragma once first]"
+    fi
   done
 } > "$work/dialect"
 
