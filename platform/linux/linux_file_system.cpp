@@ -39,16 +39,16 @@ private:
     int fd_;
 };
 
-// Opens `name` in the current directory; the descriptor is a regular file.
+// Opens `name` in `directory`; the descriptor is a regular file.
 // A link in the directory is followed, as the user put it there; a missing
 // file is created only where no name stands at all (O_EXCL), so that nothing
 // is ever created through a dangling link.
-int openPlain(const std::string& name, int flags) {
+int openPlain(int directory, const std::string& name, int flags) {
     if (!plainFileName(name)) raiseError(err::badFileName, positionName, "not a plain file name: \"" + name + "\"");
     auto attempt = [&](int how) {
         int fd;
         do {
-            fd = ::openat(AT_FDCWD, name.c_str(), how | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+            fd = ::openat(directory, name.c_str(), how | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
         } while (fd < 0 && errno == EINTR);
         return fd;
     };
@@ -131,12 +131,31 @@ int LinuxFileSystem::errorNumberFor(int error) {
     }
 }
 
+LinuxFileSystem::LinuxFileSystem(const std::string& path) {
+    do {
+        directory_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (directory_ < 0 && errno == EINTR);
+    if (directory_ < 0) {
+        const int error = errno;
+        directory_ = AT_FDCWD;
+        raiseError(errorNumberFor(error), positionOpen, describe(path, "cannot open", error));
+    }
+}
+
+LinuxFileSystem::~LinuxFileSystem() {
+    if (directory_ >= 0) ::close(directory_);
+}
+
 std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFile(const std::string& name) {
-    return std::make_unique<LinuxRecordFile>(openPlain(name, O_RDWR | O_CREAT), name);
+    return std::make_unique<LinuxRecordFile>(openPlain(directory_, name, O_RDWR | O_CREAT), name);
+}
+
+std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFileForReading(const std::string& name) {
+    return std::make_unique<LinuxRecordFile>(openPlain(directory_, name, O_RDONLY), name);
 }
 
 std::unique_ptr<InputFile> LinuxFileSystem::openForReading(const std::string& name) {
-    return std::make_unique<LinuxInputFile>(openPlain(name, O_RDONLY), name);
+    return std::make_unique<LinuxInputFile>(openPlain(directory_, name, O_RDONLY), name);
 }
 
 }  // namespace tav

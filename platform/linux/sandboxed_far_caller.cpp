@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -204,14 +205,23 @@ SandboxedFarCaller::~SandboxedFarCaller() { stopHelper(); }
 
 pid_t SandboxedFarCaller::helperPid() const { return helper_ ? helper_->pid : 0; }
 
-std::string SandboxedFarCaller::searchHelperBesideProgram() {
+std::vector<std::string> SandboxedFarCaller::searchHelperFolders(const std::string& buildFolder) {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
-    const std::string executable(path, static_cast<size_t>(length));
-    const std::string folder = executable.substr(0, executable.rfind('/'));
-    for (const std::string& candidate :
-         {folder + "/" TAVOMIRE_HELPER_FROM_BINDIR "/" + helperName, folder + "/" + helperName}) {
+    const std::filesystem::path folder =
+        std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
+    const auto normal = [&](const std::string& relative) {
+        std::string path = (folder / relative).lexically_normal().string();
+        if (path.size() > 1 && path.back() == '/') path.pop_back();  // "." leaves one
+        return path;
+    };
+    return {normal(TAVOMIRE_HELPER_FROM_BINDIR), normal(buildFolder)};
+}
+
+std::string SandboxedFarCaller::searchHelperBesideProgram(const std::string& buildFolder) {
+    for (const std::string& folder : searchHelperFolders(buildFolder)) {
+        const std::string candidate = folder + "/" + helperName;
         struct stat file {};
         if (stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -230,10 +240,17 @@ void SandboxedFarCaller::stopHelper() {
 void SandboxedFarCaller::startHelper() {
     if (options_.command.empty()) {
         const std::string installed = searchHelperBesideProgram();
-        if (installed.empty())
+        if (installed.empty()) {
+            const std::vector<std::string> folders = searchHelperFolders();
+            std::string where;
+            for (const std::string& folder : folders) where += (where.empty() ? "" : " or ") + folder;
             raiseError(err::illegalFunctionCall, pos::routineHelper,
                        std::string("companion routine stopped: the search helper ") + helperName +
-                           " is not installed beside the program");
+                           " is not installed beside the program" +
+                           (where.empty() ? std::string() : "; it is looked for in " + where) +
+                           ": run the program where it was built or installed, from the folder of the product "
+                           "files, rather than a copy of it");
+        }
         options_.command = {installed};
     }
     auto cannot = [](const std::string& what) {

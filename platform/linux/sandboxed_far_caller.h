@@ -58,9 +58,13 @@ public:
     int helpersStarted() const { return helpersStarted_; }
 
     // Where the helper lies relative to the program's own executable
-    // (/proc/self/exe): in the installed libexec folder, or beside it in the
-    // build tree. Empty when it is in neither; never looked up on PATH.
-    static std::string searchHelperBesideProgram();
+    // (/proc/self/exe): in the installed libexec folder, or in the build tree
+    // in `buildFolder` relative to it (beside it for the label program; a tool
+    // built in a folder below names the way up). Empty when it is in neither;
+    // never looked up on PATH.
+    static std::string searchHelperBesideProgram(const std::string& buildFolder = ".");
+    // The folders it is looked for in, in that order.
+    static std::vector<std::string> searchHelperFolders(const std::string& buildFolder = ".");
 
 private:
     struct Helper;

@@ -5,7 +5,6 @@
 #include "screens/session.h"
 #include "subsystems/posdb/companion_layout.h"
 #include "subsystems/posdb/product_database.h"
-#include "subsystems/posdb/product_lookup.h"
 
 namespace tav {
 
@@ -15,8 +14,9 @@ void openProductDatabase(Session& session) {
                      session.database.memory);
 }
 
-uint32_t findProductRecord(Session& session, std::string_view productCode) {
-    return findProductRecord(session.database.memory, session.platform.farCaller(), productCode);
+FoundProduct lookUpProduct(Session& session, std::string_view productCode) {
+    return lookUpProduct(session.database.memory, session.platform.farCaller(), session.database.productFile.get(),
+                         productCode);
 }
 
 ProductRecord readProductRecord(Session& session, uint32_t recordNumber) {
