@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Codings, DeliveryProducts, ::testing::Values(SlotCoding
 // A memory-image file at 5000h:FE00h holding `code`.
 std::vector<uint8_t> routine(std::vector<uint8_t> code) {
     std::vector<uint8_t> image = {253, 0x00, 0x50, 0x00, 0xFE, static_cast<uint8_t>(code.size()), 0};
-    image.insert(image.end(), code.begin(), code.end());
+    std::copy(code.begin(), code.end(), std::back_inserter(image));
     return image;
 }
 

@@ -24,14 +24,14 @@ protected:
     void SetUp() override {
         char name[] = "/tmp/tav-files-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        dir = name;
+        previousDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir_);
+        std::filesystem::current_path(previousDirectory);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir);
     }
     static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
@@ -45,9 +45,7 @@ protected:
         return 0;
     }
     LinuxFileSystem files;
-
-private:
-    std::filesystem::path dir_, previous_;
+    std::filesystem::path dir, previousDirectory;
 };
 
 TEST_F(InTemporaryDirectory, RecordFileIsCreatedEmptyAndNeverWritten) {
@@ -65,16 +63,16 @@ TEST_F(InTemporaryDirectory, RecordFileIsCreatedEmptyAndNeverWritten) {
 TEST_F(InTemporaryDirectory, ADirectoryGivenAndAFileOpenedForReadingOnly) {
     std::filesystem::create_directory("shop");
     write("shop/DATABASE.QAR", "abc");
-    LinuxFileSystem shop((dir_ / "shop").string());
+    LinuxFileSystem shop((dir / "shop").string());
     std::filesystem::current_path("/");
     const std::vector<uint8_t> read = shop.openRecordFileForReading("DATABASE.QAR")->readAt(1, 71);
     EXPECT_EQ(std::string(read.begin(), read.end()), "bc");
     EXPECT_EQ(openError([&] { shop.openRecordFileForReading("PROCODE1.QAR"); }), err::fileNotFound);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "shop" / "PROCODE1.QAR"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "shop" / "PROCODE1.QAR"));
     EXPECT_EQ(openError([&] { shop.openForReading("../DATABASE.QAR"); }), err::badFileName);
-    EXPECT_EQ(openError([&] { LinuxFileSystem((dir_ / "none").string()); }), err::fileNotFound);
-    EXPECT_EQ(openError([&] { LinuxFileSystem((dir_ / "shop" / "DATABASE.QAR").string()); }), err::pathNotFound);
-    std::filesystem::current_path(dir_);
+    EXPECT_EQ(openError([&] { LinuxFileSystem((dir / "none").string()); }), err::fileNotFound);
+    EXPECT_EQ(openError([&] { LinuxFileSystem((dir / "shop" / "DATABASE.QAR").string()); }), err::pathNotFound);
+    std::filesystem::current_path(dir);
 }
 
 TEST_F(InTemporaryDirectory, ReadsAtAndPastTheEnd) {
