@@ -4,6 +4,7 @@
 // Every failure is raised as ProgramError with the number of the error table.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,7 +171,10 @@ public:
     virtual bool endingSignalHeld() { return false; }
     // Ends the program by the signal held, the terminal given back, after
     // writing the report lines to standard error.
-    [[noreturn]] virtual void endByHeldSignal(const std::vector<std::string>& report) { endProgram(1, report); }
+    [[noreturn]] virtual void endByHeldSignal(const std::vector<std::string>& report) {
+        endProgram(1, report);
+        std::abort();  // not reached: the compiler does not hold an override of endProgram to its [[noreturn]]
+    }
     // The last byte of the conventional memory the program may use.
     virtual uint32_t availableMemoryTop() = 0;
 };
