@@ -26,7 +26,10 @@ using companion::SlotCoding;
 // Record 1 WIDGET-7, 2 NUT (its status spoilt below), then fillers F3 to F8999.
 std::string products() {
     std::string csv = "WIDGET-7,  WIDGET,1995\nNUT,NUT M4,5\n";
-    for (int n = 3; n < 9000; ++n) csv += "F" + std::to_string(n) + ",FILLER " + std::to_string(n) + ",0\n";
+    for (int n = 3; n < 9000; ++n) {
+        const std::string number = std::to_string(n);
+        csv += "F" + number + ",FILLER " + number + ",0\n";
+    }
     return csv;
 }
 
@@ -72,7 +75,7 @@ TEST_P(DeliveryProducts, EachTextModeGivesTheFlowsTextLine) {
 TEST_P(DeliveryProducts, CodesThatNameNoProductAreToldWithTheirLines) {
     ProductSet set(files, 655359, caller);
     std::string csv = "NOSUCH,1\nNUT,1\nWIDGET-7,1\n";
-    for (int n = 0; n < 22; ++n) csv += "X" + std::to_string(n) + "\n";
+    for (int n = 0; n < 22; ++n) (csv += 'X') += std::to_string(n) + "\n";
     std::vector<LabelLine> runs = delivery(csv);
     const std::vector<std::string> problems = fillTextLines(runs, set, TextMode::descriptionAndPrice);
     ASSERT_EQ(problems.size(), 21u);
