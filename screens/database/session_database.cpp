@@ -1,5 +1,6 @@
 #include "screens/database/session_database.h"
 
+#include <memory>
 #include <string>
 
 #include "screens/session.h"
@@ -11,12 +12,16 @@ namespace tav {
 
 void openProductDatabase(Session& session) {
     session.database.productFile = session.platform.files().openRecordFile(std::string(companion::productFileName));
+    if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
     loadProductIndex(session.platform.files(), session.platform.process().availableMemoryTop(),
-                     session.database.memory);
+                     *session.database.memory);
+    // The search runs soon: whatever it needs starts now, while the user types.
+    session.platform.farCaller().prepare();
 }
 
 uint32_t findProductRecord(Session& session, std::string_view productCode) {
-    return findProductRecord(session.database.memory, session.platform.farCaller(), productCode);
+    if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
+    return findProductRecord(*session.database.memory, session.platform.farCaller(), productCode);
 }
 
 ProductRecord readProductRecord(Session& session, uint32_t recordNumber) {

@@ -60,6 +60,18 @@ def the_helper(pid):
     return kids[0]
 
 
+def wait_for_helper(pid, timeout=10.0):
+    """The program's helper, once it has replaced the program's image in its child."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return the_helper(pid)
+        except (AssertionError, FileNotFoundError):
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.02)
+
+
 def limited_program(folder, kib):
     """A script that runs the program under an address-space limit of kib."""
     script = os.path.join(folder, "tavomire-limited")
@@ -156,6 +168,8 @@ class SearchHelper(unittest.TestCase):
         f.run_cases(self, [("ulimit -v 400000", (400000, False)), ("ulimit -v 3000000", (3000000, True))], case)
 
     def test_a_keyboard_session_never_starts_the_helper_and_a_restart_leaves_none(self):
+        # The database flow starts the helper as it loads the files, so that
+        # the first lookup does not wait for it; that helper serves the lookup.
         work, shop = self.shop()
         with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
             program = t.pid()
@@ -167,10 +181,10 @@ class SearchHelper(unittest.TestCase):
             t.wait_for_text(f.MENU)
             f.run_option_menus(t, "u")
             t.wait_for_text(f.PROMPT)
-            self.assertEqual(children(program), [])
+            helper = wait_for_helper(program)
             t.send_bytes(b"WIDGET-7\r")
             t.wait_for_text(f.COUNT)
-            the_helper(program)
+            self.assertEqual(the_helper(program), helper)
             os.unlink(os.path.join(shop, "PROCODE1.QAR"))   # the reload after the run fails: error 53
             t.send_bytes(b"1\r")
             t.wait_for_text(f.FILES_NOT_FOUND)

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "base/program_error.h"
+#include "helper/helper_confinement.h"
 #include "tests/host/routine_fixtures.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -130,7 +131,15 @@ TEST(SearchHelper, IsShutInByItsLimitsAndItsFilter) {
     EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << status;
     EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
     if (geteuid() == 0) {
-        EXPECT_NE(status.find("\nUid:\t65534\t65534\t65534\t65534\n"), std::string::npos) << status;
+        // A user of its own, which no account has: nobody else can signal it.
+        const std::string id = std::to_string(searchhelper::helperUserId(static_cast<uint32_t>(caller.helperPid())));
+        EXPECT_NE(status.find("\nUid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n"), std::string::npos) << status;
+        EXPECT_NE(status.find("\nGid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n"), std::string::npos) << status;
+        const size_t groups = status.find("\nGroups:");
+        ASSERT_NE(groups, std::string::npos);
+        EXPECT_EQ(status.substr(groups + 8, status.find('\n', groups + 1) - groups - 8).find_first_not_of(" \t"),
+                  std::string::npos)
+            << status;
     }
     const std::string limits = fileText(proc + "/limits");
     for (const char* line : {
@@ -191,8 +200,8 @@ TEST(SearchHelper, EveryFailureOfTheHelperIsError5WithinTheDeadlineAndLeavesNoCh
     SandboxedFarCaller caller(missing);
     RealModeMemory memory;
     EXPECT_EQ(call(caller, memory).detail,
-              "companion routine stopped: cannot start the search helper /nonexistent/tavomire-search-helper: No "
-              "such file or directory");
+              "companion routine stopped: the search helper /nonexistent/tavomire-search-helper is not run: "
+              "/nonexistent/tavomire-search-helper: No such file or directory");
     EXPECT_TRUE(noChildLeft());
 }
 
