@@ -48,10 +48,10 @@ std::string untrusted(const struct stat& info, const std::string& shown, unsigne
     if (info.st_uid != 0 && info.st_uid != user)
         return shown + " belongs to user " + std::to_string(info.st_uid) + ", neither root nor the user";
     const bool sticky = folder && (info.st_mode & S_ISVTX) != 0;
-    if ((info.st_mode & S_IWGRP) != 0 && !sticky)
-        return shown + " is writable by its group (mode " + octal(info.st_mode) + ")";
     if ((info.st_mode & S_IWOTH) != 0 && !sticky)
         return shown + " is writable by others (mode " + octal(info.st_mode) + ")";
+    if ((info.st_mode & S_IWGRP) != 0 && !sticky)
+        return shown + " is writable by its group (mode " + octal(info.st_mode) + ")";
     if (!folder && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return shown + " is not executable";
     return {};
 }

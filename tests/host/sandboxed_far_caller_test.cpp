@@ -219,6 +219,35 @@ TEST(SearchHelper, AHelperThatMissedTheDeadlineIsReplacedForTheNextCall) {
     EXPECT_EQ(caller.helpersStarted(), 2);
 }
 
+TEST(SearchHelper, AHelperStartedAheadServesTheCallAndOneKilledBetweenCallsIsReplacedWithoutAWord) {
+    SandboxedFarCaller caller(realHelper());
+    caller.prepare();
+    const pid_t ahead = caller.helperPid();
+    ASSERT_NE(ahead, 0);
+    caller.prepare();  // one is enough
+    RealModeMemory memory;
+    place(memory, entry, assemble("mov ax, 6000h\nmov ds, ax\ninc byte [1]\nretf"));
+    EXPECT_EQ(call(caller, memory).detail, "");
+    EXPECT_EQ(caller.helperPid(), ahead);
+    // Killed from outside, as any other process of its user might have done.
+    ASSERT_EQ(kill(caller.helperPid(), SIGKILL), 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(ahead), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(call(caller, memory).detail, "");
+    EXPECT_EQ(memory.read(keyBuffer + 1), 2);
+    EXPECT_NE(caller.helperPid(), ahead);
+    EXPECT_EQ(caller.helpersStarted(), 2);
+    caller.stopHelper();
+    EXPECT_TRUE(noChildLeft());
+    // A helper that cannot be started ahead is reported by the call.
+    SearchHelperOptions missing;
+    missing.command = {"/nonexistent/tavomire-search-helper"};
+    SandboxedFarCaller unstarted(missing);
+    unstarted.prepare();
+    EXPECT_EQ(unstarted.helperPid(), 0);
+    EXPECT_EQ(call(unstarted, memory).error, 5);
+}
+
 TEST(SearchHelper, AHelperIsReplacedBeforeItsCpuTimeRunsOut) {
     SearchHelperOptions options = realHelper();
     options.busySecondsPerHelper = 0;  // every call uses up a helper
