@@ -4,8 +4,10 @@
 // A name must be a plain file name: no "/" and not "." or "..". It is opened
 // relative to the current directory; a link the user put there is followed,
 // but a missing product file is created only where no name stands at all, so
-// nothing is created through a dangling link. Only regular files are opened;
-// a FIFO or a device in their place is refused at once instead of blocking.
+// nothing is created through a dangling link. Only regular files are opened:
+// a name is first located without opening what it names (O_PATH) and looked
+// at, so that a FIFO or a device in its place is refused before anything
+// opens it (no blocking, no driver's open run for nothing).
 //
 // The operating system's failures become the numbers of the error table:
 //   53 not found (ENOENT)            76 path not found (ENOTDIR, ENXIO)

@@ -57,7 +57,12 @@ TEST(HelperConfinement, LetsThroughOnlyTheEmulatorsCallsAndNoNewExecutableMemory
         std::function<int()> call;
         std::string ends;
     } cases[] = {
-        {"read", [&] { char c; return ok(syscall(SYS_read, pipeFds[0], &c, 1)); }, "exit 0"},
+        {"read",
+         [&] {
+             char c;
+             return ok(syscall(SYS_read, pipeFds[0], &c, 1));
+         },
+         "exit 0"},
         {"write", [&] { return ok(syscall(SYS_write, pipeFds[1], "y", 1)); }, "exit 0"},
         {"mmap, read and write",
          [] {
@@ -83,14 +88,12 @@ TEST(HelperConfinement, LetsThroughOnlyTheEmulatorsCallsAndNoNewExecutableMemory
         {"ptrace", [] { return ok(syscall(SYS_ptrace, PTRACE_TRACEME, 0, nullptr, nullptr)); }, sigsys},
         {"getpid", [] { return ok(syscall(SYS_getpid)); }, sigsys},
         {"mmap, executable",
-         [] {
-             return ok(syscall(SYS_mmap, nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-         },
+         [] { return ok(syscall(SYS_mmap, nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)); },
          sigsys},
         {"mmap, writable and executable",
          [] {
-             return ok(syscall(SYS_mmap, nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC,
-                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+             return ok(syscall(SYS_mmap, nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS,
+                               -1, 0));
          },
          sigsys},
         {"mprotect, executable", [&] { return ok(syscall(SYS_mprotect, page, 4096, PROT_READ | PROT_EXEC)); }, sigsys},

@@ -33,8 +33,7 @@ TEST(HelperExecutable, LiesBesideTheProgramInItsBuildTreeOrInTheInstallationsLib
         {"relative/tavomire", "/src/build", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(searchHelperPathFor(c.executable, c.buildFolder, "../libexec/tavomire"), c.expected)
-            << c.executable;
+        EXPECT_EQ(searchHelperPathFor(c.executable, c.buildFolder, "../libexec/tavomire"), c.expected) << c.executable;
 }
 
 class TrustedExecutable : public ::testing::Test {
@@ -50,7 +49,8 @@ protected:
 
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
     void program(const std::string& relative, mode_t mode) {
-        std::ofstream(path(relative)) << "\x7f" "ELF";
+        std::ofstream(path(relative)) << "\x7f"
+                                         "ELF";
         chmod(path(relative).c_str(), mode);
     }
     // The problem found, or "" for an opened file (then closed).
