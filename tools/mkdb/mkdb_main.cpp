@@ -120,9 +120,11 @@ int main(int argc, char** argv) {
     tav::mkdb::SetWriteOptions options;
     options.replace = line.force;
     try {
-        for (const std::string& problem :
-             tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options))
-            say("warning: " + problem);
+        const tav::mkdb::SetWriteReport report =
+            tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options);
+        for (const std::string& recovered : report.recovered)
+            say("recovered from an earlier run that did not finish: " + recovered);
+        for (const std::string& problem : report.problems) say("warning: " + problem);
     } catch (const tav::mkdb::SetAlreadyThere& e) {
         say(std::string(e.what()) + "; nothing written (--force replaces them)");
         return failed;
