@@ -148,8 +148,8 @@ private:
         if (length < 0 && errno == ENOENT) return {};
         const std::string folder = length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
         struct stat info {};
-        if (!startAndSuffix(folder, setFolderPrefix) || ::fstatat(dir_.fd, folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode))
+        if (!startAndSuffix(folder, setFolderPrefix) ||
+            ::fstatat(dir_.fd, folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
             throw SetWriteError(std::string(standingSetLink) + " in " + shown_ +
                                 " is not the link to a set's folder that tavomire-mkdb makes; nothing is written "
                                 "while it stands");
@@ -176,7 +176,8 @@ private:
             if (startAndSuffix(entry, setFolderPrefix) && entry != standing_) {
                 if (removeFolder(entry)) done = "removed " + entry + ", the unfinished set of an earlier run";
             } else if (startAndSuffix(entry, linkPrefix)) {
-                if (::unlinkat(dir_.fd, entry.c_str(), 0) == 0) done = "removed " + entry + ", a link an earlier run left";
+                if (::unlinkat(dir_.fd, entry.c_str(), 0) == 0)
+                    done = "removed " + entry + ", a link an earlier run left";
             } else {
                 for (const CompanionFile& file : files_) {
                     const std::string name = file.name;
@@ -185,7 +186,8 @@ private:
                             done = "removed " + entry + ", a new file an earlier run left";
                     } else if (startAndSuffix(entry, "." + name + ".old.")) {
                         struct stat info {};
-                        const bool free = ::fstatat(dir_.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+                        const bool free =
+                            ::fstatat(dir_.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
                         if (free && ::renameat(dir_.fd, entry.c_str(), dir_.fd, name.c_str()) == 0)
                             done = "put " + entry + " back as " + name + ", where an earlier run had set it aside";
                         else if (!free && ::unlinkat(dir_.fd, entry.c_str(), 0) == 0)
@@ -351,7 +353,8 @@ private:
                     problems.push_back(std::string("the new set stays in place: ") + e.what());
                 }
             } else {
-                trying(::unlinkat(dir_.fd, standingSetLink, 0) == 0, "the link " + std::string(standingSetLink) + " stays");
+                trying(::unlinkat(dir_.fd, standingSetLink, 0) == 0,
+                       "the link " + std::string(standingSetLink) + " stays");
             }
         }
         if (!fresh_.empty()) trying(removeFolder(fresh_), "the folder " + fresh_ + " stays in " + shown_);
@@ -386,8 +389,8 @@ private:
     const SetWriteOptions& options_;
     Descriptor dir_;
     bool created_ = false;
-    std::string standing_;   // the folder of the set readers see, "" for none
-    std::string fresh_;      // the new set's folder
+    std::string standing_;  // the folder of the set readers see, "" for none
+    std::string fresh_;     // the new set's folder
     bool madeStanding_ = false;
     bool keptFiles_ = false;  // files that stood were kept in the standing set
     bool switched_ = false;
