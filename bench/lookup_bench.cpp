@@ -88,7 +88,7 @@ void BM_FirstLookupOfAHelperStartedAhead(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto caller = std::make_unique<SandboxedFarCaller>(helper());
-        caller->prepare();
+        caller->prepare(memory);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         state.ResumeTiming();
         check(state, findProductRecord(memory, *caller, "P100001"), 1);

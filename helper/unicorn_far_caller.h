@@ -26,7 +26,8 @@ public:
     void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) override;
 
     // Builds the engine of the next call now.
-    void prepare() override;
+    void prepare();
+    void prepare(const RealModeMemory&) override { prepare(); }
     // Engines built so far: one a call.
     int enginesBuilt() const { return enginesBuilt_; }
 

@@ -125,9 +125,10 @@ class FarCaller {
 public:
     virtual ~FarCaller() = default;
     virtual void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) = 0;
-    // Gets ready for calls soon to come, where that takes time (starting a
-    // process, say), without waiting for it; a failure waits for the call.
-    virtual void prepare() {}
+    // Gets ready for calls into this memory soon to come, where that takes
+    // time (starting a process, say), without waiting for it; a failure
+    // waits for the call.
+    virtual void prepare(const RealModeMemory& memory) { (void)memory; }
 };
 
 struct DisplayAnswers {

@@ -242,13 +242,16 @@ void SandboxedFarCaller::stopHelper() {
     helper_.reset();
 }
 
-void SandboxedFarCaller::prepare() {
-    if (helper_) return;
-    try {
-        startHelper();
-    } catch (const ProgramError&) {
-        // The call that needs the helper starts it again and reports why not.
+void SandboxedFarCaller::prepare(const RealModeMemory& memory) {
+    if (!helper_) {
+        try {
+            startHelper();
+        } catch (const ProgramError&) {
+            // The call that needs the helper starts it again and reports why not.
+            return;
+        }
     }
+    copyChangedPages(helper_->image, memory.data());
 }
 
 void SandboxedFarCaller::openProgram() {
@@ -285,7 +288,7 @@ void SandboxedFarCaller::startHelper() {
     if (ftruncate(h.memfd, RealModeMemory::size) != 0 ||
         fcntl(h.memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
         cannot("the memory image");
-    void* image = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED, h.memfd, 0);
+    void* image = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, h.memfd, 0);
     if (image == MAP_FAILED) cannot("the memory image");
     h.image = static_cast<uint8_t*>(image);
 

@@ -56,9 +56,11 @@ public:
     SandboxedFarCaller& operator=(const SandboxedFarCaller&) = delete;
 
     void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) override;
-    // Starts a helper now, in the background, unless one runs. A failure to
-    // start waits for the next call, which reports it.
-    void prepare() override;
+    // Starts a helper now, in the background, unless one runs, and copies
+    // the memory into the image it shares with the program, so that the
+    // next call copies only what changed. A failure to start waits for the
+    // next call, which reports it.
+    void prepare(const RealModeMemory& memory) override;
 
     // Kills and reaps the helper, if one runs (before the program replaces
     // itself, for example).

@@ -16,7 +16,7 @@ void openProductDatabase(Session& session) {
     loadProductIndex(session.platform.files(), session.platform.process().availableMemoryTop(),
                      *session.database.memory);
     // The search runs soon: whatever it needs starts now, while the user types.
-    session.platform.farCaller().prepare();
+    session.platform.farCaller().prepare(*session.database.memory);
 }
 
 uint32_t findProductRecord(Session& session, std::string_view productCode) {

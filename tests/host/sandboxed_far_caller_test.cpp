@@ -221,12 +221,12 @@ TEST(SearchHelper, AHelperThatMissedTheDeadlineIsReplacedForTheNextCall) {
 
 TEST(SearchHelper, AHelperStartedAheadServesTheCallAndOneKilledBetweenCallsIsReplacedWithoutAWord) {
     SandboxedFarCaller caller(realHelper());
-    caller.prepare();
-    const pid_t ahead = caller.helperPid();
-    ASSERT_NE(ahead, 0);
-    caller.prepare();  // one is enough
     RealModeMemory memory;
     place(memory, entry, assemble("mov ax, 6000h\nmov ds, ax\ninc byte [1]\nretf"));
+    caller.prepare(memory);
+    const pid_t ahead = caller.helperPid();
+    ASSERT_NE(ahead, 0);
+    caller.prepare(memory);  // one is enough
     EXPECT_EQ(call(caller, memory).detail, "");
     EXPECT_EQ(caller.helperPid(), ahead);
     // Killed from outside, as any other process of its user might have done.
@@ -243,7 +243,7 @@ TEST(SearchHelper, AHelperStartedAheadServesTheCallAndOneKilledBetweenCallsIsRep
     SearchHelperOptions missing;
     missing.command = {"/nonexistent/tavomire-search-helper"};
     SandboxedFarCaller unstarted(missing);
-    unstarted.prepare();
+    unstarted.prepare(memory);
     EXPECT_EQ(unstarted.helperPid(), 0);
     EXPECT_EQ(call(unstarted, memory).error, 5);
 }
