@@ -40,8 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCodes = 99;
-const std::string kWidestCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";  // 49 characters
+constexpr int codeCount = 99;
+const std::string widestCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";  // 49 characters
 
 struct LabelKind {
     const char* name;
@@ -49,21 +49,21 @@ struct LabelKind {
     const char* textLine;
     int zintHeight;  // bar height in X dimensions: 112/216 and 178/216 inch at 5 pixels
 };
-const LabelKind kOrdinary{"ordinary", 3, "WIDGET, BLUE   $19.95", 31};
-const LabelKind kWidest{"widest", 5, "DESCRIPTION OF THE PRODUCT   12.95", 49};
+const LabelKind ordinaryLabel{"ordinary", 3, "WIDGET, BLUE   $19.95", 31};
+const LabelKind widestLabel{"widest", 5, "DESCRIPTION OF THE PRODUCT   12.95", 49};
 
 std::string codeFor(const LabelKind& kind, int i) {
     char code[16];
-    if (kind.size == kOrdinary.size) {
+    if (kind.size == ordinaryLabel.size) {
         std::snprintf(code, sizeof code, "PRD%07d", i * 7919 % 10000000);
         return code;
     }
     std::snprintf(code, sizeof code, "%02d", i);
-    return code + kWidestCode.substr(2);
+    return code + widestCode.substr(2);
 }
 
 // What the label program prints for `count` labels of one code.
-std::vector<std::uint8_t> printRun(const std::string& code, const LabelKind& kind, int count) {
+std::vector<uint8_t> printRun(const std::string& code, const LabelKind& kind, int count) {
     HeadlessPlatform platform;
     Session s(platform);
     s.code39.loadCode39Table();
@@ -96,8 +96,8 @@ const Inputs& inputsFor(const LabelKind& kind) {
     if (fresh) {
         at->second = {workDir() / (std::string(kind.name) + ".prn"), workDir() / (std::string(kind.name) + ".txt")};
         std::ofstream stream(at->second.stream, std::ios::binary), codes(at->second.codes);
-        for (int i = 0; i < kCodes; ++i) {
-            const std::vector<std::uint8_t> run = printRun(codeFor(kind, i), kind, 1);
+        for (int i = 0; i < codeCount; ++i) {
+            const std::vector<uint8_t> run = printRun(codeFor(kind, i), kind, 1);
             stream.write(reinterpret_cast<const char*>(run.data()), static_cast<std::streamsize>(run.size()));
             codes << codeFor(kind, i) << '\n';
         }
@@ -159,8 +159,8 @@ Process runProcess(const std::vector<std::string>& args, bool watchMemory) {
     return p;
 }
 
-std::uint64_t bytesIn(const fs::path& dir) {
-    std::uint64_t total = 0;
+uint64_t bytesIn(const fs::path& dir) {
+    uint64_t total = 0;
     for (const auto& entry : fs::directory_iterator(dir)) total += entry.file_size();
     return total;
 }
@@ -202,12 +202,12 @@ void BM_Preview(benchmark::State& state, const LabelKind* kind, const char* form
     timeProcess(state, std::string("preview/") + kind->name + "/" + format,
                 {previewProgram().string(), inputsFor(*kind).stream.string(),
                  (out / (std::string("labels.") + format)).string()},
-                out, kCodes);
+                out, codeCount);
 }
-BENCHMARK_CAPTURE(BM_Preview, ordinary_png, &kOrdinary, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Preview, ordinary_pdf, &kOrdinary, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Preview, widest_png, &kWidest, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Preview, widest_pdf, &kWidest, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, ordinary_png, &ordinaryLabel, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, ordinary_pdf, &ordinaryLabel, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, widest_png, &widestLabel, "png")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Preview, widest_pdf, &widestLabel, "pdf")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stock generator on the codes of `kind`, its output into `out`.
 using ToolArgs = std::vector<std::string> (*)(const LabelKind& kind, const fs::path& out);
@@ -218,7 +218,7 @@ void BM_Tool(benchmark::State& state, const char* program, const LabelKind* kind
         return;
     }
     const fs::path out = workDir() / (std::string(program) + "-" + kind->name);
-    timeProcess(state, std::string(program) + "/" + kind->name, args(*kind, out), out, kCodes);
+    timeProcess(state, std::string(program) + "/" + kind->name, args(*kind, out), out, codeCount);
 }
 
 std::vector<std::string> zintArgs(const LabelKind& kind, const fs::path& out) {
@@ -239,12 +239,14 @@ std::vector<std::string> barcodeArgs(const LabelKind& kind, const fs::path& out)
     return {"barcode", "-e", "39", "-i", inputsFor(kind).codes.string(), "-o", (out / "labels.ps").string()};
 }
 
-BENCHMARK_CAPTURE(BM_Tool, zint_ordinary, "zint", &kOrdinary, zintArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tool, zint_widest, "zint", &kWidest, zintArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tool, barcode_ordinary, "barcode", &kOrdinary, barcodeArgs)
+BENCHMARK_CAPTURE(BM_Tool, zint_ordinary, "zint", &ordinaryLabel, zintArgs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tool, barcode_widest, "barcode", &kWidest, barcodeArgs)
+BENCHMARK_CAPTURE(BM_Tool, zint_widest, "zint", &widestLabel, zintArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool, barcode_ordinary, "barcode", &ordinaryLabel, barcodeArgs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool, barcode_widest, "barcode", &widestLabel, barcodeArgs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -252,7 +254,7 @@ BENCHMARK_CAPTURE(BM_Tool, barcode_widest, "barcode", &kWidest, barcodeArgs)
 void BM_PreviewMemory(benchmark::State& state, const char* format) {
     const fs::path stream = workDir() / "widest999.prn";
     if (!fs::exists(stream)) {
-        const std::vector<std::uint8_t> run = printRun(kWidestCode, kWidest, 999);
+        const std::vector<uint8_t> run = printRun(widestCode, widestLabel, 999);
         std::ofstream(stream, std::ios::binary)
             .write(reinterpret_cast<const char*>(run.data()), static_cast<std::streamsize>(run.size()));
     }
@@ -273,16 +275,16 @@ BENCHMARK_CAPTURE(BM_PreviewMemory, widest_999_pdf, "pdf")
 // Decoding every symbol, in-process, without writing pages.
 void BM_CheckSymbols(benchmark::State& state, const LabelKind* kind) {
     std::ifstream in(inputsFor(*kind).stream, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const preview::Paper paper = preview::parseStream(bytes);
     preview::SheetSettings sheet;
     sheet.paperWidth = 21;  // so the widest code lies on the paper and is decoded
     for (auto _ : state) benchmark::DoNotOptimize(preview::readSymbols(paper, sheet));
-    state.counters["ms_per_label"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCodes / 1e3,
+    state.counters["ms_per_label"] = benchmark::Counter(static_cast<double>(state.iterations()) * codeCount / 1e3,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(BM_CheckSymbols, ordinary, &kOrdinary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheckSymbols, widest, &kWidest)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckSymbols, ordinary, &ordinaryLabel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckSymbols, widest, &widestLabel)->Unit(benchmark::kMillisecond);
 
 void printComparison(const char* what, const std::string& ours, const std::string& theirs, bool size) {
     const auto a = results.find(ours), b = results.find(theirs);
@@ -300,10 +302,10 @@ void printComparison(const char* what, const std::string& ours, const std::strin
 
 void printSummary() {
     std::printf("\nPer label, the same 99 codes, each program started once for all of them:\n");
-    for (const LabelKind* kind : {&kOrdinary, &kWidest}) {
+    for (const LabelKind* kind : {&ordinaryLabel, &widestLabel}) {
         const std::string k = kind->name;
         std::printf("%s label (%s, size %d, text line \"%s\"):\n", kind->name,
-                    kind == &kOrdinary ? "10-character code" : "49-character code", kind->size, kind->textLine);
+                    kind == &ordinaryLabel ? "10-character code" : "49-character code", kind->size, kind->textLine);
         printComparison("preview PNG 300 dpi, against zint", "preview/" + k + "/png", "zint/" + k, false);
         printComparison("preview PDF, against GNU barcode", "preview/" + k + "/pdf", "barcode/" + k, false);
         printComparison("PDF size, against its PostScript", "preview/" + k + "/pdf", "barcode/" + k, true);

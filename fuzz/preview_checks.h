@@ -2,6 +2,7 @@
 // What every pagination of a parsed paper must hold, whatever the sheet.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -25,7 +26,7 @@ inline void checkPages(const preview::Paper& paper, const preview::SheetSettings
         if (i > 0) FUZZ_CHECK(pages[i].inkFrom == pages[i - 1].inkTo);
     }
     const double radius = sheet.radiusUnits();
-    const double length = sheet.pageLength * kUnitsPerInch;
+    const double length = sheet.pageLength * unitsPerInch;
     const double slack = 1e-6 * length;
     for (const DotRun& run : paper.runs()) {
         const double top = inkTop(run, radius), bottom = inkBottom(run, radius);

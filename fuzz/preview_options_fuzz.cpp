@@ -5,6 +5,7 @@
 // the documented ranges, and paginating on the accepted sheet must end and
 // keep the page promises of preview_checks.h.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,7 +24,7 @@ using namespace tav::preview;
 // block taller than any short page.
 const Paper& samplePaper() {
     static const Paper paper = [] {
-        std::vector<std::uint8_t> stream;
+        std::vector<uint8_t> stream;
         auto text = [&](const std::string& s) { stream.insert(stream.end(), s.begin(), s.end()); };
         for (int label = 0; label < 10; ++label) {
             text(
@@ -44,7 +45,7 @@ const Paper& samplePaper() {
             "\x1b"
             "3\x01");
         for (int line = 0; line < 400; ++line) text("|\r\n");
-        return parseStream(std::span<const std::uint8_t>(stream.data(), stream.size()));
+        return parseStream(std::span<const uint8_t>(stream.data(), stream.size()));
     }();
     return paper;
 }
@@ -53,9 +54,9 @@ bool within(double value, double low, double high) { return std::isfinite(value)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args(1);
-    for (std::size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0)
             args.emplace_back();
         else

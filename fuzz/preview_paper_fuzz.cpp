@@ -1,14 +1,17 @@
-// The preview's reading of a printer stream of any content, and the dot model
-// and pages it builds (nothing is rendered).
+// The preview's reading of a printer stream of any content, the dot model
+// and pages it builds, and the drawing of those pages.
 //
-// The stream must either parse or raise StreamError at an offset inside it.
-// The paper it leaves must hold the head's promises: runs of at least one
-// column with pins 1 to 9 only, in the order of their lines (the head only
-// moves down); text runs of one printable character; strips with their
-// first column left of their last; every dot right of column 0 and no
-// further right than rightmostDotX.  Fed in pieces, the stream must leave
-// the same paper.  Pages, on every sheet the command line accepts, must
-// follow each other without gaps and hold every drop of ink.
+// The stream must either parse or raise StreamError at an offset inside it,
+// the same offset however it is split.  The paper it leaves must hold the
+// head's promises: runs of at least one column with pins 1 to 9 only, in the
+// order of their lines (the head only moves down); text runs of one printable
+// character; strips with their first column left of their last; every dot
+// right of column 0 and no further right than rightmostDotX.  Fed in pieces,
+// the stream must leave the same paper.  Pages, on every sheet the command
+// line accepts, must follow each other without gaps and hold every drop of
+// ink; those handed out while the stream arrives in pieces of 1, 2, 3, ...
+// bytes (every command split somewhere) are the pages of the whole paper,
+// and each is drawn, coarsely, without fault.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,7 +26,9 @@
 #include "tools/preview/page_layout.h"
 #include "tools/preview/page_stream.h"
 #include "tools/preview/paper.h"
+#include "tools/preview/png_page.h"
 #include "tools/preview/preview_error.h"
+#include "tools/preview/raster.h"
 #include "tools/preview/stream_parser.h"
 
 namespace {
@@ -32,25 +37,25 @@ using namespace tav::preview;
 using tav::fuzz::checkPages;
 
 void checkPaper(const Paper& paper) {
-    std::int64_t lastY = std::numeric_limits<std::int64_t>::min();
-    std::uint64_t dotCount = 0;
+    int64_t lastY = std::numeric_limits<int64_t>::min();
+    uint64_t dotCount = 0;
     for (const DotRun& run : paper.runs()) {
         FUZZ_CHECK(run.count >= 1);
         FUZZ_CHECK(run.pins != 0 && run.pins < 0x200);
-        FUZZ_CHECK(run.pitch == (run.kind == StrikeKind::graphics ? kGraphicsColumnUnits : kTextCellUnits));
+        FUZZ_CHECK(run.pitch == (run.kind == StrikeKind::graphics ? graphicsColumnUnits : textCellUnits));
         FUZZ_CHECK(run.kind == StrikeKind::graphics ? run.code == 0 : run.count == 1 && run.code >= 32);
         FUZZ_CHECK(run.x >= 0 && run.y >= 0);
         FUZZ_CHECK(run.y >= lastY);
         FUZZ_CHECK(rightmostDotX(run) <= paper.rightmostDotX());
         lastY = run.y;
         if (run.kind == StrikeKind::graphics) {
-            dotCount += static_cast<std::uint64_t>(run.count) * std::popcount(run.pins);
+            dotCount += static_cast<uint64_t>(run.count) * std::popcount(run.pins);
         } else {
-            for (int c = 0; c < kGlyphColumns; ++c) dotCount += std::popcount(glyphColumnPins(run.code, c));
+            for (int c = 0; c < glyphColumns; ++c) dotCount += std::popcount(glyphColumnPins(run.code, c));
         }
     }
     FUZZ_CHECK(paper.blank() || lastY <= paper.fedTo());
-    std::int64_t stripY = std::numeric_limits<std::int64_t>::min();
+    int64_t stripY = std::numeric_limits<int64_t>::min();
     for (const GraphicsStrip& strip : paper.strips()) {
         FUZZ_CHECK(strip.pins != 0 && strip.pins < 0x200);
         FUZZ_CHECK(strip.firstX <= strip.lastX && strip.firstX >= 0);
@@ -60,50 +65,85 @@ void checkPaper(const Paper& paper) {
     if (dotCount <= 200000) FUZZ_CHECK(paper.dots().size() == dotCount);
 }
 
+// Where the stream is split for the pieces it arrives in.
+using Split = size_t (*)(size_t pieceNumber);
+size_t sevens(size_t) { return 7; }
+size_t growing(size_t pieceNumber) { return pieceNumber + 1; }
+
+template <class PieceFn>
+void inPieces(const uint8_t* data, size_t size, Split split, PieceFn&& piece) {
+    for (size_t at = 0, n = 0; at < size; ++n) {
+        const size_t length = std::min(split(n), size - at);
+        piece(std::span<const uint8_t>(data + at, length));
+        at += length;
+    }
+}
+
 // The pages handed out while the stream arrives in pieces, and the pages
-// only counted, are the pages of the whole paper.
-void checkStreamedPages(const std::uint8_t* data, std::size_t size, const SheetSettings& sheet, const Paper& paper) {
+// only counted, are the pages of the whole paper; each is drawn.
+void checkStreamedPages(const uint8_t* data, size_t size, const SheetSettings& sheet, const Paper& paper) {
     std::vector<PageSpan> streamed;
     PageStream stream(sheet, true, [&](const PageView& page) {
         streamed.push_back(page.span);
         FUZZ_CHECK(page.number == streamed.size());
+        // A coarse raster of every page exercises the shapes and the drawing.
+        const PixelMap map{10.0 / unitsPerInch, 0, -page.span.originY, 0.07};
+        rasterize(pageInkShapes(page, sheet), map, 90, 25);
     });
-    PageStream counting(sheet, false, [](const PageView&) {});
-    StreamParser parser(stream.paper()), counter(counting.paper());
-    for (std::size_t at = 0; at < size; at += 7) {
-        const std::span<const std::uint8_t> piece(data + at, std::min<std::size_t>(7, size - at));
+    StreamParser parser(stream.paper());
+    inPieces(data, size, growing, [&](std::span<const uint8_t> piece) {
         parser.feed(piece);
         stream.advance(parser.headLine());
+    });
+    stream.finish();
+    PageStream counting(sheet, false, [](const PageView&) {});
+    StreamParser counter(counting.paper());
+    inPieces(data, size, sevens, [&](std::span<const uint8_t> piece) {
         counter.feed(piece);
         counting.advance(counter.headLine());
-    }
-    stream.finish();
+    });
     counting.finish();
     const std::vector<PageSpan> whole = paginate(paper, sheet);
     FUZZ_CHECK(streamed.size() == whole.size() && counting.pagesOut() == whole.size());
-    for (std::size_t i = 0; i < whole.size() && i < streamed.size(); ++i) {
+    for (size_t i = 0; i < whole.size() && i < streamed.size(); ++i) {
         FUZZ_CHECK(streamed[i].originY == whole[i].originY && streamed[i].inkFrom == whole[i].inkFrom &&
                    streamed[i].inkTo == whole[i].inkTo);
     }
 }
 
+// The offset of the StreamError the stream raises fed in pieces, or -1.
+int64_t errorInPieces(const uint8_t* data, size_t size, Split split, Paper& paper) {
+    StreamParser parser(paper);
+    try {
+        inPieces(data, size, split, [&](std::span<const uint8_t> piece) { parser.feed(piece); });
+        parser.finish();
+    } catch (const StreamError& e) {
+        return static_cast<int64_t>(e.offset());
+    }
+    return -1;
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Paper paper;
+    int64_t error = -1;
     try {
-        paper = parseStream(std::span<const std::uint8_t>(data, size));
+        paper = parseStream(std::span<const uint8_t>(data, size));
     } catch (const StreamError& e) {
         FUZZ_CHECK(e.offset() < size);
-        return 0;
+        error = static_cast<int64_t>(e.offset());
     }
+    for (Split split : {sevens, growing}) {
+        Paper pieces;
+        FUZZ_CHECK(errorInPieces(data, size, split, pieces) == error);
+        if (error < 0) {
+            FUZZ_CHECK(pieces.runs() == paper.runs() && pieces.strips() == paper.strips() &&
+                       pieces.fedTo() == paper.fedTo());
+        }
+    }
+    if (error >= 0) return 0;
     checkPaper(paper);
-    Paper pieces;
-    StreamParser parser(pieces);
-    for (std::size_t at = 0; at < size; at += 7)
-        parser.feed(std::span<const std::uint8_t>(data + at, std::min<std::size_t>(7, size - at)));
-    parser.finish();
-    FUZZ_CHECK(pieces.runs() == paper.runs() && pieces.strips() == paper.strips() && pieces.fedTo() == paper.fedTo());
     checkPages(paper, SheetSettings{});
     checkStreamedPages(data, size, SheetSettings{}, paper);
     SheetSettings shortest;  // the least the command line accepts

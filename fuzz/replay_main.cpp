@@ -1,7 +1,7 @@
 // Runs a fuzz target over files and directories of inputs, without libFuzzer:
-// the committed corpora (fuzz/corpus/, tools/preview/fuzz/corpus/) are
-// replayed this way by ctest in every build. Each file is named before it
-// runs, so a failing input shows in the output. A path that does not exist,
+// the committed corpora (fuzz/corpus/) are replayed this way by ctest in
+// every build. Each file is named before it runs, so a failing input shows
+// in the output. A path that does not exist,
 // or a directory without a single input, is an error: a corpus that went
 // missing must not pass as replayed.
 #include <algorithm>

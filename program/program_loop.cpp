@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "program/startup.h"
 #include "screens/session.h"
 #include "screens/steps.h"
 

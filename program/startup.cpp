@@ -1,6 +1,8 @@
 // The program's entry: decides the colours and cursor shape for the display
 // once, then shows the title screen, loads the Code 39 table, draws the frame
 // and enters the main menu.
+#include "program/startup.h"
+
 #include "program/title_screen.h"
 #include "screens/session.h"
 #include "screens/steps.h"
@@ -35,9 +37,9 @@ ColorScheme colorSchemeFor(const DisplayAnswers& display) {
 }  // namespace
 
 Step runStartup(Session& session) {
-    // The program's own memory is the process'session; the companion areas live in
+    // The program's own memory is the process's; the companion areas live in
     // their own 1 MiB image, so the reservation below 390,000 always holds.
-    // The error trap is the main loop'session. The function-key legend does not exist here.
+    // The error trap is the main loop's. The function-key legend does not exist here.
     ScreenKit& kit = session.kit;
     kit.colors = colorSchemeFor(session.platform.display());
     kit.pen.foreground = kit.colors.normalForeground;

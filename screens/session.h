@@ -12,6 +12,9 @@
 
 namespace tav {
 
+// The main menu's items, in their order on the row.
+enum class MenuChoice { keyboardFlow = 1, databaseFlow, quit };
+
 class Session {
 public:
     explicit Session(Platform& platform) : platform(platform), kit(platform) {}
@@ -22,7 +25,7 @@ public:
     ScreenKit kit;
     LabelOptions options;
     LabelRequest request;
-    int menuChoice = 1;  // 1 keyboard flow, 2 database flow, 3 quit
+    MenuChoice menuChoice = MenuChoice::keyboardFlow;
     Code39Table code39;
     PrintRunState run;
     ProductDatabaseState database;

@@ -12,7 +12,11 @@
 
 Every quoted include is written from the top of the tree and names a file
 that exists; no folder of the program includes one above it, and the graph
-of folders (one node per folder and sub-folder) has no cycle. The search
+of folders (one node per folder and sub-folder) has no cycle. A screen
+folder's steps header (screens/FOLDER/*_steps.h, gathered by screens/steps.h)
+declares steps only and includes nothing but screens/step.h and the base; the
+steps of the folders name each other, and including such a header adds no
+edge to the graph, as the one header of every step did before. The search
 helper (helper/) sees the base and the platform; of it, platform/linux/
 includes only the contract (the protocol and the call frame). The stand-alone
 tools, the tests, the fuzz targets and the benchmarks may include what they
@@ -22,6 +26,8 @@ Usage: check_includes.py [SOURCE_DIR]
 import os
 import re
 import sys
+
+import tree_check
 
 LAYERS = ["base", "platform", "subsystems", "screens", "program"]
 
@@ -60,6 +66,9 @@ HELPER_CONTRACT = ("helper/search_helper_protocol.h", "helper/far_call_frame.h")
 PURE_FILES = ("platform/terminal/key_decoder.h", "platform/terminal/key_decoder.cpp")
 # Parts of platform/ that only the platform itself and main may include.
 BACKENDS = ("platform/linux/", "platform/terminal/")
+# The steps header of a screen folder, and what it may include.
+STEPS_HEADER = re.compile(r"^screens/[^/]+/[^/]+_steps\.h$")
+STEPS_HEADER_INCLUDES = ("screens/step.h", "base/")
 CHECKED_EXTENSIONS = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -82,7 +91,23 @@ def check(root):
                     path = os.path.relpath(os.path.join(directory, name), root)
                     problems += check_file(root, path, edges)
     problems += find_cycle(edges)
+    problems += ungathered_steps_headers(root)
     return problems
+
+
+def ungathered_steps_headers(root):
+    """Every steps header is included by screens/steps.h, which lists every step number."""
+    screens = os.path.join(root, "screens")
+    if not os.path.isdir(screens):
+        return []
+    headers = sorted(f"screens/{d}/{n}" for d in os.listdir(screens) if os.path.isdir(os.path.join(screens, d))
+                     for n in os.listdir(os.path.join(screens, d)) if STEPS_HEADER.match(f"screens/{d}/{n}"))
+    gathered = set()
+    gatherer = os.path.join(screens, "steps.h")
+    if os.path.isfile(gatherer):
+        with open(gatherer, encoding="utf-8") as f:
+            gathered = {m.group(2) for m in map(INCLUDE.match, f) if m}
+    return [f"screens/steps.h: does not gather {h}" for h in headers if h not in gathered]
 
 
 def check_file(root, path, edges):
@@ -113,6 +138,9 @@ def check_file(root, path, edges):
                 if not target.startswith("asm/routine_bytes"):   # generated at build time
                     problems.append(where + f'"{target}" names no file of the tree')
                 continue
+            if STEPS_HEADER.match(path) and not target.startswith(STEPS_HEADER_INCLUDES):
+                problems.append(where + f"a steps header includes only screens/step.h and base/ ({target})")
+                continue
             target_top = target.split("/")[0]
             allowed = ALLOWED.get(top)
             if path.startswith("platform/linux/") and target in HELPER_CONTRACT:
@@ -128,7 +156,7 @@ def check_file(root, path, edges):
             if target.startswith("platform/headless/") and top in LAYERS and top != "platform":
                 problems.append(where + f"the headless backend is for tests only ({target})")
                 continue
-            if top in LAYERS and target_top in LAYERS:
+            if top in LAYERS and target_top in LAYERS and not STEPS_HEADER.match(target):
                 a, b = node_of(path), node_of(target)
                 if a != b:
                     edges.setdefault(a, {}).setdefault(b, where.rstrip(": "))
@@ -158,17 +186,5 @@ def find_cycle(edges):
     return problems
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(root)
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"{len(problems)} include rule(s) broken", file=sys.stderr)
-        return 1
-    print("include rules hold")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tree_check.run(check, "include rules hold", "include rule(s) broken"))

@@ -31,9 +31,6 @@ for src in fuzz/*_fuzz.cpp; do
   name=$(basename "$src" .cpp)
   corpus[$name]=fuzz/corpus/${name%_fuzz}
 done
-if [[ -d tools/preview/fuzz/corpus ]]; then
-  corpus[preview_stream_fuzz]=tools/preview/fuzz/corpus
-fi
 if (($#)); then
   targets=("$@")
 else

@@ -34,14 +34,6 @@ void HeadlessKeyboard::push(KeyEvent key) {
     changed.notify_all();
 }
 
-void HeadlessKeyboard::type(std::string_view characters) {
-    {
-        std::lock_guard lock(mutex);
-        for (char c : characters) keys_.push_back(KeyEvent::character(static_cast<uint8_t>(c)));
-    }
-    changed.notify_all();
-}
-
 size_t HeadlessKeyboard::pending() {
     std::lock_guard lock(mutex);
     return keys_.size();
@@ -174,6 +166,6 @@ void HeadlessPlatform::NoRoutine::callFar(RealModeMemory&, uint16_t, uint16_t) {
     raiseError(err::illegalFunctionCall, pos::headlessNoRoutine, "no routine engine");
 }
 
-HeadlessPlatform::HeadlessPlatform() : farCallerDevice(&noRoutine_) {}
+HeadlessPlatform::HeadlessPlatform() : farCaller_(&noRoutine_) {}
 
 }  // namespace tav

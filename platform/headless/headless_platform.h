@@ -32,7 +32,6 @@ public:
     void waitForInput() override;
 
     void push(KeyEvent key);
-    void type(std::string_view characters);  // each byte a Character key
     size_t pending();
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
@@ -136,35 +135,37 @@ public:
     bool restartFails = false;
 };
 
+// Every device is a public member named for the accessor that returns it,
+// with `Device` added: screen() returns screenDevice, files() filesDevice.
 class HeadlessPlatform : public Platform {
 public:
     HeadlessPlatform();
-    TextScreen& screen() override { return screen_; }
-    Keyboard& keyboard() override { return keys; }
+    TextScreen& screen() override { return screenDevice; }
+    Keyboard& keyboard() override { return keyboardDevice; }
     Clock& clock() override { return clockDevice; }
-    Speaker& speaker() override { return sound; }
+    Speaker& speaker() override { return speakerDevice; }
     PrinterPort& printer() override { return printerDevice; }
-    FileSystem& files() override { return fileSystem; }
-    FarCaller& farCaller() override { return *farCallerDevice; }
+    FileSystem& files() override { return filesDevice; }
+    FarCaller& farCaller() override { return *farCaller_; }
     Process& process() override { return processDevice; }
-    DisplayAnswers display() override { return displayAnswers; }
+    DisplayAnswers display() override { return displayDevice; }
 
-    void setFarCaller(FarCaller* caller) { farCallerDevice = caller ? caller : &noRoutine_; }
+    void setFarCaller(FarCaller* caller) { farCaller_ = caller ? caller : &noRoutine_; }
 
-    TextScreen screen_;
-    HeadlessKeyboard keys;
+    TextScreen screenDevice;
+    HeadlessKeyboard keyboardDevice;
     HeadlessClock clockDevice;
-    HeadlessSpeaker sound;
+    HeadlessSpeaker speakerDevice;
     HeadlessPrinter printerDevice{clockDevice};
-    HeadlessFileSystem fileSystem;
+    HeadlessFileSystem filesDevice;
     HeadlessProcess processDevice;
-    DisplayAnswers displayAnswers;
+    DisplayAnswers displayDevice;  // the answers of the display tests
 
 private:
     struct NoRoutine : FarCaller {
         void callFar(RealModeMemory&, uint16_t, uint16_t) override;
     } noRoutine_;
-    FarCaller* farCallerDevice;
+    FarCaller* farCaller_;
 };
 
 }  // namespace tav

@@ -4,21 +4,15 @@
 // ends in returnToEntry, which comes back to openDatabaseAndEnterCode, so all
 // files are reloaded after every run. A missing record and a cancelled count
 // go back to the product code prompt without reloading anything.
-//
-// The steps declared in app/steps.h (openDatabaseAndEnterCode,
-// runProductCodeEntryStep, showFilesNotFound) and these two:
+// The flow's steps are in screens/database/database_steps.h.
 #include <string>
 #include <string_view>
 
-#include "screens/step.h"
 #include "subsystems/labels/label_options.h"
 
 namespace tav {
 
 class Session;
-
-Step lookUpProductStep(Session& session);       // lookUpAndShowProduct, then the count or the prompt
-Step databaseLabelCountStep(Session& session);  // the count, then printLabelRun or the prompt
 
 // Finds, checks and shows the product of request.productCode and sets
 // request.textLine. Without such a product it shows showRecordNotFound and

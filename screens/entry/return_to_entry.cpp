@@ -7,7 +7,7 @@ namespace tav {
 
 Step returnToEntry(Session& session) {
     session.kit.clearWorkArea();
-    if (session.menuChoice == 2) return {openDatabaseAndEnterCode, stepOpenProductDatabase};
+    if (session.menuChoice == MenuChoice::databaseFlow) return {openDatabaseAndEnterCode, stepOpenProductDatabase};
     return {runKeyboardEntry, stepLabelEntry};
 }
 

@@ -1,5 +1,6 @@
 // The main menu: one boxed row of three items; the third ends the program.
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "screens/session.h"
@@ -20,42 +21,50 @@ constexpr std::array<MenuItem, 3> mainMenuItems{{
     {10, 69, "Quit/DOS"},
 }};
 
-void writeItem(Session& session, int item) {
-    const MenuItem& m = mainMenuItems[static_cast<size_t>(item - 1)];
-    if (item == 1) session.kit.hideCursor();
+constexpr std::array<MenuChoice, 3> choicesInRow{MenuChoice::keyboardFlow, MenuChoice::databaseFlow, MenuChoice::quit};
+
+const MenuItem& menuItem(MenuChoice item) { return mainMenuItems[static_cast<size_t>(item) - 1]; }
+
+// The item to the right of `item`, and to its left, round the row.
+MenuChoice nextItem(MenuChoice item) { return static_cast<MenuChoice>(static_cast<int>(item) % 3 + 1); }
+MenuChoice previousItem(MenuChoice item) { return static_cast<MenuChoice>((static_cast<int>(item) + 1) % 3 + 1); }
+
+void writeItem(Session& session, MenuChoice item) {
+    const MenuItem& m = menuItem(item);
+    if (item == MenuChoice::keyboardFlow) session.kit.hideCursor();
     session.kit.printAt(m.row, m.column, m.text);
 }
 
-void highlightItem(Session& session, int item) {
-    const MenuItem& m = mainMenuItems[static_cast<size_t>(item - 1)];
-    if (item == 1) session.kit.hideCursor();
+void highlightItem(Session& session, MenuChoice item) {
+    const MenuItem& m = menuItem(item);
+    if (item == MenuChoice::keyboardFlow) session.kit.hideCursor();
     session.kit.printHighlighted(m.row, m.column, m.text);
 }
 
 // Rewrites the current item with the normal background and highlights `item`.
-void moveHighlight(Session& session, int item) {
+void moveHighlight(Session& session, MenuChoice item) {
     writeItem(session, session.menuChoice);
     session.menuChoice = item;
     highlightItem(session, item);
 }
 
-int hotKeyItem(uint8_t c) {
+std::optional<MenuChoice> hotKeyItem(uint8_t c) {
     switch (c) {
     case 'C':
-    case 'c': return 1;
+    case 'c': return MenuChoice::keyboardFlow;
     case 'U':
-    case 'u': return 2;
+    case 'u': return MenuChoice::databaseFlow;
     case 'D':
     case 'd':
     case 'Q':
-    case 'q': return 3;
-    default: return 0;
+    case 'q': return MenuChoice::quit;
+    default: return std::nullopt;
     }
 }
 
 Step confirm(Session& session) {
     session.kit.useNormalColors();
-    if (session.menuChoice == 3) return {exitToDos, stepExitToDos};
+    if (session.menuChoice == MenuChoice::quit) return {exitToDos, stepExitToDos};
     return {runOptionMenus, stepOptionMenus};
 }
 
@@ -65,9 +74,9 @@ Step runMainMenu(Session& session) {
     ScreenKit& kit = session.kit;
     kit.drawMenuHeader();
     kit.drawMenuBox(9);
-    for (int item = 1; item <= 3; ++item) writeItem(session, item);
-    session.menuChoice = 1;
-    highlightItem(session, 1);
+    for (MenuChoice item : choicesInRow) writeItem(session, item);
+    session.menuChoice = MenuChoice::keyboardFlow;
+    highlightItem(session, MenuChoice::keyboardFlow);
     kit.flushKeyboard();
     return resumeMainMenu(session);
 }
@@ -77,20 +86,20 @@ Step resumeMainMenu(Session& session) {
         KeyEvent key = session.kit.waitKey();
         if (key.kind == KeyEvent::Kind::Extended) {
             if (key.code == scan::right || key.code == scan::altD)
-                moveHighlight(session, session.menuChoice % 3 + 1);
+                moveHighlight(session, nextItem(session.menuChoice));
             else if (key.code == scan::left)
-                moveHighlight(session, (session.menuChoice + 1) % 3 + 1);
+                moveHighlight(session, previousItem(session.menuChoice));
             continue;
         }
-        if (int item = hotKeyItem(key.code)) {
-            moveHighlight(session, item);
+        if (std::optional<MenuChoice> item = hotKeyItem(key.code)) {
+            moveHighlight(session, *item);
             return confirm(session);
         }
         switch (key.code) {
-        case ' ': moveHighlight(session, session.menuChoice % 3 + 1); break;
+        case ' ': moveHighlight(session, nextItem(session.menuChoice)); break;
         case key::escape:
-            if (session.menuChoice == 3) return {exitToDos, stepExitToDos};
-            moveHighlight(session, 3);
+            if (session.menuChoice == MenuChoice::quit) return {exitToDos, stepExitToDos};
+            moveHighlight(session, MenuChoice::quit);
             break;
         case key::enter: return confirm(session);
         default: break;

@@ -1,5 +1,5 @@
 // The print run's steps (printLabelRun, printBarCodedLabels,
-// printTextOnlyLabels, declared with all others in screens/steps.h): the run
+// printTextOnlyLabels, declared in screens/printing/printing_steps.h): the run
 // the session's request makes (subsystems/barcode/label_run.h), printed label
 // by label.
 #include "screens/printing/illegal_character.h"

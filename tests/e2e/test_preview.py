@@ -108,6 +108,17 @@ class Preview(unittest.TestCase):
             "1 of 1 bar codes are not wholly on the paper",
         ])
 
+    def test_the_check_reads_across_the_middle_and_warns_of_a_short_quiet_zone(self):
+        # Dots of 0.03 inch run the bars of size 1 together across their middle.
+        blurred = run("--check", "--dot-diameter", "0.03", self.stream)
+        self.assertEqual(blurred.returncode, 3, blurred.stderr)
+        self.assertEqual(blurred.stdout.splitlines()[-1], "3 of 3 bar codes cannot be read")
+        short = run("--check", "--left-margin", "0.05", self.stream)
+        self.assertEqual(short.returncode, 0, short.stderr)
+        self.assertEqual(short.stdout.splitlines()[0], 'bar code 1 (page 1): "123"')
+        self.assertEqual(short.stderr.count("the quiet zone left of it is 0.04 inches on the paper, less than 10 "
+                                            "narrow elements (0.11 inches)"), 3)
+
     def test_output_that_cannot_be_written_fails(self):
         # The listing lost to a full device.
         with open("/dev/full", "wb") as full:

@@ -25,20 +25,20 @@ protected:
         std::string csv = "123,BRASS HINGE,195\nWIDGET-7,WIDGET,1995\n";
         for (int i = 3; i <= 11999; ++i) csv += "F" + std::to_string(i) + ",FILLER " + std::to_string(i) + ",1\n";
         for (auto& f : mkdb::buildCompanionSet(mkdb::readProductList(csv), GetParam()))
-            h.platform.fileSystem.files[f.name] = f.bytes;
+            h.platform.filesDevice.files[f.name] = f.bytes;
         h.platform.setFarCaller(&caller);
         h.startAtMainMenu();
-        h.type("u\r\r\r");
+        h.type("u<Enter><Enter><Enter>");
         h.settle();
     }
 };
 
 TEST_P(DatabaseFlow, FindsPrintsAndFindsAgainAfterTheReload) {
     ASSERT_EQ(h.text(7, 3, 28), "ENTER OR SCAN PRODUCT CODE: ");
-    h.type("widget-7\r");
+    h.type("widget-7<Enter>");
     h.settle();
     EXPECT_EQ(h.text(10, 3, 35), "WIDGET" + std::string(19, ' ') + "    $19.95");
-    h.type("1\r");
+    h.type("1<Enter>");
     h.settle();
     EXPECT_NE(h.printed().find("\x1b\x33\x1c"
                                "WIDGET" +
@@ -47,12 +47,10 @@ TEST_P(DatabaseFlow, FindsPrintsAndFindsAgainAfterTheReload) {
     EXPECT_NE(h.printed().find("\x1b\x33\x4a"
                                "WIDGET-7\r\n"),
               std::string::npos);
-    h.type("F11999\r");  // after the reload, in the third index file
+    h.type("F11999<Enter>");  // after the reload, in the third index file
     h.settle();
     EXPECT_EQ(h.text(10, 3, 32), "FILLER 11999" + std::string(13, ' ') + "    .01");
-    h.type(
-        "\x1b"
-        "NOSUCH\r");
+    h.type("<Esc>NOSUCH<Enter>");
     h.settle();
     EXPECT_EQ(h.text(13, 16, 48), " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY ");
     EXPECT_EQ(caller.helpersStarted(), 1);

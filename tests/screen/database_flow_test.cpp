@@ -15,7 +15,7 @@
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "subsystems/posdb/product_database.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/screen_attributes.h"
 
@@ -102,28 +102,28 @@ protected:
         platform.setFarCaller(&routine);
         session.kit.pen = {14, 1, 1};
         session.kit.applyPen();
-        storeCompanionFiles(platform.fileSystem, sampleProducts);
+        storeCompanionFiles(platform.filesDevice, sampleProducts);
         openProductDatabase(session);
     }
     // true: found and shown; false: the box was shown and closed; nothing: still waiting.
     std::optional<bool> lookUp(const std::string& code, std::string_view keys = "") {
         session.request.productCode = code;
-        for (KeyEvent key : test::keyScript(keys)) platform.keys.push(key);
+        test::typeKeys(platform.keyboardDevice, keys);
         try {
             return lookUpAndShowProduct(session);
         } catch (const HeadlessKeysExhausted&) {
             return std::nullopt;
         }
     }
-    std::string row(int r, int c, int n) { return platform.screen_.text(r, c, n); }
-    size_t alerts() { return platform.sound.tones.size() / 4; }
+    std::string row(int r, int c, int n) { return platform.screenDevice.text(r, c, n); }
+    size_t alerts() { return platform.speakerDevice.tones.size() / 4; }
 };
 
 TEST_F(Lookup, ShowsDescriptionFourBlanksAndPriceOnRow10) {
     session.options.textMode = TextMode::descriptionAndPrice;
     ASSERT_EQ(lookUp("WIDGET"), true);
     EXPECT_EQ(row(10, 3, 33), "WIDGET" + std::string(17, ' ') + "    $19.95");
-    EXPECT_EQ(platform.screen_.cell(10, 3).attribute, normalAttr);
+    EXPECT_EQ(platform.screenDevice.cell(10, 3).attribute, normalAttr);
     EXPECT_EQ(session.request.textLine, "WIDGET" + std::string(17, ' ') + "   $19.95");
 }
 
@@ -163,12 +163,12 @@ TEST_F(Lookup, ErasesTheFieldFrameAndKeepsTheCode) {
     EXPECT_EQ(row(7, 32, 1), " ");
     EXPECT_EQ(row(7, 49, 1), " ");
     EXPECT_EQ(row(7, 43, 6), "WIDGET");
-    EXPECT_EQ(platform.screen_.cell(6, 32).attribute, normalAttr);
+    EXPECT_EQ(platform.screenDevice.cell(6, 32).attribute, normalAttr);
 }
 
 TEST_F(Lookup, MissingProductsShowTheBoxUntilEscape) {
     for (const char* code : {"NOSUCH", "OLETTER", "LOWERL"}) {
-        platform.sound.tones.clear();
+        platform.speakerDevice.tones.clear();
         session.options.textMode = TextMode::descriptionAndPrice;
         session.request.textLine = "before";
         ASSERT_EQ(lookUp(code, "<Enter>a<Up><Left><F1>"), std::nullopt) << code;
@@ -176,13 +176,13 @@ TEST_F(Lookup, MissingProductsShowTheBoxUntilEscape) {
         EXPECT_EQ(row(12, 15, 50), "\xDA" + std::string(48, '\xC4') + "\xBF");
         EXPECT_EQ(row(13, 15, 50), "\xB3 RECORD DOES NOT EXIST - PRESS THE [Escape] KEY \xB3");
         EXPECT_EQ(row(14, 15, 50), "\xC0" + std::string(48, '\xC4') + "\xD9");
-        for (int c = 15; c <= 64; ++c) EXPECT_EQ(platform.screen_.cell(13, c).attribute, alertAttr);
+        for (int c = 15; c <= 64; ++c) EXPECT_EQ(platform.screenDevice.cell(13, c).attribute, alertAttr);
         ASSERT_EQ(lookUp(code, "<Esc>"), false);  // a second lookup: the Escape closes it
     }
 }
 
 TEST_F(Lookup, ARecordPastTheEndOfTheProductFileDoesNotExist) {
-    platform.fileSystem.files["DATABASE.QAR"].resize(71 * 4000 - 1);  // record 4000 lacks its last byte
+    platform.filesDevice.files["DATABASE.QAR"].resize(71 * 4000 - 1);  // record 4000 lacks its last byte
     EXPECT_EQ(lookUp("WIDGET"), true);
     EXPECT_EQ(lookUp("FOURK", "<Esc>"), false);
     EXPECT_EQ(lookUp("LAST", "<Esc>"), false);
@@ -197,7 +197,7 @@ TEST_F(Lookup, EscapeClosesTheBoxAndTheNormalColoursReturn) {
 
 TEST_F(Lookup, TwoIndexFilesBelow550000) {
     platform.processDevice.memoryTop = 524287;
-    platform.fileSystem.files.erase("PROCODE3.QAR");
+    platform.filesDevice.files.erase("PROCODE3.QAR");
     session.closeAllFiles();
     openProductDatabase(session);
     EXPECT_EQ(lookUp("FOURK"), true);
@@ -224,15 +224,15 @@ protected:
 
     void SetUp() override {
         h.platform.setFarCaller(&routine);
-        storeCompanionFiles(h.platform.fileSystem, sampleProducts);
+        storeCompanionFiles(h.platform.filesDevice, sampleProducts);
     }
     void toCodePrompt() {
         h.startAtMainMenu();
-        h.type("u\r\r\r");  // the database item, descriptions, prices, size 1
+        h.type("u<Enter><Enter><Enter>");  // the database item, descriptions, prices, size 1
         h.settle();
     }
     size_t opens(const std::string& name) {
-        const auto& opened = h.platform.fileSystem.opened;
+        const auto& opened = h.platform.filesDevice.opened;
         return static_cast<size_t>(std::count(opened.begin(), opened.end(), name));
     }
     void expectEmptyPrompt() {
@@ -246,14 +246,14 @@ TEST_F(Flow, FoundProductPrintsItsLabelsAndEveryFileIsReloaded) {
     toCodePrompt();
     expectEmptyPrompt();
     EXPECT_EQ(opens("DATABASE.QAR"), 1u);
-    EXPECT_EQ(h.platform.fileSystem.opened, (std::vector<std::string>{"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR",
-                                                                      "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
-    h.type("widget\r");
+    EXPECT_EQ(h.platform.filesDevice.opened, (std::vector<std::string>{"DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR",
+                                                                       "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH"}));
+    h.type("widget<Enter>");
     h.settle();
     EXPECT_EQ(h.text(7, 43, 6), "WIDGET");
     EXPECT_EQ(h.text(10, 3, 33), "WIDGET" + std::string(17, ' ') + "    $19.95");
     EXPECT_EQ(h.text(13, 3, 27), "NUMBER OF LABELS TO PRINT: ");
-    h.type("2\r");
+    h.type("2<Enter>");
     h.settle();
     const std::string line = "WIDGET" + std::string(17, ' ') + "   $19.95";
     EXPECT_EQ(labelTextLine(h.printed(), 0), line);
@@ -277,32 +277,32 @@ TEST_F(Flow, ControlBytesOfARecordShowAsGlyphsAndPrintAsSpaces) {
         8);
     std::vector<StoredProduct> products = sampleProducts;
     products.push_back({6, "HIDDEN", description, price});
-    storeCompanionFiles(h.platform.fileSystem, products);
+    storeCompanionFiles(h.platform.filesDevice, products);
     toCodePrompt();
-    h.type("HIDDEN\r");
+    h.type("HIDDEN<Enter>");
     h.settle();
     EXPECT_EQ(h.text(10, 3, 37), description + "    $" + std::string("\033\00019.95", 7));
-    h.type("1\r");
+    h.type("1<Enter>");
     h.settle();
     EXPECT_EQ(labelTextLine(h.printed()), pad("A @B C E D", 25) + "   $  19.95");
 }
 
 TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {
     toCodePrompt();
-    h.type("123\r\x1b");  // found; Escape on the empty count
+    h.type("123<Enter><Esc>");  // found; Escape on the empty count
     h.settle();
     expectEmptyPrompt();
-    h.type("NOSUCH\r");
+    h.type("NOSUCH<Enter>");
     h.settle();
     EXPECT_EQ(h.text(13, 17, 21), "RECORD DOES NOT EXIST");
-    h.type("\r\x1b");
+    h.type("<Enter><Esc>");
     h.settle();
     expectEmptyPrompt();
     EXPECT_EQ(h.text(13, 2, 78), std::string(78, ' '));
     EXPECT_EQ(opens("DATABASE.QAR"), 1u);
     EXPECT_EQ(opens("SYS12.MCH"), 1u);
     EXPECT_TRUE(h.printed().empty());
-    h.type("123\r\r");
+    h.type("123<Enter><Enter>");
     h.settle();
     EXPECT_EQ(labelTextLine(h.printed()), "BRASS HINGE" + std::string(14, ' ') + "   $1.95");
     EXPECT_EQ(opens("DATABASE.QAR"), 2u);
@@ -310,7 +310,7 @@ TEST_F(Flow, CancelledCountAndMissingRecordReloadNothing) {
 
 TEST_F(Flow, EscapeOnTheEmptyPromptLeadsToTheMainMenu) {
     toCodePrompt();
-    h.type("AB\x1b\x1b");
+    h.type("AB<Esc><Esc>");
     h.settle();
     EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
     EXPECT_EQ(h.text(7, 18, 48), "Press the [Escape] key to change your selection.");
@@ -318,12 +318,12 @@ TEST_F(Flow, EscapeOnTheEmptyPromptLeadsToTheMainMenu) {
 }
 
 TEST_F(Flow, AMissingProductFileIsCreatedEmpty) {
-    h.platform.fileSystem.files.erase("DATABASE.QAR");
+    h.platform.filesDevice.files.erase("DATABASE.QAR");
     toCodePrompt();
     expectEmptyPrompt();
-    ASSERT_TRUE(h.platform.fileSystem.files.count("DATABASE.QAR"));
-    EXPECT_TRUE(h.platform.fileSystem.files["DATABASE.QAR"].empty());
-    h.type("123\r");
+    ASSERT_TRUE(h.platform.filesDevice.files.count("DATABASE.QAR"));
+    EXPECT_TRUE(h.platform.filesDevice.files["DATABASE.QAR"].empty());
+    h.type("123<Enter>");
     h.settle();
     EXPECT_EQ(h.text(13, 17, 21), "RECORD DOES NOT EXIST");
 }
@@ -344,11 +344,11 @@ void expectFilesNotFoundScreen(test::ProgramHarness& h) {
 }
 
 TEST_F(Flow, MissingIndexFileLeadsToTheMissingFilesScreenAndAKeyRestarts) {
-    h.platform.fileSystem.files.erase("PROCODE1.QAR");
+    h.platform.filesDevice.files.erase("PROCODE1.QAR");
     toCodePrompt();
     expectFilesNotFoundScreen(h);
     EXPECT_EQ(h.restarts(), 0);
-    h.pressExtended(scan::f10);
+    h.type("<F10>");
     h.settle();
     EXPECT_EQ(h.restarts(), 1);
     EXPECT_FALSE(h.ended());
@@ -356,12 +356,12 @@ TEST_F(Flow, MissingIndexFileLeadsToTheMissingFilesScreenAndAKeyRestarts) {
 }
 
 TEST_F(Flow, AFailedRestartComesBackAndEscapeThenEndsTheProgram) {
-    h.platform.fileSystem.files.erase("SYS12.MCH");
+    h.platform.filesDevice.files.erase("SYS12.MCH");
     h.platform.processDevice.restartFails = true;
     toCodePrompt();
     expectFilesNotFoundScreen(h);
     EXPECT_EQ(h.text(16, 16, 48), std::string(48, ' '));
-    h.type("\x1b");  // the first time Escape restarts as any key does
+    h.type("<Esc>");  // the first time Escape restarts as any key does
     h.settle();
     ASSERT_FALSE(h.ended());
     expectFilesNotFoundScreen(h);
@@ -369,7 +369,7 @@ TEST_F(Flow, AFailedRestartComesBackAndEscapeThenEndsTheProgram) {
     h.type("x");  // tries again
     h.settle();
     ASSERT_FALSE(h.ended());
-    h.type("\x1b");
+    h.type("<Esc>");
     h.settle();
     ASSERT_TRUE(h.ended());
     EXPECT_EQ(h.exitStatus(), 1);
@@ -378,7 +378,7 @@ TEST_F(Flow, AFailedRestartComesBackAndEscapeThenEndsTheProgram) {
 }
 
 TEST_F(Flow, ABadMarkEndsTheProgramOnTheErrorScreen) {
-    h.platform.fileSystem.files["PROCODE2.QAR"][0] = 0xFE;
+    h.platform.filesDevice.files["PROCODE2.QAR"][0] = 0xFE;
     toCodePrompt();
     ASSERT_TRUE(h.ended());
     EXPECT_NE(h.exitStatus(), 0);

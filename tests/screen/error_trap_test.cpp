@@ -36,9 +36,9 @@ TEST_P(ErrorScreen, ShowsFourLinesForThreeSecondsAndEnds) {
     } catch (const HeadlessExit& exit) {
         EXPECT_NE(exit.status, 0);
         ASSERT_GE(exit.report.size(), 4u);
-        EXPECT_EQ(exit.report[0], platform.screen_.text(6, 12, static_cast<int>(exit.report[0].size())));
+        EXPECT_EQ(exit.report[0], platform.screenDevice.text(6, 12, static_cast<int>(exit.report[0].size())));
     }
-    const TextScreen& s = platform.screen_;
+    const TextScreen& s = platform.screenDevice;
     EXPECT_EQ(s.text(6, 12, 19 + static_cast<int>(GetParam().message.size()) + 19),
               "->   ->   ->   ->  " + GetParam().message + "  <-   <-   <-   <-");
     const std::string n = std::to_string(GetParam().errorNumber);
@@ -86,9 +86,9 @@ TEST(ErrorTrap, UnexpectedFailuresEndThroughTheErrorScreen) {
     FailingDisplay<std::runtime_error> failing;
     HeadlessExit exit = runUntilEnd(failing);
     EXPECT_EQ(exit.status, 1);
-    EXPECT_EQ(failing.screen_.text(6, 12, 57), "->   ->   ->   ->  PROGRAM TERMINATING  <-   <-   <-   <-");
-    EXPECT_EQ(failing.screen_.text(8, 32, 12), "Error #: 5 -");
-    EXPECT_EQ(failing.screen_.text(10, 35, 4), " 10 ");  // the start-up step
+    EXPECT_EQ(failing.screenDevice.text(6, 12, 57), "->   ->   ->   ->  PROGRAM TERMINATING  <-   <-   <-   <-");
+    EXPECT_EQ(failing.screenDevice.text(8, 32, 12), "Error #: 5 -");
+    EXPECT_EQ(failing.screenDevice.text(10, 35, 4), " 10 ");  // the start-up step
 }
 
 struct NoMemory : std::bad_alloc {
@@ -98,7 +98,7 @@ struct NoMemory : std::bad_alloc {
 TEST(ErrorTrap, OutOfMemoryIsError7) {
     FailingDisplay<NoMemory> failing;
     runUntilEnd(failing);
-    EXPECT_EQ(failing.screen_.text(8, 32, 12), "Error #: 7 -");
+    EXPECT_EQ(failing.screenDevice.text(8, 32, 12), "Error #: 7 -");
 }
 
 }  // namespace

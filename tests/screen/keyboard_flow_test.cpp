@@ -9,8 +9,8 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
 #include "screens/steps.h"
-#include "tests/screen/key_script.h"
 #include "tests/support/expected_labels.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/screen_attributes.h"
 
@@ -42,11 +42,11 @@ void expectEmptyEntryScreen(test::ProgramHarness& h) {
 TEST(KeyboardFlow, TypicalRunPrintsTwoLabelsAndReturnsToTheEmptyEntryScreen) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r");      // "Create Labels"
-    h.type("\r\r\r");  // descriptions, prices, size 1
-    h.type("123\r");   // as a scanner sends it: all at once
-    h.type("1.95\r");
-    h.type("2\r");
+    h.type("<Enter>");                // "Create Labels"
+    h.type("<Enter><Enter><Enter>");  // descriptions, prices, size 1
+    h.type("123<Enter>");             // as a scanner sends it: all at once
+    h.type("1.95<Enter>");
+    h.type("2<Enter>");
     h.settle();
     const Bytes label = sizeOneLabel("1.95", "123");
     ASSERT_EQ(label.size(), 586u);
@@ -58,11 +58,11 @@ TEST(KeyboardFlow, TypicalRunPrintsTwoLabelsAndReturnsToTheEmptyEntryScreen) {
 TEST(KeyboardFlow, SecondRunPrintsTheSameLabelsAgain) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r\r\r\r123\r\r\r");
+    h.type("<Enter><Enter><Enter><Enter>123<Enter><Enter><Enter>");
     h.settle();
     const Bytes run = sizeOneLabel("  ", "123") + spacingSixth;
     ASSERT_EQ(h.printed(), run);
-    h.type("123\r\r\r");
+    h.type("123<Enter><Enter><Enter>");
     h.settle();
     EXPECT_EQ(h.printed(), run + run);
     expectEmptyEntryScreen(h);
@@ -71,7 +71,7 @@ TEST(KeyboardFlow, SecondRunPrintsTheSameLabelsAgain) {
 TEST(KeyboardFlow, IllegalCharacterShowsItsMessagePrintsNothingAndReturnsToEntry) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r\r\r\r12!3\r\r3\r");
+    h.type("<Enter><Enter><Enter><Enter>12!3<Enter><Enter>3<Enter>");
     h.settle();
     EXPECT_EQ(h.text(19, 10, 58), "ILLEGAL CHARACTER: { ! } IN PRODUCT CODE! -- PRESS ANY KEY");
     EXPECT_TRUE(h.printed().empty());
@@ -85,10 +85,10 @@ TEST(KeyboardFlow, IllegalCharacterShowsItsMessagePrintsNothingAndReturnsToEntry
 TEST(KeyboardFlow, EscapeOnTheCountDrawsTheEntryScreenAnew) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r\r\r\r123\r1.95\r");
+    h.type("<Enter><Enter><Enter><Enter>123<Enter>1.95<Enter>");
     h.settle();
     EXPECT_EQ(h.text(13, 3, 27), "NUMBER OF LABELS TO PRINT: ");
-    h.type("\x1b");
+    h.type("<Esc>");
     h.settle();
     expectEmptyEntryScreen(h);
     EXPECT_TRUE(h.printed().empty());
@@ -97,9 +97,9 @@ TEST(KeyboardFlow, EscapeOnTheCountDrawsTheEntryScreenAnew) {
 TEST(KeyboardFlow, EscapeOnTheEmptyProductFieldLeadsToTheMainMenuWithCreateLabelsHighlighted) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r\r\r\r123\r\r\r");
+    h.type("<Enter><Enter><Enter><Enter>123<Enter><Enter><Enter>");
     h.settle();
-    h.type("\x1b");
+    h.type("<Esc>");
     h.settle();
     EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
     EXPECT_EQ(h.cell(10, 5).attribute, highlightAttr);
@@ -107,7 +107,7 @@ TEST(KeyboardFlow, EscapeOnTheEmptyProductFieldLeadsToTheMainMenuWithCreateLabel
     EXPECT_EQ(h.text(8, 2, 78), std::string(78, ' '));
     EXPECT_EQ(h.text(7, 18, 48), "Press the [Escape] key to change your selection.");
     // And the next pass starts from the menus again.
-    h.type("\rdd1A1\r\r");
+    h.type("<Enter>dd1A1<Enter><Enter>");
     h.settle();
     EXPECT_TRUE(
         h.printed().ends_with("\x1b\x33\x4a"
@@ -118,10 +118,10 @@ TEST(KeyboardFlow, EscapeOnTheEmptyProductFieldLeadsToTheMainMenuWithCreateLabel
 TEST(KeyboardFlow, TextOnlyLabelsAreNotChecked) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\rddp");  // no descriptions, no prices, without bar codes
+    h.type("<Enter>ddp");  // no descriptions, no prices, without bar codes
     h.settle();
     EXPECT_EQ(h.text(10, 2, 78), std::string(78, ' '));
-    h.type("a!b\r2\r");
+    h.type("a!b<Enter>2<Enter>");
     h.settle();
     const Bytes label = "  \r\n \r\n \r\nA!B\r\n \r\n \r\n";
     EXPECT_EQ(h.printed(), spacingSixth + label + label);
@@ -148,14 +148,14 @@ private:
 class DepthPlatform : public HeadlessPlatform {
 public:
     Keyboard& keyboard() override { return depthKeys; }
-    DepthKeyboard depthKeys{keys};
+    DepthKeyboard depthKeys{keyboardDevice};
 };
 
 // Everything a label run could leave behind.
 struct Snapshot {
     LabelRequest request;
     LabelOptions options;
-    int menuChoice;
+    MenuChoice menuChoice;
     PrintRunState run;
     ScreenPen pen;
     uint8_t attribute;
@@ -178,14 +178,14 @@ Snapshot snapshot(Session& session, DepthPlatform& p, int steps) {
                   0,
                   0,
                   false,
-                  p.sound.tones.size(),
+                  p.speakerDevice.tones.size(),
                   p.depthKeys.deepest,
                   steps};
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) shot.cells.push_back(p.screen_.cell(r, c));
-    shot.cursorRow = p.screen_.cursorRow();
-    shot.cursorColumn = p.screen_.cursorColumn();
-    shot.cursorVisible = p.screen_.cursorVisible();
+        for (int c = 1; c <= 80; ++c) shot.cells.push_back(p.screenDevice.cell(r, c));
+    shot.cursorRow = p.screenDevice.cursorRow();
+    shot.cursorColumn = p.screenDevice.cursorColumn();
+    shot.cursorVisible = p.screenDevice.cursorVisible();
     return shot;
 }
 
@@ -222,17 +222,17 @@ TEST(KeyboardFlow, AThousandRunsLeaveTheProgramAsOneRunDoes) {
     session.kit.pen = {14, 1, 1};
     session.kit.applyPen();
     session.code39.loadCode39Table();
-    session.menuChoice = 1;
+    session.menuChoice = MenuChoice::keyboardFlow;
 
-    for (KeyEvent key : test::keyScript("<Enter><Enter><Enter>")) platform.keys.push(key);
+    test::typeKeys(platform.keyboardDevice, "<Enter><Enter><Enter>");
     Step next{runOptionMenus, stepOptionMenus};
     while (next.run != runKeyboardEntry) next = next.run(session);
 
-    const std::vector<KeyEvent> oneRun = test::keyScript("123<Enter>1.95<Enter>2<Enter>");
+    const std::string_view oneRun = "123<Enter>1.95<Enter>2<Enter>";
     const Bytes expectedRun = sizeOneLabel("1.95", "123") + sizeOneLabel("1.95", "123") + spacingSixth;
     Snapshot first{};
     for (int n = 1; n <= 1000; ++n) {
-        for (KeyEvent key : oneRun) platform.keys.push(key);
+        test::typeKeys(platform.keyboardDevice, oneRun);
         platform.printerDevice.delivered.clear();
         platform.depthKeys.deepest = UINTPTR_MAX;
         int steps = 0;

@@ -7,7 +7,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -23,20 +23,20 @@ protected:
         session.request.labelCount = 77;
     }
     std::optional<CountOutcome> count(std::string_view script) {
-        for (KeyEvent key : test::keyScript(script)) platform.keys.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         try {
             return runLabelCountEntry(session);
         } catch (const HeadlessKeysExhausted&) {
             return std::nullopt;
         }
     }
-    std::string field() { return platform.screen_.text(13, 35, 3); }
-    size_t alerts() { return platform.sound.tones.size() / 4; }
+    std::string field() { return platform.screenDevice.text(13, 35, 3); }
+    size_t alerts() { return platform.speakerDevice.tones.size() / 4; }
 };
 
 TEST_F(CountPrompt, DrawsPromptBlinkingBoxAndEmptyField) {
     ASSERT_FALSE(count(""));
-    const TextScreen& screen = platform.screen_;
+    const TextScreen& screen = platform.screenDevice;
     EXPECT_EQ(screen.text(13, 3, 27), "NUMBER OF LABELS TO PRINT: ");
     EXPECT_EQ(screen.cell(13, 3).attribute, normalAttr);
     EXPECT_EQ(screen.text(12, 34, 5), "\xC9\xCD\xCD\xCD\xBB");
@@ -68,8 +68,8 @@ TEST_P(CountKeys, Table) {
     EXPECT_EQ(session.request.labelCount, c.labelCount);
     EXPECT_EQ(field(), c.field);
     EXPECT_EQ(alerts(), c.alerts);
-    for (int col = 35; col <= 37; ++col) EXPECT_EQ(platform.screen_.cell(13, col).attribute, highlightAttr);
-    EXPECT_FALSE(platform.screen_.cursorVisible());
+    for (int col = 35; col <= 37; ++col) EXPECT_EQ(platform.screenDevice.cell(13, col).attribute, highlightAttr);
+    EXPECT_FALSE(platform.screenDevice.cursorVisible());
 }
 
 constexpr auto accepted = CountOutcome::countAccepted;
@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CountPrompt, AlertIsTheTwoTones) {
     ASSERT_FALSE(count("<BS>"));
-    ASSERT_EQ(platform.sound.tones.size(), 4u);
-    EXPECT_NEAR(platform.sound.tones[0].frequencyHz, 627.0, 0.1);
-    EXPECT_EQ(platform.sound.tones[1].frequencyHz, 0);
-    EXPECT_NEAR(platform.sound.tones[2].frequencyHz, 264.0, 0.1);
+    ASSERT_EQ(platform.speakerDevice.tones.size(), 4u);
+    EXPECT_NEAR(platform.speakerDevice.tones[0].frequencyHz, 627.0, 0.1);
+    EXPECT_EQ(platform.speakerDevice.tones[1].frequencyHz, 0);
+    EXPECT_NEAR(platform.speakerDevice.tones[2].frequencyHz, 264.0, 0.1);
 }
 
 }  // namespace

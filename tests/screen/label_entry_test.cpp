@@ -9,7 +9,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -22,16 +22,16 @@ protected:
     // Runs the entry screen on the keys; no outcome when the keys ran out first.
     std::optional<EntryOutcome> enter(TextMode mode, std::string_view script) {
         session.options.textMode = mode;
-        for (KeyEvent key : test::keyScript(script)) platform.keys.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         try {
             return runLabelEntry(session);
         } catch (const HeadlessKeysExhausted&) {
             return std::nullopt;
         }
     }
-    std::string field(int row) { return platform.screen_.text(row, 26, 50); }
-    int cursorRow() { return platform.screen_.cursorRow(); }
-    int cursorColumn() { return platform.screen_.cursorColumn(); }
+    std::string field(int row) { return platform.screenDevice.text(row, 26, 50); }
+    int cursorRow() { return platform.screenDevice.cursorRow(); }
+    int cursorColumn() { return platform.screenDevice.cursorColumn(); }
 };
 
 std::string padded(std::string_view text) {
@@ -41,9 +41,9 @@ std::string padded(std::string_view text) {
 }
 
 TEST_F(EntryScreen, DrawsTheScreenInOrderAndWaitsOnTheProductField) {
-    platform.screen_.write(15, 2, "left over from the menus", normalAttr);
+    platform.screenDevice.write(15, 2, "left over from the menus", normalAttr);
     EXPECT_FALSE(enter(TextMode::descriptionAndPrice, ""));
-    const TextScreen& screen = platform.screen_;
+    const TextScreen& screen = platform.screenDevice;
     EXPECT_EQ(screen.text(15, 2, 78), std::string(78, ' '));
     EXPECT_EQ(screen.text(22, 21, 38), "Use the [Escape] key to return to Menu");
     EXPECT_EQ(screen.cell(22, 21).attribute, normalAttr);
@@ -68,8 +68,8 @@ TEST_F(EntryScreen, CursorShapeComesFromTheColorScheme) {
     session.kit.colors.cursorStartLine = 12;
     session.kit.colors.cursorEndLine = 13;
     EXPECT_FALSE(enter(TextMode::noText, "A<Home>"));
-    EXPECT_EQ(platform.screen_.cursorStartLine(), 12);
-    EXPECT_EQ(platform.screen_.cursorEndLine(), 13);
+    EXPECT_EQ(platform.screenDevice.cursorStartLine(), 12);
+    EXPECT_EQ(platform.screenDevice.cursorEndLine(), 13);
 }
 
 struct LabelCase {
@@ -81,7 +81,7 @@ class TextFieldLabel : public EntryScreen, public ::testing::WithParamInterface<
 
 TEST_P(TextFieldLabel, Row10ShowsTheLabelOfTheTextMode) {
     EXPECT_FALSE(enter(GetParam().mode, ""));
-    const TextScreen& screen = platform.screen_;
+    const TextScreen& screen = platform.screenDevice;
     if (GetParam().label.empty()) {
         EXPECT_EQ(screen.text(10, 2, 78), std::string(78, ' '));
         EXPECT_EQ(screen.cell(10, 26).attribute, normalAttr);
@@ -118,8 +118,8 @@ TEST_P(Editing, FieldsAndCursor) {
     }
     EXPECT_EQ(cursorRow(), c.row);
     EXPECT_EQ(cursorColumn(), c.column);
-    for (int col = 26; col <= 75; ++col) EXPECT_EQ(platform.screen_.cell(8, col).attribute, highlightAttr);
-    EXPECT_TRUE(platform.sound.tones.empty());
+    for (int col = 26; col <= 75; ++col) EXPECT_EQ(platform.screenDevice.cell(8, col).attribute, highlightAttr);
+    EXPECT_TRUE(platform.speakerDevice.tones.empty());
 }
 
 constexpr std::string_view fifty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmn";
@@ -179,7 +179,7 @@ TEST_P(Accepting, ReadsBothFieldsBackAndTrimsThem) {
     EXPECT_EQ(session.request.textLine, c.textLine);
     EXPECT_EQ(cursorRow(), 1);
     EXPECT_EQ(cursorColumn(), 1);
-    EXPECT_FALSE(platform.screen_.cursorVisible());
+    EXPECT_FALSE(platform.screenDevice.cursorVisible());
     EXPECT_EQ(session.kit.currentAttribute(), normalAttr);
     EXPECT_NE(field(8).find(session.request.productCode), std::string::npos);  // the fields stay on the screen
 }
@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EntryScreen, EscapeAtColumn26LeavesEvenWithTextInTheField) {
     ASSERT_EQ(enter(TextMode::priceOnly, "ABC<Enter>1.95<Up><Home><Esc>"), EntryOutcome::backToMenu);
-    for (int row = 4; row <= 24; ++row) EXPECT_EQ(platform.screen_.text(row, 2, 78), std::string(78, ' ')) << row;
-    EXPECT_EQ(platform.screen_.cell(8, 26).attribute, normalAttr);
+    for (int row = 4; row <= 24; ++row) EXPECT_EQ(platform.screenDevice.text(row, 2, 78), std::string(78, ' ')) << row;
+    EXPECT_EQ(platform.screenDevice.cell(8, 26).attribute, normalAttr);
     EXPECT_EQ(session.kit.currentAttribute(), normalAttr);
 }
 
@@ -226,7 +226,7 @@ TEST_F(EntryScreen, EachCallStartsWithEmptyFields) {
 TEST(ReadFieldText, ReadsColumns26To75FromTheCells) {
     HeadlessPlatform platform;
     ScreenKit kit(platform);
-    platform.screen_.write(8, 25, "<" + std::string(fifty) + ">", normalAttr);
+    platform.screenDevice.write(8, 25, "<" + std::string(fifty) + ">", normalAttr);
     EXPECT_EQ(readFieldText(kit, 8), fifty);
     EXPECT_EQ(readFieldText(kit, 10), std::string(50, ' '));
 }

@@ -10,7 +10,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
 #include "screens/steps.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/session_fixture.h"
 
@@ -70,7 +70,7 @@ protected:
     // resumeMainMenu, which are not run); nullopt when the keys ran out while
     // a menu waited.
     std::optional<Step> chain(std::string_view script) {
-        for (KeyEvent key : test::keyScript(script)) platform.keys.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         Step next{runOptionMenus, stepOptionMenus};
         try {
             while (next.run != returnToEntry && next.run != resumeMainMenu) next = next.run(session);
@@ -79,7 +79,7 @@ protected:
         }
         return next;
     }
-    const TextScreen& screen() { return platform.screen_; }
+    const TextScreen& screen() { return platform.screenDevice; }
 };
 
 class MenuOpening : public OptionChain, public ::testing::WithParamInterface<const MenuLayout*> {};
@@ -229,7 +229,7 @@ TEST_F(OptionChain, FinishedCascadeShowsEveryAnswer) {
 
 // Escape at each level: what is removed and what is left waiting.
 TEST_F(OptionChain, EscapeInTheSizeMenuBlanksRows21To24AndResumesThePriceMenu) {
-    platform.screen_.write(24, 2, "row 24 is blanked too", normalAttr);
+    platform.screenDevice.write(24, 2, "row 24 is blanked too", normalAttr);
     ASSERT_FALSE(chain("<Enter><Right><Enter><Right><Esc>"));
     for (int row = 20; row <= 24; ++row) EXPECT_TRUE(blank(screen(), row)) << row;
     EXPECT_EQ(highlighted(screen(), priceLayout), 2);
@@ -245,7 +245,7 @@ TEST_F(OptionChain, EscapeInThePriceMenuResumesTheDescriptionMenuAsItWas) {
 }
 
 TEST_F(OptionChain, EscapeInTheDescriptionMenuBlanksItAndResumesTheMainMenu) {
-    platform.screen_.write(10, 5, "Create Labels", highlightAttr);
+    platform.screenDevice.write(10, 5, "Create Labels", highlightAttr);
     const std::optional<Step> end = chain("<Esc>");
     ASSERT_TRUE(end);
     EXPECT_EQ(end->run, resumeMainMenu);
@@ -277,12 +277,12 @@ TEST(OptionChainInProgram, EscapeLeavesTheMainMenuWaitingWithItsBarWhereItWas) {
     h.type("u");
     h.settle();
     EXPECT_EQ(h.cell(12, 40).character, 0x19);
-    h.type("\x1b");
+    h.type("<Esc>");
     h.settle();
     EXPECT_EQ(mainMenuHighlight(h), 2);
     for (int row = 12; row <= 15; ++row) EXPECT_EQ(h.text(row, 2, 78), std::string(78, ' ')) << row;
     // Enter opens the chain again for the same item, at item 1.
-    h.type("\r");
+    h.type("<Enter>");
     h.settle();
     EXPECT_EQ(mainMenuHighlight(h), 2);
     EXPECT_EQ(h.text(14, 5, 28), "Print Descriptions on Labels");
@@ -292,7 +292,7 @@ TEST(OptionChainInProgram, EscapeLeavesTheMainMenuWaitingWithItsBarWhereItWas) {
 TEST(OptionChainInProgram, ConfirmedMainItemStaysHighlightedAboveTheCascade) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r\r\r");
+    h.type("<Enter><Enter><Enter>");
     h.settle();
     EXPECT_EQ(mainMenuHighlight(h), 1);
     EXPECT_EQ(h.cell(22, 22).attribute, highlightAttr);
@@ -302,7 +302,7 @@ TEST(OptionChainInProgram, ConfirmedMainItemStaysHighlightedAboveTheCascade) {
 TEST(OptionChainInProgram, ConfirmingTheSizeMenuClearsTheCascadeForTheEntryScreen) {
     test::ProgramHarness h;
     h.startAtMainMenu();
-    h.type("\r\r\r\r");
+    h.type("<Enter><Enter><Enter><Enter>");
     h.settle();
     EXPECT_EQ(h.text(8, 4, 21), "ENTER/SCAN PRODUCT #:");
     EXPECT_EQ(h.text(10, 4, 21), " DESCRIPTION & PRICE:");

@@ -10,6 +10,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
 #include "screens/steps.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -42,7 +43,7 @@ protected:
 TEST_F(PrintRunScreens, ABusyPrinterShowsTheWaitUntilTheOtherRunEnds) {
     printer().busyAnswers = 3;
     std::vector<TextScreen> whileBusy;
-    printer().whileBusy = [&] { whileBusy.push_back(platform.screen_); };
+    printer().whileBusy = [&] { whileBusy.push_back(platform.screenDevice); };
     const double before = platform.clockDevice.nowMs();
     print(2);
     ASSERT_EQ(whileBusy.size(), 3u);
@@ -52,7 +53,7 @@ TEST_F(PrintRunScreens, ABusyPrinterShowsTheWaitUntilTheOtherRunEnds) {
     EXPECT_EQ(shown.cell(16, 20).attribute, test::normalAttr);
     EXPECT_NE(row(shown, 19).find("LPT1.PRN is printing another run; this run starts when it ends"), std::string::npos);
     EXPECT_GE(platform.clockDevice.nowMs() - before, 2 * 200.0);  // asked again every fifth of a second
-    for (int r : {15, 16, 17, 19}) EXPECT_EQ(row(platform.screen_, r), blank) << r;
+    for (int r : {15, 16, 17, 19}) EXPECT_EQ(row(platform.screenDevice, r), blank) << r;
     EXPECT_EQ(printer().delivered.size(), 2 * labelSize + 2);
     EXPECT_EQ(printer().runsEnded, 1);
 }
@@ -62,8 +63,7 @@ TEST_F(PrintRunScreens, EscapeGivesUpTheWaitWithoutPrintingAndKeepsOtherKeys) {
     int answers = 0;
     printer().whileBusy = [&] {
         if (++answers == 2) {
-            platform.keys.type("7");
-            platform.keys.push(KeyEvent::character(27));
+            test::typeKeys(platform.keyboardDevice, "7<Esc>");
         }
     };
     print(2);
@@ -71,14 +71,14 @@ TEST_F(PrintRunScreens, EscapeGivesUpTheWaitWithoutPrintingAndKeepsOtherKeys) {
     EXPECT_TRUE(printer().delivered.empty());
     EXPECT_TRUE(printer().jobTitles.empty());
     EXPECT_FALSE(session.run.active);
-    for (int r : {15, 16, 17, 19}) EXPECT_EQ(row(platform.screen_, r), blank) << r;
+    for (int r : {15, 16, 17, 19}) EXPECT_EQ(row(platform.screenDevice, r), blank) << r;
     EXPECT_TRUE(session.kit.pollKey().isCharacter('7'));  // for the entry that follows
 }
 
 TEST_F(PrintRunScreens, ALongRunShowsWhichLabelIsPrintingAndAQuickOneNothing) {
     printer().msPerLabel = 50;
     std::vector<std::string> progress;
-    printer().afterLabel = [&] { progress.push_back(row(platform.screen_, 23)); };
+    printer().afterLabel = [&] { progress.push_back(row(platform.screenDevice, 23)); };
     print(40);
     ASSERT_EQ(progress.size(), 40u);
     // progress[k - 1]: the line while label k is printing. From half a
@@ -90,7 +90,7 @@ TEST_F(PrintRunScreens, ALongRunShowsWhichLabelIsPrintingAndAQuickOneNothing) {
                                     std::string(78 - text.size() - (78 - text.size()) / 2, ' '));
     EXPECT_NE(progress[14 - 1].find("label 13 of 40"), std::string::npos) << progress[13];
     EXPECT_NE(progress[40 - 1].find("label 39 of 40"), std::string::npos) << progress[39];
-    EXPECT_EQ(row(platform.screen_, 23), blank);  // gone with the run
+    EXPECT_EQ(row(platform.screenDevice, 23), blank);  // gone with the run
     EXPECT_EQ(printer().delivered.size(), 40 * labelSize + 2);
 
     printer().msPerLabel = 0;
@@ -101,8 +101,7 @@ TEST_F(PrintRunScreens, ALongRunShowsWhichLabelIsPrintingAndAQuickOneNothing) {
 
 TEST_F(PrintRunScreens, EscapeStopsALongRunAfterTheCurrentLabelAndTheRunEndsAsEver) {
     printer().msPerLabel = 50;
-    platform.keys.type("X");
-    platform.keys.push(KeyEvent::character(27));
+    test::typeKeys(platform.keyboardDevice, "X<Esc>");
     print(999);
     // The keys are looked at from half a second on: after the tenth label.
     Bytes expected;
@@ -120,7 +119,7 @@ TEST_F(PrintRunScreens, EscapeStopsALongRunAfterTheCurrentLabelAndTheRunEndsAsEv
     session.options.withoutBarCodes = true;
     session.request.productCode = "123";
     printer().delivered.clear();
-    platform.keys.push(KeyEvent::character(27));
+    test::typeKeys(platform.keyboardDevice, "<Esc>");
     print(999);
     EXPECT_EQ(std::count(printer().delivered.begin(), printer().delivered.end(), '\n'), 10 * 6);
 }

@@ -12,6 +12,7 @@
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "tests/support/expected_labels.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/screen_attributes.h"
 
@@ -43,11 +44,11 @@ protected:
         session.code39.loadCode39Table();
         // Keys are handed out only when the program waits for one, so that
         // they arrive after the box has flushed the keyboard.
-        platform.keys.idleHandler = [this](std::unique_lock<std::mutex>&) {
+        platform.keyboardDevice.idleHandler = [this](std::unique_lock<std::mutex>&) {
             if (answers.empty()) throw HeadlessKeysExhausted{};
             ++waits;
             if (onWait) onWait();
-            platform.keys.pushUnlocked(answers.front());
+            platform.keyboardDevice.pushUnlocked(answers.front());
             answers.pop_front();
         };
     }
@@ -78,6 +79,12 @@ protected:
         }
     }
 
+    // The keys handed out one at a time, one at every wait for a key.
+    void answerWith(std::string_view script) {
+        const std::vector<KeyEvent> keys = test::keyScript(script);
+        answers.assign(keys.begin(), keys.end());
+    }
+
     const Bytes& printed() const { return platform.printerDevice.delivered; }
 
     HeadlessPlatform platform;
@@ -95,7 +102,7 @@ TEST_F(PrinterCheck, FailureInTheThirdOfFiveLabelsThenRetryPrintsThreeToFive) {
     platform.printerDevice.armFault(2 * label + 100, err::outOfPaper);
     int labelAtCheck = 0;
     onWait = [&] { labelAtCheck = session.run.currentLabel; };
-    answers = {KeyEvent::character('r')};
+    answerWith("r");
     print();
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(labelAtCheck, 3);
@@ -110,7 +117,7 @@ TEST_F(PrinterCheck, ThePrinterMayFailAgainAfterRetry) {
     onWait = [&] {
         if (waits == 1) platform.printerDevice.armFault(label + 10 + 20, err::deviceFault);
     };
-    answers = {KeyEvent::character('R'), KeyEvent::character('\r')};
+    answerWith("R<Enter>");
     print();
     EXPECT_EQ(waits, 2);
     EXPECT_EQ(printed(), (slice(reference, 0, label + 10) + slice(reference, label, label + 20) +
@@ -121,7 +128,7 @@ TEST_F(PrinterCheck, AFailureOnTheClosingSpacingCommandSendsOnlyThatAgain) {
     request("1", 2);
     const Bytes reference = uninterrupted("1", 2);
     platform.printerDevice.armFault(reference.size() - 1, err::outOfPaper);
-    answers = {KeyEvent::extended(scan::up)};
+    answerWith("<Up>");
     print();
     EXPECT_EQ(printed(), (slice(reference, 0, reference.size() - 1) + spacingSixth));
 }
@@ -131,7 +138,7 @@ TEST_F(PrinterCheck, RetryInARunWithoutBarCodesResumesAtTheInterruptedLabel) {
     const Bytes reference = uninterrupted("X(1)", 4, true);
     const size_t label = (reference.size() - 2) / 4;
     platform.printerDevice.armFault(2 + label * 2 + 5, err::outOfPaper);
-    answers = {KeyEvent::character(' ')};
+    answerWith(" ");
     print();
     EXPECT_EQ(printed(), (slice(reference, 0, 2 + label * 2 + 5) + slice(reference, 2 + label * 2, reference.size())));
 }
@@ -140,7 +147,7 @@ TEST_F(PrinterCheck, RetryInTheFirstTextOnlyLabelSetsTheLineSpacingAgain) {
     request("X", 2, true);
     const Bytes reference = uninterrupted("X", 2, true);
     platform.printerDevice.armFault(4, err::deviceIoError);
-    answers = {KeyEvent::character('r')};
+    answerWith("r");
     print();
     EXPECT_EQ(printed(), (slice(reference, 0, 4) + reference));
 }
@@ -150,14 +157,14 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     session.kit.printAt(15, 3, "left over");
     request("123", 2);
     platform.printerDevice.armFault(50, err::outOfPaper);
-    platform.keys.push(KeyEvent::character('a'));  // typed while the printer was failing
+    test::typeKeys(platform.keyboardDevice, "a");  // typed while the printer was failing
     TextScreen atWait;
     size_t tonesAtWait = 0;
     onWait = [&] {
-        atWait = platform.screen_;
-        tonesAtWait = platform.sound.tones.size();
+        atWait = platform.screenDevice;
+        tonesAtWait = platform.speakerDevice.tones.size();
     };
-    answers = {KeyEvent::character('r')};
+    answerWith("r");
     print();
     ASSERT_EQ(waits, 1);  // the early "a" did not abort
 
@@ -173,8 +180,8 @@ TEST_F(PrinterCheck, TheBoxInRedAndWhiteWithTheAlertAndAFreshKey) {
     EXPECT_EQ(atWait.cell(21, 5).attribute, test::normalAttr);
     EXPECT_GE(tonesAtWait, 4u);
 
-    for (int row = 15; row <= 17; ++row) EXPECT_EQ(platform.screen_.text(row, 2, 78), std::string(78, ' ')) << row;
-    EXPECT_EQ(platform.screen_.cell(16, 30).attribute, test::normalAttr);
+    for (int row = 15; row <= 17; ++row) EXPECT_EQ(platform.screenDevice.text(row, 2, 78), std::string(78, ' ')) << row;
+    EXPECT_EQ(platform.screenDevice.cell(16, 30).attribute, test::normalAttr);
 }
 
 TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
@@ -195,14 +202,15 @@ TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
         request("123", 2);
         platform.printerDevice.armFault(50, err::outOfPaper, row.cause);
         TextScreen atWait;
-        onWait = [&] { atWait = platform.screen_; };
-        answers = {KeyEvent::character('r')};
+        onWait = [&] { atWait = platform.screenDevice; };
+        answerWith("r");
         print();
         EXPECT_EQ(atWait.text(19, 2, 78), row.row19);
         EXPECT_EQ(atWait.text(20, 2, 78), row.row20);
         const ColorScheme& c = session.kit.colors;
         EXPECT_EQ(atWait.cell(19, 40).attribute, attributeFor(c.normalForeground, c.normalBackground));
-        for (int r : {19, 20}) EXPECT_EQ(platform.screen_.text(r, 2, 78), std::string(78, ' '));  // Retry cleared it
+        for (int r : {19, 20})
+            EXPECT_EQ(platform.screenDevice.text(r, 2, 78), std::string(78, ' '));  // Retry cleared it
     }
 }
 
@@ -211,8 +219,8 @@ TEST_F(PrinterCheck, APrinterThatCannotBeTakenLeadsToTheCheckAndEveryRetryIsASes
     const Bytes reference = uninterrupted("123", 3);
     platform.printerDevice.armTakingFault(err::deviceIoError, "socket://printer:9100: connection refused");
     TextScreen atWait;
-    onWait = [&] { atWait = platform.screen_; };
-    answers = {KeyEvent::character('r')};
+    onWait = [&] { atWait = platform.screenDevice; };
+    answerWith("r");
     print();
     EXPECT_NE(atWait.text(19).find("socket://printer:9100: connection refused"), std::string::npos);
     EXPECT_EQ(printed(), reference);
@@ -223,7 +231,7 @@ TEST_F(PrinterCheck, APrinterThatCannotBeTakenLeadsToTheCheckAndEveryRetryIsASes
     platform.printerDevice.jobTitles.clear();
     const size_t label = (reference.size() - 2) / 3;
     platform.printerDevice.armFault(label + 10, err::outOfPaper);
-    answers = {KeyEvent::character('r')};
+    answerWith("r");
     print();
     EXPECT_EQ(platform.printerDevice.jobTitles, (std::vector<std::string>{"tavomire 123", "tavomire 123"}));
     EXPECT_FALSE(platform.printerDevice.taken);
@@ -234,28 +242,28 @@ TEST_F(PrinterCheck, OnAMonochromeDisplayTheBoxIsReverseVideo) {
     request("1", 1);
     platform.printerDevice.armFault(10, err::outOfPaper);
     TextScreen atWait;
-    onWait = [&] { atWait = platform.screen_; };
-    answers = {KeyEvent::character('r')};
+    onWait = [&] { atWait = platform.screenDevice; };
+    answerWith("r");
     print();
     EXPECT_EQ(atWait.cell(16, 20).attribute, test::monoHighlightAttr);
 }
 
 struct KeyCase {
     const char* name;
-    KeyEvent key;
+    std::string_view key;
     PrinterCheckChoice choice;
 };
 
 class Keys : public PrinterCheck, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(Keys, DecideBetweenRetryAndRestart) {
-    EXPECT_EQ(printerCheckChoiceFor(GetParam().key), GetParam().choice);
+    EXPECT_EQ(printerCheckChoiceFor(test::oneKey(GetParam().key)), GetParam().choice);
 
     request("123", 3);
     platform.printerDevice.armFault(700, err::deviceIoError);
-    platform.fileSystem.files["DATABASE.QAR"] = {};
-    session.database.productFile = platform.fileSystem.openRecordFile("DATABASE.QAR");
-    answers = {GetParam().key};
+    platform.filesDevice.files["DATABASE.QAR"] = {};
+    session.database.productFile = platform.filesDevice.openRecordFile("DATABASE.QAR");
+    answerWith(GetParam().key);
     if (GetParam().choice == PrinterCheckChoice::restart) {
         EXPECT_THROW(print(), HeadlessRestart);
         EXPECT_EQ(session.database.productFile, nullptr);  // all files closed first
@@ -266,23 +274,23 @@ TEST_P(Keys, DecideBetweenRetryAndRestart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, Keys,
-                         ::testing::Values(KeyCase{"R", KeyEvent::character('R'), PrinterCheckChoice::retry},
-                                           KeyCase{"r", KeyEvent::character('r'), PrinterCheckChoice::retry},
-                                           KeyCase{"Enter", KeyEvent::character('\r'), PrinterCheckChoice::retry},
-                                           KeyCase{"Space", KeyEvent::character(' '), PrinterCheckChoice::retry},
-                                           KeyCase{"Digit", KeyEvent::character('1'), PrinterCheckChoice::retry},
-                                           KeyCase{"UpArrow", KeyEvent::extended(scan::up), PrinterCheckChoice::retry},
-                                           KeyCase{"F1", KeyEvent::extended(scan::f1), PrinterCheckChoice::retry},
-                                           KeyCase{"Escape", KeyEvent::character(27), PrinterCheckChoice::restart},
-                                           KeyCase{"A", KeyEvent::character('A'), PrinterCheckChoice::restart},
-                                           KeyCase{"a", KeyEvent::character('a'), PrinterCheckChoice::restart}),
+                         ::testing::Values(KeyCase{"R", "R", PrinterCheckChoice::retry},
+                                           KeyCase{"r", "r", PrinterCheckChoice::retry},
+                                           KeyCase{"Enter", "<Enter>", PrinterCheckChoice::retry},
+                                           KeyCase{"Space", " ", PrinterCheckChoice::retry},
+                                           KeyCase{"Digit", "1", PrinterCheckChoice::retry},
+                                           KeyCase{"UpArrow", "<Up>", PrinterCheckChoice::retry},
+                                           KeyCase{"F1", "<F1>", PrinterCheckChoice::retry},
+                                           KeyCase{"Escape", "<Esc>", PrinterCheckChoice::restart},
+                                           KeyCase{"A", "A", PrinterCheckChoice::restart},
+                                           KeyCase{"a", "a", PrinterCheckChoice::restart}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
     request("1", 1);
     platform.printerDevice.armFault(10, err::outOfPaper);
     platform.processDevice.restartFails = true;
-    answers = {KeyEvent::character('a')};
+    answerWith("a");
     Step step{printLabelRun, stepPrintLabelRun};
     Step next;
     try {
@@ -310,8 +318,8 @@ TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
         EXPECT_EQ(exit.report.back(), "(LPT1.PRN: the printer took no byte for 20 seconds)");
     }
     EXPECT_EQ(waits, 0);  // no printer check
-    EXPECT_NE(platform.screen_.text(6).find("DEVICE TIME OUT"), std::string::npos);
-    EXPECT_NE(platform.screen_.text(8).find("Error #: 24 "), std::string::npos);
+    EXPECT_NE(platform.screenDevice.text(6).find("DEVICE TIME OUT"), std::string::npos);
+    EXPECT_NE(platform.screenDevice.text(8).find("Error #: 24 "), std::string::npos);
     EXPECT_EQ(printed().size(), 300u);
 }
 
@@ -322,9 +330,9 @@ protected:
     void startRunOfFive(size_t faultAt, int errorNumber) {
         h.platform.printerDevice.armFault(faultAt, errorNumber);
         h.startAtMainMenu();
-        h.type("\r\r\r\r");  // "Create Labels", descriptions, prices, size 1
-        h.type("123\r\r");   // code, empty text line
-        h.type("5\r");
+        h.type("<Enter><Enter><Enter><Enter>");  // "Create Labels", descriptions, prices, size 1
+        h.type("123<Enter><Enter>");             // code, empty text line
+        h.type("5<Enter>");
         h.settle();
     }
     bool checkShown() { return h.text(16, 13, 54) == "   PRINTER DOES NOT RESPOND -- (R)-Retry  (A)-Abort   "; }

@@ -8,7 +8,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "screens/session.h"
-#include "tests/screen/key_script.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -25,20 +25,20 @@ protected:
     }
     // The outcome, or nothing when the prompt still waits for a key.
     std::optional<CodeEntryOutcome> enter(std::string_view script) {
-        for (KeyEvent key : test::keyScript(script)) platform.keys.push(key);
+        test::typeKeys(platform.keyboardDevice, script);
         try {
             return runProductCodeEntry(session);
         } catch (const HeadlessKeysExhausted&) {
             return std::nullopt;
         }
     }
-    std::string field() { return platform.screen_.text(7, 33, 16); }
-    size_t alerts() { return platform.sound.tones.size() / 4; }
+    std::string field() { return platform.screenDevice.text(7, 33, 16); }
+    size_t alerts() { return platform.speakerDevice.tones.size() / 4; }
 };
 
 TEST_F(CodePrompt, DrawsPromptFieldHintAndBlinkingBox) {
     ASSERT_FALSE(enter(""));
-    const TextScreen& s = platform.screen_;
+    const TextScreen& s = platform.screenDevice;
     EXPECT_EQ(s.text(7, 2, 30), " ENTER OR SCAN PRODUCT CODE:  ");
     EXPECT_EQ(s.cell(7, 3).attribute, normalAttr);
     EXPECT_EQ(field(), std::string(16, ' '));
@@ -79,7 +79,7 @@ TEST_P(CodeKeys, Table) {
     EXPECT_EQ(session.request.productCode, c.productCode);
     EXPECT_EQ(field(), c.field);
     EXPECT_EQ(alerts(), c.alerts);
-    for (int col = 33; col <= 48; ++col) EXPECT_EQ(platform.screen_.cell(7, col).attribute, highlightAttr);
+    for (int col = 33; col <= 48; ++col) EXPECT_EQ(platform.screenDevice.cell(7, col).attribute, highlightAttr);
 }
 
 constexpr auto entered = CodeEntryOutcome::codeEntered;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"ScannerSendsTwentyCharacters", "ABCDEFGHIJKLMNOPQRST<Enter>", entered, "ABCDEFGHIJKLMNOP",
                  "ABCDEFGHIJKLMNOP", 4},
         CodeCase{"EnterOnEmptyIsIgnored", "<Enter><Enter>7<Enter>", entered, "7", "               7", 0},
-        CodeCase{"SpaceTabAndHighCharactersAreIgnored", "A \t\x7f\x80\xff<^A>B<Enter>", entered, "AB",
+        CodeCase{"SpaceTabAndHighCharactersAreIgnored", "A <Tab>\x7f\x80\xff<^A>B<Enter>", entered, "AB",
                  "              AB", 0},
         CodeCase{"PunctuationIsAccepted", "#!~<Enter>", entered, "#!~", "             #!~", 0},
         CodeCase{"OtherExtendedKeysAreIgnored", "A<Up><Home><F1><Ins>B<Enter>", entered, "AB", "              AB", 0},
@@ -108,26 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CodePrompt, EscapeOnEmptyLeavesWithTheWorkAreaCleared) {
     EXPECT_EQ(enter("AB<BS><BS><Esc>"), CodeEntryOutcome::backToMenu);
     EXPECT_EQ(session.request.productCode, "OLD");
-    for (int row = 4; row <= 24; ++row) EXPECT_EQ(platform.screen_.text(row, 2, 78), std::string(78, ' ')) << row;
+    for (int row = 4; row <= 24; ++row) EXPECT_EQ(platform.screenDevice.text(row, 2, 78), std::string(78, ' ')) << row;
     EXPECT_EQ(session.kit.currentAttribute(), normalAttr);
 }
 
 TEST_F(CodePrompt, EscapeWithACodeRedrawsPromptAndBoxButKeepsOtherRows) {
     bool first = true;
-    platform.keys.idleHandler = [&](std::unique_lock<std::mutex>&) {
+    platform.keyboardDevice.idleHandler = [&](std::unique_lock<std::mutex>&) {
         if (!first) throw HeadlessKeysExhausted{};
         first = false;
         // While "AB" stands in the field: text elsewhere, a spoilt box corner, then Escape.
-        platform.screen_.write(12, 5, "kept", normalAttr);
-        platform.screen_.write(6, 32, "x", normalAttr);
-        platform.keys.pushUnlocked(KeyEvent::character(27));
+        platform.screenDevice.write(12, 5, "kept", normalAttr);
+        platform.screenDevice.write(6, 32, "x", normalAttr);
+        platform.keyboardDevice.pushUnlocked(test::oneKey("<Esc>"));
     };
     ASSERT_FALSE(enter("AB"));
     EXPECT_EQ(field(), sixteen);
-    EXPECT_EQ(platform.screen_.text(12, 5, 4), "kept");
-    EXPECT_EQ(platform.screen_.text(6, 32, 1), "\xC9");
-    EXPECT_EQ(platform.screen_.cell(6, 32).attribute, blinkingAttr);
-    EXPECT_EQ(platform.screen_.text(7, 3, 28), "ENTER OR SCAN PRODUCT CODE: ");
+    EXPECT_EQ(platform.screenDevice.text(12, 5, 4), "kept");
+    EXPECT_EQ(platform.screenDevice.text(6, 32, 1), "\xC9");
+    EXPECT_EQ(platform.screenDevice.cell(6, 32).attribute, blinkingAttr);
+    EXPECT_EQ(platform.screenDevice.text(7, 3, 28), "ENTER OR SCAN PRODUCT CODE: ");
 }
 
 }  // namespace

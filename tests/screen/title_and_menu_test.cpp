@@ -37,7 +37,7 @@ TEST(TitleScreen, CellByCell) {
 TEST(TitleScreen, AnExtendedKeyEndsTheWaitAndTheMenuFollows) {
     ProgramHarness h;
     h.start();
-    h.pressExtended(scan::f1);
+    h.type("<F1>");
     h.settle();
     EXPECT_EQ(h.text(10, 5, 13), "Create Labels");
     EXPECT_EQ(h.text(1, 1, 1), "\xC9");
@@ -45,7 +45,7 @@ TEST(TitleScreen, AnExtendedKeyEndsTheWaitAndTheMenuFollows) {
 
 TEST(TitleScreen, MonochromeShowsTheNameBoxInReverseVideo) {
     ProgramHarness h;
-    h.platform.displayAnswers.monochrome = true;
+    h.platform.displayDevice.monochrome = true;
     h.start();
     EXPECT_EQ(h.cell(3, 20).attribute, monoHighlightAttr);
     EXPECT_EQ(h.cell(12, 9).attribute, monoNormalAttr);
@@ -81,7 +81,7 @@ int highlighted(ProgramHarness& h) {
 
 struct MoveCase {
     const char* name;
-    std::vector<KeyEvent> keys;
+    std::string_view keys;
     int expected;
 };
 
@@ -90,38 +90,30 @@ class MainMenuMoves : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(MainMenuMoves, HighlightFollowsTheKeys) {
     ProgramHarness h;
     h.startAtMainMenu();
-    for (KeyEvent k : GetParam().keys) h.press(k);
+    h.type(GetParam().keys);
     h.settle();
     EXPECT_FALSE(h.ended());
     EXPECT_EQ(highlighted(h), GetParam().expected);
 }
 
-const KeyEvent right = KeyEvent::extended(scan::right), left = KeyEvent::extended(scan::left),
-               altD = KeyEvent::extended(scan::altD), space = KeyEvent::character(' '),
-               escape = KeyEvent::character(27);
+INSTANTIATE_TEST_SUITE_P(Keys, MainMenuMoves,
+                         ::testing::Values(MoveCase{"Right", "<Right>", 2},
+                                           MoveCase{"RightWraps", "<Right><Right><Right>", 1},
+                                           MoveCase{"AltD", "<AltD><AltD>", 3}, MoveCase{"SpaceWraps", "   ", 1},
+                                           MoveCase{"LeftWraps", "<Left>", 3}, MoveCase{"LeftTwice", "<Left><Left>", 2},
+                                           MoveCase{"UpDownHomeEndIgnored", "<Up><Down><Home><End><F10>", 1},
+                                           MoveCase{"OtherCharactersIgnored", "x1", 1},
+                                           MoveCase{"EscapeMovesToQuit", "<Esc>", 3},
+                                           MoveCase{"EscapeFromDatabaseItem", "<Right><Esc>", 3}),
+                         [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MainMenuMoves,
-    ::testing::Values(MoveCase{"Right", {right}, 2}, MoveCase{"RightWraps", {right, right, right}, 1},
-                      MoveCase{"AltD", {altD, altD}, 3}, MoveCase{"SpaceWraps", {space, space, space}, 1},
-                      MoveCase{"LeftWraps", {left}, 3}, MoveCase{"LeftTwice", {left, left}, 2},
-                      MoveCase{
-                          "UpDownHomeEndIgnored",
-                          {KeyEvent::extended(scan::up), KeyEvent::extended(scan::down), KeyEvent::extended(scan::home),
-                           KeyEvent::extended(scan::end), KeyEvent::extended(scan::f10)},
-                          1},
-                      MoveCase{"OtherCharactersIgnored", {KeyEvent::character('x'), KeyEvent::character('1')}, 1},
-                      MoveCase{"EscapeMovesToQuit", {escape}, 3},
-                      MoveCase{"EscapeFromDatabaseItem", {right, escape}, 3}),
-    [](const auto& info) { return info.param.name; });
-
-class MainMenuQuits : public ::testing::TestWithParam<std::vector<KeyEvent>> {};
+class MainMenuQuits : public ::testing::TestWithParam<std::string_view> {};
 
 TEST_P(MainMenuQuits, EndsWithAClearedWhiteOnBlackScreen) {
     ProgramHarness h;
     h.startAtMainMenu();
-    h.press(right);  // from the database item, as any item
-    for (KeyEvent k : GetParam()) h.press(k);
+    h.type("<Right>");  // from the database item, as any item
+    h.type(GetParam());
     h.settle();
     ASSERT_TRUE(h.ended());
     EXPECT_EQ(h.exitStatus(), 0);
@@ -130,15 +122,11 @@ TEST_P(MainMenuQuits, EndsWithAClearedWhiteOnBlackScreen) {
     EXPECT_EQ(h.cell(25, 80).attribute, exitAttr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MainMenuQuits,
-    ::testing::Values(std::vector<KeyEvent>{KeyEvent::character('q')}, std::vector<KeyEvent>{KeyEvent::character('Q')},
-                      std::vector<KeyEvent>{KeyEvent::character('d')}, std::vector<KeyEvent>{KeyEvent::character('D')},
-                      std::vector<KeyEvent>{escape, escape}, std::vector<KeyEvent>{right, KeyEvent::character('\r')}));
+INSTANTIATE_TEST_SUITE_P(Keys, MainMenuQuits, ::testing::Values("q", "Q", "d", "D", "<Esc><Esc>", "<Right><Enter>"));
 
 TEST(MainMenu, MonochromeExitIsNormalText) {
     ProgramHarness h;
-    h.platform.displayAnswers.monochrome = true;
+    h.platform.displayDevice.monochrome = true;
     h.startAtMainMenu();
     EXPECT_EQ(h.cell(10, 5).attribute, monoHighlightAttr);
     EXPECT_EQ(h.cell(10, 26).attribute, monoNormalAttr);
@@ -165,18 +153,18 @@ TEST(MainMenu, HotKeyOpensTheOptionMenusAtOnce) {
     EXPECT_EQ(highlighted(h), 2);
     EXPECT_EQ(h.text(14, 5, 28), "Print Descriptions on Labels");
     // Escape backs out of the description menu: the highlight stays on item 2.
-    h.type("\x1b");
+    h.type("<Esc>");
     h.settle();
     EXPECT_EQ(h.text(14, 5, 28), std::string(28, ' '));
     EXPECT_EQ(highlighted(h), 2);
-    h.type("\r");
+    h.type("<Enter>");
     h.settle();
     EXPECT_EQ(h.text(14, 5, 28), "Print Descriptions on Labels");
 }
 
 TEST(Startup, VideoModeTwoUsesWhiteOnBlackWithRedHighlights) {
     ProgramHarness h;
-    h.platform.displayAnswers.videoMode = 0x5002;
+    h.platform.displayDevice.videoMode = 0x5002;
     h.startAtMainMenu();
     // The frame and title bar keep the title screen's yellow on blue.
     EXPECT_EQ(h.cell(1, 1).attribute, normalAttr);
@@ -189,7 +177,7 @@ TEST(Startup, VideoModeTwoUsesWhiteOnBlackWithRedHighlights) {
 
 TEST(Startup, FortyColumnModeKeepsTheColourScheme) {
     ProgramHarness h;
-    h.platform.displayAnswers.videoMode = 0x2800;
+    h.platform.displayDevice.videoMode = 0x2800;
     h.startAtMainMenu();
     EXPECT_EQ(h.cell(10, 5).attribute, highlightAttr);
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "program/program_loop.h"
+#include "tests/support/key_script.h"
 
 namespace tav::test {
 
@@ -11,10 +12,11 @@ struct Shutdown {};
 }  // namespace
 
 ProgramHarness::ProgramHarness() {
-    platform.keys.idleHandler = [this](std::unique_lock<std::mutex>& lock) {
+    platform.keyboardDevice.idleHandler = [this](std::unique_lock<std::mutex>& lock) {
         idle_ = true;
-        platform.keys.changed.notify_all();
-        platform.keys.changed.wait(lock, [this] { return shutdown_ || platform.keys.keyWaitingUnlocked(); });
+        platform.keyboardDevice.changed.notify_all();
+        platform.keyboardDevice.changed.wait(
+            lock, [this] { return shutdown_ || platform.keyboardDevice.keyWaitingUnlocked(); });
         idle_ = false;
         if (shutdown_) throw Shutdown{};
     };
@@ -22,10 +24,10 @@ ProgramHarness::ProgramHarness() {
 
 ProgramHarness::~ProgramHarness() {
     {
-        std::lock_guard lock(platform.keys.mutex);
+        std::lock_guard lock(platform.keyboardDevice.mutex);
         shutdown_ = true;
     }
-    platform.keys.changed.notify_all();
+    platform.keyboardDevice.changed.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -46,11 +48,11 @@ void ProgramHarness::run() {
             runProgram(platform);
             break;
         } catch (const HeadlessRestart&) {
-            std::lock_guard lock(platform.keys.mutex);
+            std::lock_guard lock(platform.keyboardDevice.mutex);
             ++restarts_;
             if (!followRestarts) break;
         } catch (const HeadlessExit& e) {
-            std::lock_guard lock(platform.keys.mutex);
+            std::lock_guard lock(platform.keyboardDevice.mutex);
             status_ = e.status;
             report_ = e.report;
             break;
@@ -60,49 +62,44 @@ void ProgramHarness::run() {
             break;
         }
     }
-    std::lock_guard lock(platform.keys.mutex);
+    std::lock_guard lock(platform.keyboardDevice.mutex);
     finished_ = true;
-    platform.keys.changed.notify_all();
+    platform.keyboardDevice.changed.notify_all();
 }
 
-void ProgramHarness::type(std::string_view chars) {
-    std::lock_guard lock(platform.keys.mutex);
+void ProgramHarness::type(std::string_view script) {
+    const std::vector<KeyEvent> keys = keyScript(script);
+    std::lock_guard lock(platform.keyboardDevice.mutex);
     idle_ = false;
-    for (char c : chars) platform.keys.pushUnlocked(KeyEvent::character(static_cast<uint8_t>(c)));
-    platform.keys.changed.notify_all();
-}
-
-void ProgramHarness::press(KeyEvent key) {
-    std::lock_guard lock(platform.keys.mutex);
-    idle_ = false;
-    platform.keys.pushUnlocked(key);
-    platform.keys.changed.notify_all();
+    for (KeyEvent key : keys) platform.keyboardDevice.pushUnlocked(key);
+    platform.keyboardDevice.changed.notify_all();
 }
 
 void ProgramHarness::settle() {
-    std::unique_lock lock(platform.keys.mutex);
-    bool ok = platform.keys.changed.wait_for(
-        lock, std::chrono::seconds(20), [this] { return finished_ || (idle_ && !platform.keys.keyWaitingUnlocked()); });
+    std::unique_lock lock(platform.keyboardDevice.mutex);
+    bool ok = platform.keyboardDevice.changed.wait_for(lock, std::chrono::seconds(20), [this] {
+        return finished_ || (idle_ && !platform.keyboardDevice.keyWaitingUnlocked());
+    });
     if (!ok) throw std::runtime_error("the program did not come back to a key wait within 20 s");
 }
 
 bool ProgramHarness::ended() {
-    std::lock_guard lock(platform.keys.mutex);
+    std::lock_guard lock(platform.keyboardDevice.mutex);
     return finished_;
 }
 
 int ProgramHarness::exitStatus() {
-    std::lock_guard lock(platform.keys.mutex);
+    std::lock_guard lock(platform.keyboardDevice.mutex);
     return status_;
 }
 
 std::vector<std::string> ProgramHarness::exitReport() {
-    std::lock_guard lock(platform.keys.mutex);
+    std::lock_guard lock(platform.keyboardDevice.mutex);
     return report_;
 }
 
 int ProgramHarness::restarts() {
-    std::lock_guard lock(platform.keys.mutex);
+    std::lock_guard lock(platform.keyboardDevice.mutex);
     return restarts_;
 }
 

@@ -18,18 +18,16 @@ public:
 
     HeadlessPlatform platform;
 
-    void start();                       // start-up runs until the title screen waits
-    void type(std::string_view chars);  // Character keys ("\r" Enter, "\x1b" Escape, "\b" Backspace)
-    void press(KeyEvent key);
-    void pressExtended(uint8_t scanCode) { press(KeyEvent::extended(scanCode)); }
-    void settle();  // until the program waits with no key left, or ended
+    void start();                        // start-up runs until the title screen waits
+    void type(std::string_view script);  // keys in the notation of key_script.h: "123<Enter>"
+    void settle();                       // until the program waits with no key left, or ended
     // start(), a key for the title screen, settle: the main menu is waiting.
     void startAtMainMenu();
 
-    const TextScreen& screen() { return platform.screen_; }
-    std::string row(int r) { return platform.screen_.text(r); }
-    std::string text(int r, int c, int n) { return platform.screen_.text(r, c, n); }
-    Cell cell(int r, int c) { return platform.screen_.cell(r, c); }
+    const TextScreen& screen() { return platform.screenDevice; }
+    std::string row(int r) { return platform.screenDevice.text(r); }
+    std::string text(int r, int c, int n) { return platform.screenDevice.text(r, c, n); }
+    Cell cell(int r, int c) { return platform.screenDevice.cell(r, c); }
     std::string printed() const { return platform.printerDevice.deliveredText(); }
 
     bool ended();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,7 +56,7 @@ std::string oneLabel() {
 }
 
 TEST_F(PreviewCli, HelpDescribesTheUsage) {
-    EXPECT_EQ(run({"--help"}), kExitDone);
+    EXPECT_EQ(run({"--help"}), exitDone);
     EXPECT_NE(out_.find("Usage: tavomire-preview [OPTIONS] INPUT OUTPUT"), std::string::npos);
     EXPECT_NE(out_.find("--check"), std::string::npos);
 }
@@ -65,18 +66,18 @@ TEST_F(PreviewCli, WritesPngPagesAndPdfAndChecksTheBarCodes) {
     for (int i = 0; i < 3; ++i) stream += oneLabel();
     const std::string input = file("LPT1.PRN", stream);
 
-    EXPECT_EQ(run({"--page-length", "2", "--check", input, path("labels.png")}), kExitDone) << err_;
+    EXPECT_EQ(run({"--page-length", "2", "--check", input, path("labels.png")}), exitDone) << err_;
     EXPECT_EQ(out_, "wrote " + path("labels-001.png") + "\nbar code 1 (page 1): \"1\"\nbar code 2 (page 1): \"1\"\n" +
                         "wrote " + path("labels-002.png") + "\nbar code 3 (page 2): \"1\"\n");
     EXPECT_TRUE(fs::exists(path("labels-001.png")) && fs::exists(path("labels-002.png")));
     EXPECT_FALSE(fs::exists(path("labels.png")));
 
-    EXPECT_EQ(run({"--page-length=2", input, path("labels.pdf")}), kExitDone) << err_;
+    EXPECT_EQ(run({"--page-length=2", input, path("labels.pdf")}), exitDone) << err_;
     std::ifstream pdf(path("labels.pdf"), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(pdf), {}};
     EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
-    std::size_t pages = 0;
-    for (std::size_t at = text.find("/Type /Page "); at != std::string::npos; at = text.find("/Type /Page ", at + 1)) {
+    size_t pages = 0;
+    for (size_t at = text.find("/Type /Page "); at != std::string::npos; at = text.find("/Type /Page ", at + 1)) {
         ++pages;
     }
     EXPECT_EQ(pages, 2u);
@@ -87,8 +88,7 @@ TEST_F(PreviewCli, PageFilesOfALongStreamSortInPageOrder) {
     for (int i = 0; i < 100; ++i) stream += oneLabel();
     const std::string input = file("LPT1.PRN", stream);
     // One label a page.
-    ASSERT_EQ(run({"--dpi", "72", "--page-length", "1.25", "--top-margin", "0.1", input, path("labels.png")}),
-              kExitDone)
+    ASSERT_EQ(run({"--dpi", "72", "--page-length", "1.25", "--top-margin", "0.1", input, path("labels.png")}), exitDone)
         << err_;
     std::vector<std::string> written;
     for (std::istringstream lines(out_); std::getline(lines, written.emplace_back());) {}
@@ -106,12 +106,12 @@ TEST_F(PreviewCli, PageFilesOfALongStreamSortInPageOrder) {
 
 TEST_F(PreviewCli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
     const std::string input = file("LPT1.PRN", oneLabel());
-    ASSERT_EQ(run({"--dpi", "150", input, path("a.png")}), kExitDone) << err_;
-    ASSERT_EQ(run({input, "--dpi=150", path("b.png")}), kExitDone) << err_;
+    ASSERT_EQ(run({"--dpi", "150", input, path("a.png")}), exitDone) << err_;
+    ASSERT_EQ(run({input, "--dpi=150", path("b.png")}), exitDone) << err_;
     std::ifstream a(path("a.png"), std::ios::binary), b(path("b.png"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
     // After "--" a word is an operand even when it looks like an option.
-    EXPECT_EQ(run({"--check", "--", "--help"}), kExitFailed);
+    EXPECT_EQ(run({"--check", "--", "--help"}), exitFailed);
     EXPECT_EQ(err_, "tavomire-preview: cannot read --help: No such file or directory\n");
 }
 
@@ -121,7 +121,7 @@ TEST_F(PreviewCli, OutputThatCannotBeWrittenIsAnError) {
     for (const char* name : {"full.png", "full.pdf"}) {
         SCOPED_TRACE(name);
         fs::create_symlink("/dev/full", path(name));
-        EXPECT_EQ(run({input, path(name)}), kExitFailed);
+        EXPECT_EQ(run({input, path(name)}), exitFailed);
         EXPECT_EQ(err_, "tavomire-preview: cannot write " + path(name) + ": No space left on device\n");
         EXPECT_EQ(out_, "");
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
@@ -136,8 +136,21 @@ TEST_F(PreviewCli, CheckFailsWhenABarCodeCannotBeRead) {
         "\x1b"
         "3\x16";
     for (int i = 0; i < 5; ++i) stream += star + "\r\n";
-    EXPECT_EQ(run({"--check", file("star.prn", stream)}), kExitUnreadableSymbol);
+    EXPECT_EQ(run({"--check", file("star.prn", stream)}), exitUnreadableSymbol);
     EXPECT_EQ(out_, "bar code 1 (page 1): not readable\n1 of 1 bar codes cannot be read\n");
+}
+
+// A quiet zone on the paper too short for a scanner is a warning; the code
+// still reads.
+TEST_F(PreviewCli, CheckWarnsOfAShortQuietZone) {
+    const std::string input = file("LPT1.PRN", oneLabel());
+    EXPECT_EQ(run({"--check", "--left-margin", "0.05", input}), exitDone);
+    EXPECT_EQ(out_, "bar code 1 (page 1): \"1\"\n");
+    EXPECT_EQ(err_,
+              "tavomire-preview: warning: bar code 1 (page 1): the quiet zone left of it is 0.04 inches on the paper, "
+              "less than 10 narrow elements (0.11 inches); a scanner may not find where it begins and ends\n");
+    EXPECT_EQ(run({"--check", input}), exitDone);
+    EXPECT_EQ(err_, "");
 }
 
 struct Refusal {
@@ -158,7 +171,7 @@ TEST_P(PreviewCliRefuses, WithAClearMessage) {
     const std::string input = r.input.empty() ? path("missing.prn") : file("in.prn", r.input);
     std::string message = r.message;
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"IN", input}, {"DIR", dir_.string()}}) {
-        for (std::size_t at; (at = message.find(from)) != std::string::npos;) message.replace(at, from.size(), to);
+        for (size_t at; (at = message.find(from)) != std::string::npos;) message.replace(at, from.size(), to);
     }
     const std::string output = path(r.output);
     if (r.outputIsDirectory) fs::create_directory(output);
@@ -169,18 +182,18 @@ TEST_P(PreviewCliRefuses, WithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, PreviewCliRefuses,
-    testing::Values(Refusal{"missing_input", "", "out.png", kExitFailed, "cannot read IN: No such file or directory"},
-                    Refusal{"truncated_graphics", "AB\r\n\x1b*\x01\x69\x00\xFF\xFF"s, "out.png", kExitFailed,
+    testing::Values(Refusal{"missing_input", "", "out.png", exitFailed, "cannot read IN: No such file or directory"},
+                    Refusal{"truncated_graphics", "AB\r\n\x1b*\x01\x69\x00\xFF\xFF"s, "out.png", exitFailed,
                             "IN: offset 4: the stream ends inside ESC * 1: 105 column bytes announced, 2 present"},
-                    Refusal{"unknown_escape", "AB\x1b@"s, "out.pdf", kExitFailed,
+                    Refusal{"unknown_escape", "AB\x1b@"s, "out.pdf", exitFailed,
                             "IN: offset 2: unknown printer command ESC '@' (64)"},
-                    Refusal{"output_in_missing_directory", "AB", "nowhere/out.png", kExitFailed,
+                    Refusal{"output_in_missing_directory", "AB", "nowhere/out.png", exitFailed,
                             "cannot write DIR/nowhere/out.png: No such file or directory"},
-                    Refusal{"output_is_a_directory", "AB", "shelf.png", kExitFailed,
+                    Refusal{"output_is_a_directory", "AB", "shelf.png", exitFailed,
                             "cannot write DIR/shelf.png: Is a directory", true},
-                    Refusal{"pdf_in_missing_directory", "AB", "nowhere/out.pdf", kExitFailed,
+                    Refusal{"pdf_in_missing_directory", "AB", "nowhere/out.pdf", exitFailed,
                             "cannot write DIR/nowhere/out.pdf: No such file or directory"},
-                    Refusal{"unknown_output_type", "AB", "out.jpg", kExitUsage, "OUTPUT must end in .png or .pdf"}),
+                    Refusal{"unknown_output_type", "AB", "out.jpg", exitUsage, "OUTPUT must end in .png or .pdf"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(PreviewCli, RefusesBadCommandLines) {
@@ -195,7 +208,7 @@ TEST_F(PreviewCli, RefusesBadCommandLines) {
                                                  {"--", "--check", "a.prn"},
                                                  {"-x", "a.prn", "b.png"},
                                                  {"--page-length", "1", "--top-margin", "0.5", "a", "b.png"}}) {
-        EXPECT_EQ(run(args), kExitUsage) << testing::PrintToString(args);
+        EXPECT_EQ(run(args), exitUsage) << testing::PrintToString(args);
         EXPECT_EQ(err_.rfind("tavomire-preview: ", 0), 0u);
         EXPECT_NE(err_.find("--help"), std::string::npos);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zbar.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -34,10 +35,10 @@ TEST(PreviewLabelStream, BarsPlainCodeAndPaperFeedLandWhereTheLayoutPutsThem) {
         SCOPED_TRACE("size " + std::to_string(size));
         const int lines = test::printedWidths(size).strips;
         const Paper paper = parseStream(test::barCodedLabel("  ", "*1*", "1", size));  // no closing ESC 2
-        std::int64_t barTop = INT64_MAX, barBottom = 0, codeTop = INT64_MAX;
+        int64_t barTop = INT64_MAX, barBottom = 0, codeTop = INT64_MAX;
         for (const DotRun& r : paper.runs()) {
-            const std::int64_t top = r.y + (firstPin(r.pins) - 1) * kPinPitchUnits;
-            const std::int64_t bottom = r.y + (lastPin(r.pins) - 1) * kPinPitchUnits;
+            const int64_t top = r.y + (firstPin(r.pins) - 1) * pinPitchUnits;
+            const int64_t bottom = r.y + (lastPin(r.pins) - 1) * pinPitchUnits;
             if (r.kind == StrikeKind::graphics) {
                 barTop = std::min(barTop, top);
                 barBottom = std::max(barBottom, bottom);
@@ -47,16 +48,16 @@ TEST(PreviewLabelStream, BarsPlainCodeAndPaperFeedLandWhereTheLayoutPutsThem) {
         }
         // Ink of the bars, dot edges included: ((lines - 1) * 22 + 24) / 216 inch.
         EXPECT_EQ(barTop, 28 * 5);
-        EXPECT_EQ(barBottom - barTop + kPinPitchUnits, ((lines - 1) * 22 + 24) * 5);
+        EXPECT_EQ(barBottom - barTop + pinPitchUnits, ((lines - 1) * 22 + 24) * 5);
         // The plain line starts 2/216 inch below the bottom of the bars.
-        EXPECT_EQ((codeTop - kPinPitchUnits / 2.0) - (barBottom + kPinPitchUnits / 2.0), 2 * 5);
+        EXPECT_EQ((codeTop - pinPitchUnits / 2.0) - (barBottom + pinPitchUnits / 2.0), 2 * 5);
         EXPECT_EQ(paper.fedTo(), (106 + 22 * lines) * 5);
     }
 }
 
 // Writes the one page of a stream as PNG.
 void writeOnePng(const Bytes& stream, const SheetSettings& sheet, const std::string& path) {
-    std::size_t pages = 0;
+    size_t pages = 0;
     forEachPage(parseStream(stream), sheet, [&](const PageView& page) {
         ++pages;
         writePngPage(page, sheet, 300, path);
@@ -72,11 +73,11 @@ std::vector<std::string> zbarReadPng(const std::string& path) {
     const int height = cairo_image_surface_get_height(png);
     const int stride = cairo_image_surface_get_stride(png);
     const unsigned char* data = cairo_image_surface_get_data(png);
-    std::vector<unsigned char> grey(static_cast<std::size_t>(width) * height);
+    std::vector<unsigned char> grey(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const auto pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-            grey[static_cast<std::size_t>(y) * width + x] =
+            const auto pixel = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+            grey[static_cast<size_t>(y) * width + x] =
                 static_cast<unsigned char>((((pixel >> 16) & 255) + ((pixel >> 8) & 255) + (pixel & 255)) / 3);
         }
     }
@@ -107,11 +108,11 @@ struct CodeCase {
     const char* reads;  // between the outer start and stop characters
 };
 
-const CodeCase kCodes[] = {
+const CodeCase codeCases[] = {
     {"digits", "0123456789", "0123456789"}, {"letters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     {"specials", "-. $/+%", "-. $/+%"},     {"sixteen", "AB12-34.56 $/+%Z", "AB12-34.56 $/+%Z"},
     {"own_asterisks", "*123*", "123"},      {"own_stop_only", "12*", "12"},
-    {"lower_case", "abc", "ABC"},           {"widest", kWidestCode, kWidestCode.c_str()},
+    {"lower_case", "abc", "ABC"},           {"widest", widestCode, widestCode.c_str()},
 };
 
 class PreviewLabelDecode : public testing::TestWithParam<int> {};
@@ -122,7 +123,7 @@ TEST_P(PreviewLabelDecode, ZbarReadsExactlyTheCodeFromThePngAndTheCheckAgrees) {
     sheet.pageLength = 2;
     sheet.paperWidth = 21;  // the widest code at size 5 takes 20.4 inches
     const std::filesystem::path dir = testing::TempDir();
-    for (const CodeCase& c : kCodes) {
+    for (const CodeCase& c : codeCases) {
         SCOPED_TRACE(std::string(c.name) + " at size " + std::to_string(size));
         const std::string png = (dir / ("preview_decode_" + std::to_string(size) + "_" + c.name + ".png")).string();
         const Bytes stream = labelRun(c.code, "PRICE 1.95", size, 1);
@@ -143,26 +144,105 @@ TEST(PreviewSymbolCheck, ReadsEveryLabelInPrintOrderWithItsPage) {
     const Bytes stream = labelRun("111", "first run", 1, 12) + labelRun("ABC", "", 4, 1) + labelRun("*", "", 1, 1);
     const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), SheetSettings{});
 
-    std::vector<SymbolReading> expected(11, {1, true, "111", {}});
-    expected.push_back({2, true, "111", {}});
-    expected.push_back({2, true, "ABC", {}});
-    expected.push_back({2, false, "", {}});  // a lone start character carries nothing
+    std::vector<SymbolReading> expected(11, {1, true, "111", {}, {}});
+    expected.push_back({2, true, "111", {}, {}});
+    expected.push_back({2, true, "ABC", {}, {}});
+    expected.push_back({2, false, "", {}, {}});  // a lone start character carries nothing
     ASSERT_EQ(readings.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("bar code " + std::to_string(i + 1));
         EXPECT_EQ(readings[i].page, expected[i].page);
         EXPECT_EQ(readings[i].readable, expected[i].readable);
         EXPECT_EQ(readings[i].data, expected[i].data);
         EXPECT_EQ(readings[i].offPaper, "");
+        EXPECT_EQ(readings[i].shortQuietZone, "");
     }
 }
+
+// Bars whose dots run together across the middle: a scanner crossing there
+// sees no narrow spaces, though the dots' round ends leave gaps at the top
+// and the bottom, where a decoder of the whole image still finds the code.
+TEST(PreviewSymbolCheck, ReadsOnlyAcrossTheMiddleOfTheBars) {
+    const Bytes stream = labelRun("123", "", 1, 1);
+    struct DotCase {
+        double diameter;  // inches
+        bool readable;
+    };
+    for (const DotCase c : {DotCase{1.0 / 72, true}, DotCase{0.02, true}, DotCase{0.03, false}, DotCase{0.04, false}}) {
+        SCOPED_TRACE("dot diameter " + std::to_string(c.diameter));
+        SheetSettings sheet;
+        sheet.dotDiameter = c.diameter;
+        const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), sheet);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(readings[0].readable, c.readable);
+        EXPECT_EQ(readings[0].data, c.readable ? "123" : "");
+    }
+    SheetSettings large;
+    large.dotDiameter = 0.03;
+    large.pageLength = 2;
+    const std::string png = (std::filesystem::path(testing::TempDir()) / "preview_check_large_dots.png").string();
+    writeOnePng(stream, large, png);
+    EXPECT_EQ(zbarReadPng(png), std::vector<std::string>{"123"});  // from the edges only
+    std::filesystem::remove(png);
+}
+
+// One size-1 symbol "*1*" of five strips, with `beside` printed on the line
+// of its first strip right after its last bar.
+Bytes symbolWithTextBeside(const std::string& beside) {
+    Bytes out{27, 51, 22};
+    const Bytes columns = test::barCodeColumns("*1*", 1);
+    for (int i = 0; i < 5; ++i) {
+        out.insert(out.end(), {27, 42, 1, static_cast<uint8_t>(columns.size()), 0});
+        out.insert(out.end(), columns.begin(), columns.end());
+        if (i == 0) out.insert(out.end(), beside.begin(), beside.end());
+        out.insert(out.end(), {13, 10});
+    }
+    return out;
+}
+
+struct QuietZoneCase {
+    const char* name;
+    Bytes stream;
+    double leftMargin;
+    std::string warning;
+};
+
+void PrintTo(const QuietZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewSymbolQuietZone : public testing::TestWithParam<QuietZoneCase> {};
+
+// The narrowest element of a size-1 symbol is its narrow space, 0.011 inch
+// as printed: its quiet zones must be 0.11 inch.
+TEST_P(PreviewSymbolQuietZone, WarnsOfAShortOneOnThePaper) {
+    const QuietZoneCase& c = GetParam();
+    SheetSettings sheet;
+    sheet.leftMargin = c.leftMargin;
+    const std::vector<SymbolReading> readings = readSymbols(parseStream(c.stream), sheet);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_TRUE(readings[0].readable);  // the check's own raster has white around the symbol
+    EXPECT_EQ(readings[0].shortQuietZone, c.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PreviewSymbolQuietZone,
+    testing::Values(QuietZoneCase{"wide_enough", symbolWithTextBeside("      X"), 0.12, ""},
+                    QuietZoneCase{"paper_edge_left", symbolWithTextBeside(""), 0.1,
+                                  "the quiet zone left of it is 0.09 inches on the paper, less than 10 narrow "
+                                  "elements (0.11 inches)"},
+                    QuietZoneCase{"text_right", symbolWithTextBeside("X"), 0.25,
+                                  "the quiet zone right of it is 0.01 inches on the paper, less than 10 narrow "
+                                  "elements (0.11 inches)"},
+                    QuietZoneCase{"both", symbolWithTextBeside("X"), 0.05,
+                                  "the quiet zones left and right of it are 0.04 and 0.01 inches on the paper, less "
+                                  "than 10 narrow elements (0.11 inches)"}),
+    [](const testing::TestParamInfo<QuietZoneCase>& info) { return std::string(info.param.name); });
 
 // A bit image taller than a page: `strips` full strips, 22/216 inch apart.
 Bytes tallSymbol(int strips) {
     Bytes out{27, 51, 22};
     const Bytes columns = test::barCodeColumns("*1*", 1);
     for (int i = 0; i < strips; ++i) {
-        out.insert(out.end(), {27, 42, 1, static_cast<std::uint8_t>(columns.size()), 0});
+        out.insert(out.end(), {27, 42, 1, static_cast<uint8_t>(columns.size()), 0});
         out.insert(out.end(), columns.begin(), columns.end());
         out.insert(out.end(), {13, 10});
     }
@@ -197,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(All, PreviewSymbolOffPaper,
                              // 22 symbol characters at size 5: the last bar ends 8.76 inches right of column 0.
                              OffPaperCase{"past_the_right_edge", labelRun("ABCDEFGHIJ0123456789", "", 5, 1), 8, 0.25,
                                           "it reaches 1.02 inches past the right edge of the 8.00-inch paper"},
-                             OffPaperCase{"the_widest_code", labelRun(kWidestCode, "", 5, 1), 8, 0.25,
+                             OffPaperCase{"the_widest_code", labelRun(widestCode, "", 5, 1), 8, 0.25,
                                           "it reaches 12.62 inches past the right edge of the 8.00-inch paper"},
                              OffPaperCase{"over_the_left_edge", labelRun("1", "", 1, 1), 8, 0,
                                           "it reaches 0.01 inches past the left edge of the paper"},

@@ -11,7 +11,7 @@ using Bytes = test::PrinterBytes;
 using test::operator+;
 
 // The widest code the keyboard flow takes at the largest size fills 20.4 inches.
-inline const std::string kWidestCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";
+inline const std::string widestCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF";
 
 inline std::string framed(std::string code) {
     if (code.front() != '*') code.insert(code.begin(), '*');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ namespace {
 using testing_labels::Bytes;
 
 // `strips` one-column strips 22/216 inch apart, then a feed of `gap`/216.
-void addBlock(Bytes& out, int strips, std::uint8_t gap) {
+void addBlock(Bytes& out, int strips, uint8_t gap) {
     out.insert(out.end(), {27, 51, 22});
     for (int i = 0; i < strips; ++i) out.insert(out.end(), {27, 42, 1, 1, 0, 255, 13, 10});
     out.insert(out.end(), {27, 51, gap, 13, 10});
@@ -47,12 +48,12 @@ TEST(PreviewPageLayout, BlocksThatFitAPageAreNeverCut) {
     SheetSettings sheet;
     sheet.pageLength = 4;
     const double radius = sheet.radiusUnits();
-    const double length = sheet.pageLength * kUnitsPerInch;
-    const double margin = sheet.topMargin * kUnitsPerInch;
+    const double length = sheet.pageLength * unitsPerInch;
+    const double margin = sheet.topMargin * unitsPerInch;
     const std::vector<PageSpan> pages = paginate(parseStream(stream), sheet);
 
     ASSERT_EQ(pages.size(), 5u);  // 3 + 3 + 3 + 3 + 2 blocks
-    std::size_t page = 0;
+    size_t page = 0;
     for (const Extent& block : blockExtents(14, 8, 74, radius)) {
         while (block.top >= pages[page].inkTo) ++page;
         SCOPED_TRACE("block at " + std::to_string(block.top));
@@ -61,7 +62,7 @@ TEST(PreviewPageLayout, BlocksThatFitAPageAreNeverCut) {
         EXPECT_GE(block.top, pages[page].originY - margin - radius);
         EXPECT_LE(block.bottom, pages[page].originY - margin + length);
     }
-    for (std::size_t i = 1; i < pages.size(); ++i) {
+    for (size_t i = 1; i < pages.size(); ++i) {
         EXPECT_EQ(pages[i].inkFrom, pages[i - 1].inkTo);
         EXPECT_EQ(pages[i].originY, pages[i].inkFrom + radius);  // first dot row at the margin
     }
@@ -73,10 +74,10 @@ TEST(PreviewPageLayout, BlockTallerThanAPageIsCutWherePagesEnd) {
     SheetSettings sheet;
     sheet.pageLength = 2;
     const std::vector<PageSpan> pages = paginate(parseStream(stream), sheet);
-    const double length = sheet.pageLength * kUnitsPerInch;
-    const double margin = sheet.topMargin * kUnitsPerInch;
+    const double length = sheet.pageLength * unitsPerInch;
+    const double margin = sheet.topMargin * unitsPerInch;
     ASSERT_EQ(pages.size(), 4u);
-    for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
         EXPECT_DOUBLE_EQ(pages[i].inkTo, pages[i].originY - margin + length);
         EXPECT_DOUBLE_EQ(pages[i + 1].inkFrom, pages[i].inkTo);
         EXPECT_DOUBLE_EQ(pages[i + 1].originY - margin, pages[i].inkTo);  // paper goes on
@@ -92,18 +93,18 @@ TEST(PreviewPageLayout, BlankStreamIsOneBlankPage) {
 // pages as they are handed out, and how much ink was held at most.
 struct Streamed {
     std::vector<PageSpan> pages;
-    std::size_t mostRunsHeld = 0;
+    size_t mostRunsHeld = 0;
 };
 
-Streamed streamPages(const Bytes& stream, const SheetSettings& sheet, std::size_t piece) {
+Streamed streamPages(const Bytes& stream, const SheetSettings& sheet, size_t piece) {
     Streamed out;
     PageStream pages(sheet, true, [&](const PageView& page) {
         out.pages.push_back(page.span);
         out.mostRunsHeld = std::max(out.mostRunsHeld, page.paper.runs().size());
     });
     StreamParser parser(pages.paper());
-    for (std::size_t at = 0; at < stream.size(); at += piece) {
-        parser.feed(std::span<const std::uint8_t>(stream.data() + at, std::min(piece, stream.size() - at)));
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        parser.feed(std::span<const uint8_t>(stream.data() + at, std::min(piece, stream.size() - at)));
         pages.advance(parser.headLine());
     }
     parser.finish();
@@ -120,11 +121,11 @@ TEST(PreviewPageStream, PagesHandedOutWhileTheStreamArrivesAreThoseOfTheWholeStr
     SheetSettings sheet;
     sheet.pageLength = 3;
     const std::vector<PageSpan> whole = paginate(parseStream(stream), sheet);
-    for (std::size_t piece : {1, 7, 4096}) {
+    for (size_t piece : {1, 7, 4096}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         const Streamed streamed = streamPages(stream, sheet, piece);
         ASSERT_EQ(streamed.pages.size(), whole.size());
-        for (std::size_t i = 0; i < whole.size(); ++i) {
+        for (size_t i = 0; i < whole.size(); ++i) {
             EXPECT_EQ(streamed.pages[i].originY, whole[i].originY);
             EXPECT_EQ(streamed.pages[i].inkFrom, whole[i].inkFrom);
             EXPECT_EQ(streamed.pages[i].inkTo, whole[i].inkTo);

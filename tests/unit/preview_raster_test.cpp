@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <random>
@@ -41,7 +42,7 @@ TEST(PreviewInkShapes, EveryBarOfALabelIsOneShapeAsTallAsItsStrips) {
         for (const InkShape& s : shapes) {
             EXPECT_EQ(s.y0, 140);  // pin 1 of the first strip
             EXPECT_EQ(s.y1, 140 + (lines - 1) * 110 + 105);
-            const std::int64_t columns = (s.x1 - s.x0) / kGraphicsColumnUnits + 1;
+            const int64_t columns = (s.x1 - s.x0) / graphicsColumnUnits + 1;
             EXPECT_TRUE(columns == widths.narrowBar || columns == widths.wideBar) << columns;
         }
     }
@@ -57,7 +58,7 @@ TEST(PreviewInkShapes, DotsThatDoNotTouchStaySeparate) {
 
 double inkOf(const GreyImage& image) {
     double ink = 0;
-    for (std::uint8_t p : image.pixels) ink += (255.0 - p) / 255;
+    for (uint8_t p : image.pixels) ink += (255.0 - p) / 255;
     return ink;
 }
 
@@ -83,13 +84,13 @@ TEST(PreviewRaster, ShapesDarkenExactlyTheAreaTheyCover) {
 }
 
 // Undoes PNG filters 0 (none) and 2 (up) of rows of `width` grey pixels.
-std::vector<std::uint8_t> unfilter(const std::vector<std::uint8_t>& data, int width, int rows) {
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::uint8_t> above(static_cast<std::size_t>(width), 0);
+std::vector<uint8_t> unfilter(const std::vector<uint8_t>& data, int width, int rows) {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> above(static_cast<size_t>(width), 0);
     for (int r = 0; r < rows; ++r) {
-        const std::uint8_t* row = data.data() + static_cast<std::size_t>(r) * (width + 1);
+        const uint8_t* row = data.data() + static_cast<size_t>(r) * (width + 1);
         EXPECT_TRUE(row[0] == 0 || row[0] == 2) << "filter " << int(row[0]);
-        for (int x = 0; x < width; ++x) above[x] = static_cast<std::uint8_t>(row[1 + x] + (row[0] == 2 ? above[x] : 0));
+        for (int x = 0; x < width; ++x) above[x] = static_cast<uint8_t>(row[1 + x] + (row[0] == 2 ? above[x] : 0));
         pixels.insert(pixels.end(), above.begin(), above.end());
     }
     return pixels;
@@ -97,34 +98,34 @@ std::vector<std::uint8_t> unfilter(const std::vector<std::uint8_t>& data, int wi
 
 TEST(PreviewRowDeflate, RowsInflateToExactlyWhatWentIn) {
     std::mt19937 random(7);
-    for (int width : {1, 3, 4, 300, 2401, RowDeflater::kMaxWidth}) {
+    for (int width : {1, 3, 4, 300, 2401, RowDeflater::maxWidth}) {
         SCOPED_TRACE("width " + std::to_string(width));
         // Blank rows, repeats, runs of grey, noise and rows that differ from
         // the one above in one pixel.
-        std::vector<std::uint8_t> pixels;
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(width), 255);
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> row(static_cast<size_t>(width), 255);
         int rows = 0;
         auto add = [&](int times) {
             for (int i = 0; i < times; ++i, ++rows) pixels.insert(pixels.end(), row.begin(), row.end());
         };
         add(3);
-        for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(x / 7 % 3 == 0 ? 0 : 255);
+        for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(x / 7 % 3 == 0 ? 0 : 255);
         add(4);
-        for (auto& p : row) p = static_cast<std::uint8_t>(random());
+        for (auto& p : row) p = static_cast<uint8_t>(random());
         add(2);
-        row[static_cast<std::size_t>(width / 2)] ^= 1;
+        row[static_cast<size_t>(width / 2)] ^= 1;
         add(1);
         RowDeflater deflater(width);
         for (int r = 0; r < rows; ++r) {
             if (r == 1 || r == 5) {
                 deflater.repeatRow(1);
             } else {
-                deflater.row(pixels.data() + static_cast<std::size_t>(r) * width);
+                deflater.row(pixels.data() + static_cast<size_t>(r) * width);
             }
         }
         deflater.finish();
         const std::string& packed = deflater.output();
-        std::vector<std::uint8_t> data(static_cast<std::size_t>(rows) * (width + 1));
+        std::vector<uint8_t> data(static_cast<size_t>(rows) * (width + 1));
         uLongf size = static_cast<uLongf>(data.size());
         ASSERT_EQ(uncompress(data.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
                              static_cast<uLong>(packed.size())),
@@ -135,7 +136,7 @@ TEST(PreviewRowDeflate, RowsInflateToExactlyWhatWentIn) {
 }
 
 TEST(PreviewRowDeflate, RepeatedAndBlankRowsCostAFewBytesEach) {
-    std::vector<std::uint8_t> blank(2400, 255);
+    std::vector<uint8_t> blank(2400, 255);
     RowDeflater deflater(2400);
     deflater.row(blank.data());
     deflater.repeatRow(3299);  // a letter page at 300 dpi

@@ -2,6 +2,7 @@
 // errors for streams it cannot follow.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace tav::preview {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -22,24 +23,24 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-const Bytes kCrLf{13, 10};
+const Bytes crLf{13, 10};
 
 // One strip of the start/stop character at size 1: bar 1, space 4, bar 1,
 // space 2, bar 3, space 2, bar 3, space 2, bar 1, gap 2.
-const Bytes kStartStopStrip{27,  42,  1,   21, 0, 255, 0,   0,   0, 0, 255, 0, 0,
-                            255, 255, 255, 0,  0, 255, 255, 255, 0, 0, 255, 0, 0};
+const Bytes startStopStrip{27,  42,  1,   21, 0, 255, 0,   0,   0, 0, 255, 0, 0,
+                           255, 255, 255, 0,  0, 255, 255, 255, 0, 0, 255, 0, 0};
 
-std::vector<Dot> columnDots(std::int64_t x, std::int64_t y, int firstPin, int lastPin) {
+std::vector<Dot> columnDots(int64_t x, int64_t y, int firstPin, int lastPin) {
     std::vector<Dot> dots;
     for (int pin = firstPin; pin <= lastPin; ++pin) dots.push_back({x, y + (pin - 1) * 15});
     return dots;
 }
 
 TEST(PreviewStreamParser, StartStopStripFiresAllEightPinsOfEveryBarColumn) {
-    const Paper paper = parseStream(kStartStopStrip);
+    const Paper paper = parseStream(startStopStrip);
     std::vector<Dot> expected;
     // Bar columns 0, 5, 8-10, 13-15, 18 at 1/120 inch = 9 units each.
-    for (std::int64_t x : {0, 45, 72, 81, 90, 117, 126, 135, 162}) {
+    for (int64_t x : {0, 45, 72, 81, 90, 117, 126, 135, 162}) {
         const std::vector<Dot> column = columnDots(x, 0, 1, 8);
         expected.insert(expected.end(), column.begin(), column.end());
     }
@@ -56,12 +57,12 @@ TEST(PreviewStreamParser, ColumnByteBitSevenIsTheTopPin) {
 TEST(PreviewStreamParser, LineFeedsAdvanceByTheLineSpacingInForce) {
     const Bytes dot{27, 42, 1, 1, 0, 0x80};
     // Power-on spacing 1/6 inch, then 22/216, 74/216, 28/216, 4/216 and ESC 2.
-    const Bytes stream = dot + kCrLf + dot + Bytes{27, 51, 22} + kCrLf + dot + kCrLf + dot + Bytes{27, 51, 74} + kCrLf +
-                         dot + Bytes{27, 51, 28} + kCrLf + dot + Bytes{27, 51, 4} + kCrLf + dot + Bytes{27, 50} +
-                         kCrLf + dot;
-    std::vector<std::int64_t> lines;
+    const Bytes stream = dot + crLf + dot + Bytes{27, 51, 22} + crLf + dot + crLf + dot + Bytes{27, 51, 74} + crLf +
+                         dot + Bytes{27, 51, 28} + crLf + dot + Bytes{27, 51, 4} + crLf + dot + Bytes{27, 50} + crLf +
+                         dot;
+    std::vector<int64_t> lines;
     for (const Dot& d : parseStream(stream).dots()) lines.push_back(d.y);
-    EXPECT_EQ(lines, (std::vector<std::int64_t>{0, 180, 290, 400, 770, 910, 930, 1110}));
+    EXPECT_EQ(lines, (std::vector<int64_t>{0, 180, 290, 400, 770, 910, 930, 1110}));
 }
 
 TEST(PreviewStreamParser, LineFeedKeepsTheColumnAndCarriageReturnResetsIt) {
@@ -86,8 +87,8 @@ TEST(PreviewStreamParser, DraftCapitalSitsOnPinsOneToSevenAtSixtiethInchColumns)
 }
 
 TEST(PreviewStreamParser, TextAdvancesATenthInchPerCharacterAndDescendsToPinEight) {
-    const Paper paper = parseStream(text(" g") + kCrLf + text("|"));
-    std::int64_t left = INT64_MAX, bottom = 0;
+    const Paper paper = parseStream(text(" g") + crLf + text("|"));
+    int64_t left = INT64_MAX, bottom = 0;
     for (const Dot& d : paper.dots()) {
         if (d.y >= 180) continue;
         left = std::min(left, d.x);
@@ -119,21 +120,21 @@ TEST(PreviewStreamParser, DraftFontDrawsPunctuationAndDescendersAsTheHeadDoes) {
         SCOPED_TRACE(std::string(1, c.character));
         std::vector<std::string> rows(9, blank);
         for (const Dot& d : parseStream(text(std::string(1, c.character))).dots()) {
-            rows[static_cast<std::size_t>(d.y / 15)][static_cast<std::size_t>(d.x / 18)] = '#';
+            rows[static_cast<size_t>(d.y / 15)][static_cast<size_t>(d.x / 18)] = '#';
         }
         EXPECT_EQ(rows, c.rows);
     }
 }
 
 TEST(PreviewStreamParser, StreamSplitAnywhereLeavesTheSamePaper) {
-    const Bytes stream = text("PRICE $1.95") + kCrLf + Bytes{27, 51, 22} + kStartStopStrip + kCrLf + kStartStopStrip +
-                         Bytes{27, 50} + kCrLf + text("*1*");
+    const Bytes stream = text("PRICE $1.95") + crLf + Bytes{27, 51, 22} + startStopStrip + crLf + startStopStrip +
+                         Bytes{27, 50} + crLf + text("*1*");
     const Paper whole = parseStream(stream);
-    for (std::size_t split = 1; split < stream.size(); ++split) {
+    for (size_t split = 1; split < stream.size(); ++split) {
         Paper paper;
         StreamParser parser(paper);
-        parser.feed(std::span<const std::uint8_t>(stream.data(), split));
-        parser.feed(std::span<const std::uint8_t>(stream.data() + split, stream.size() - split));
+        parser.feed(std::span<const uint8_t>(stream.data(), split));
+        parser.feed(std::span<const uint8_t>(stream.data() + split, stream.size() - split));
         parser.finish();
         EXPECT_EQ(paper.runs(), whole.runs()) << "split at " << split;
         EXPECT_EQ(paper.strips(), whole.strips()) << "split at " << split;
@@ -149,7 +150,7 @@ TEST(PreviewStreamParser, GraphicsAfterTextStartAtTheHeadPosition) {
 TEST(PreviewStreamParser, EveryPrintableCodePage437CharacterHasInk) {
     for (int code = 33; code < 256; ++code) {
         if (code == 127 || code == 255) continue;  // DEL is a control code; 255 is a blank
-        const Bytes one{static_cast<std::uint8_t>(code)};
+        const Bytes one{static_cast<uint8_t>(code)};
         EXPECT_FALSE(parseStream(one).blank()) << "character " << code;
     }
 }
@@ -166,7 +167,7 @@ TEST(PreviewStreamParser, StripWiderThanThePageKeepsEveryColumn) {
 struct BadStream {
     const char* name;
     Bytes bytes;
-    std::size_t offset;
+    size_t offset;
     const char* message;
 };
 
@@ -187,7 +188,7 @@ TEST_P(PreviewStreamParserErrors, NamesTheOffsetOfTheCommand) {
 }
 
 Bytes truncatedStrip() {
-    Bytes b = text("12") + kCrLf + Bytes{27, 42, 1, 105, 0};
+    Bytes b = text("12") + crLf + Bytes{27, 42, 1, 105, 0};
     b.resize(b.size() + 40, 255);
     return b;
 }

@@ -10,6 +10,7 @@
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "tests/support/expected_labels.h"
+#include "tests/support/key_script.h"
 #include "tests/support/session_fixture.h"
 
 namespace tav {
@@ -126,23 +127,22 @@ TEST_F(PrintRun, LabelsWithoutBarCodesAreSixLinesAndAreNotChecked) {
 }
 
 TEST_F(PrintRun, AnIllegalCharacterPrintsNothingAndWaitsForOneKey) {
-    platform.keys.push(KeyEvent::extended(scan::down));
-    platform.keys.push(KeyEvent::character('x'));
+    test::typeKeys(platform.keyboardDevice, "<Down>x");
     request("12#4", "text", 5);
     Step step = printLabelRun(session);
     EXPECT_EQ(step.run, &returnToEntry);
     EXPECT_TRUE(printed().empty());
     EXPECT_TRUE(platform.printerDevice.pending.empty());
-    EXPECT_EQ(platform.keys.pending(), 1u);  // the extended key was the one key
-    const TextScreen& s = platform.screen_;
+    EXPECT_EQ(platform.keyboardDevice.pending(), 1u);  // the extended key was the one key
+    const TextScreen& s = platform.screenDevice;
     EXPECT_EQ(s.text(19, 10, 58), "ILLEGAL CHARACTER: { # } IN PRODUCT CODE! -- PRESS ANY KEY");
     for (int col = 10; col <= 67; ++col) EXPECT_EQ(s.cell(19, col).attribute, test::blinkingAttr) << col;
     EXPECT_EQ(session.kit.currentAttribute(), test::normalAttr);
-    EXPECT_FALSE(platform.sound.tones.empty());
+    EXPECT_FALSE(platform.speakerDevice.tones.empty());
 }
 
 TEST_F(PrintRun, ARunAfterARefusedCodeBuildsItsPatternAfresh) {
-    platform.keys.push(KeyEvent::character(' '));
+    test::typeKeys(platform.keyboardDevice, " ");
     request("*A@B*", "", 1);
     print();
     request("B", "", 1);
@@ -153,11 +153,11 @@ TEST_F(PrintRun, ARunAfterARefusedCodeBuildsItsPatternAfresh) {
 TEST_F(PrintRun, ReturnToEntryClearsTheWorkAreaAndEntersTheFlowOfTheMenuChoice) {
     session.kit.useHighlightColors();
     session.kit.printAt(19, 10, "ILLEGAL CHARACTER");
-    session.menuChoice = 1;
+    session.menuChoice = MenuChoice::keyboardFlow;
     EXPECT_EQ(returnToEntry(session).run, &runKeyboardEntry);
-    EXPECT_EQ(platform.screen_.text(19, 2, 78), std::string(78, ' '));
-    EXPECT_EQ(platform.screen_.cell(19, 10).attribute, test::normalAttr);
-    session.menuChoice = 2;
+    EXPECT_EQ(platform.screenDevice.text(19, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(platform.screenDevice.cell(19, 10).attribute, test::normalAttr);
+    session.menuChoice = MenuChoice::databaseFlow;
     EXPECT_EQ(returnToEntry(session).run, &openDatabaseAndEnterCode);
 }
 

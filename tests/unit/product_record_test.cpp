@@ -61,7 +61,7 @@ TEST(ReadProductRecord, BytesPastTheEndAreZero) {
 TEST(OpenProductDatabase, CreatesAMissingProductFileEmptyAndKeepsItOpen) {
     HeadlessPlatform platform;
     Session session(platform);
-    HeadlessFileSystem& files = platform.fileSystem;
+    HeadlessFileSystem& files = platform.filesDevice;
     const std::vector<uint8_t> empty64000(64000, ' ');
     std::vector<uint8_t> img = {0xFD, 0, 0x60, 0, 0, 0x00, 0xFA};
     img.insert(img.end(), empty64000.begin(), empty64000.end());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_platform.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_attributes.h"
 
 namespace tav {
@@ -37,7 +38,7 @@ TEST_P(MonochromePen, RewritesThePen) {
     EXPECT_EQ(kit.pen.background, GetParam().wantBackground);
     EXPECT_EQ(kit.pen.border, 1);
     EXPECT_EQ(kit.currentAttribute(), GetParam().wantAttribute);
-    EXPECT_EQ(platform.screen_.border(), 1);
+    EXPECT_EQ(platform.screenDevice.border(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MonochromePen,
@@ -66,9 +67,9 @@ TEST(ColourPen, AppliesAsGivenAndSetsTheBorder) {
     kit.pen = {14, 1, 3};
     kit.applyPen();
     EXPECT_EQ(kit.currentAttribute(), normalAttr);
-    EXPECT_EQ(platform.screen_.border(), 3);
+    EXPECT_EQ(platform.screenDevice.border(), 3);
     kit.printHighlighted(4, 4, "X");
-    EXPECT_EQ(platform.screen_.cell(4, 4).attribute, highlightAttr);
+    EXPECT_EQ(platform.screenDevice.cell(4, 4).attribute, highlightAttr);
     EXPECT_EQ(kit.pen.background, 1);  // back to normal after a highlight
 }
 
@@ -87,22 +88,22 @@ TEST(Boxes, MenuBoxFieldBoxAndArrow) {
     kit.useNormalColors();
     kit.printAt(14, 10, "OLD");
     kit.drawMenuBox(13);
-    EXPECT_EQ(platform.screen_.text(13, 3, 76), "\xC9" + std::string(74, '\xCD') + "\xBB");
-    EXPECT_EQ(platform.screen_.text(14, 3, 1), "\xBA");
-    EXPECT_EQ(platform.screen_.text(14, 78, 1), "\xBA");
-    EXPECT_EQ(platform.screen_.text(14, 10, 3), "OLD");  // inside is not cleared
-    EXPECT_EQ(platform.screen_.text(15, 3, 76), "\xC8" + std::string(74, '\xCD') + "\xBC");
+    EXPECT_EQ(platform.screenDevice.text(13, 3, 76), "\xC9" + std::string(74, '\xCD') + "\xBB");
+    EXPECT_EQ(platform.screenDevice.text(14, 3, 1), "\xBA");
+    EXPECT_EQ(platform.screenDevice.text(14, 78, 1), "\xBA");
+    EXPECT_EQ(platform.screenDevice.text(14, 10, 3), "OLD");  // inside is not cleared
+    EXPECT_EQ(platform.screenDevice.text(15, 3, 76), "\xC8" + std::string(74, '\xCD') + "\xBC");
     kit.showSubmenuArrow(13);
-    EXPECT_EQ(platform.screen_.cell(12, 40).character, 25);
-    EXPECT_FALSE(platform.screen_.cursorVisible());
+    EXPECT_EQ(platform.screenDevice.cell(12, 40).character, 25);
+    EXPECT_FALSE(platform.screenDevice.cursorVisible());
     kit.hideSubmenuArrow(13);
-    EXPECT_EQ(platform.screen_.cell(12, 40).character, ' ');
+    EXPECT_EQ(platform.screenDevice.cell(12, 40).character, ' ');
 
     kit.drawBlinkingFieldBox(13, 34, 3);
-    EXPECT_EQ(platform.screen_.text(12, 34, 5), "\xC9\xCD\xCD\xCD\xBB");
-    EXPECT_EQ(platform.screen_.text(14, 34, 5), "\xC8\xCD\xCD\xCD\xBC");
-    EXPECT_EQ(platform.screen_.cell(13, 38).character, 0xBA);
-    EXPECT_EQ(platform.screen_.cell(12, 34).attribute, blinkingAttr);
+    EXPECT_EQ(platform.screenDevice.text(12, 34, 5), "\xC9\xCD\xCD\xCD\xBB");
+    EXPECT_EQ(platform.screenDevice.text(14, 34, 5), "\xC8\xCD\xCD\xCD\xBC");
+    EXPECT_EQ(platform.screenDevice.cell(13, 38).character, 0xBA);
+    EXPECT_EQ(platform.screenDevice.cell(12, 34).attribute, blinkingAttr);
     EXPECT_EQ(kit.pen.foreground, 14);
     EXPECT_EQ(kit.currentAttribute(), normalAttr);
 }
@@ -116,7 +117,7 @@ TEST(Frame, ClearWorkAreaLeavesFrameAndTitleBar) {
     kit.drawMenuHeader();
     kit.printAt(10, 5, "Create Labels");
     kit.clearWorkArea();
-    const TextScreen& s = platform.screen_;
+    const TextScreen& s = platform.screenDevice;
     EXPECT_EQ(s.text(1), "\xC9" + std::string(78, '\xCD') + "\xBB");
     EXPECT_EQ(s.text(25), "\xC8" + std::string(78, '\xCD') + "\xBC");
     EXPECT_EQ(s.text(3, 18, 5), "\xB3\xB3\xDD\xDD\xB3");
@@ -129,7 +130,7 @@ TEST(MenuHeader, KeyNamesStandOutInTheirSentences) {
     ScreenKit kit(platform);
     kit.setPen(14, 1);
     kit.drawMenuHeader();
-    const TextScreen& s = platform.screen_;
+    const TextScreen& s = platform.screenDevice;
     EXPECT_EQ(s.text(3, 18, 45), "\xB3\xB3\xDD\xDD\xB3          D I Z O V I Z E          \xB3\xB3\xDD\xDD\xB3");
     EXPECT_EQ(s.text(5, 15, 53), "Highlight your selection, then press the [Enter] key.");
     EXPECT_EQ(s.text(7, 18, 48), "Press the [Escape] key to change your selection.");
@@ -144,7 +145,7 @@ TEST(AlertSound, TwoTonesAndTheCallReturnsBeforeTheTail) {
     ScreenKit kit(platform);
     const double start = platform.clockDevice.nowMs();
     kit.playAlertSound();
-    const auto& t = platform.sound.tones;
+    const auto& t = platform.speakerDevice.tones;
     ASSERT_EQ(t.size(), 4u);
     EXPECT_NEAR(t[0].frequencyHz, 627.0, 0.1);
     EXPECT_NEAR(t[0].durationMs, 108.1, 0.1);
@@ -164,10 +165,10 @@ TEST(Keys, FlushDiscardsTypeAheadAndWaitTakesTheFirst) {
     HeadlessPlatform platform;
     ScreenKit kit(platform);
     kit.flushKeyboard();  // nothing waiting: returns at once
-    platform.keys.type("ab");
+    test::typeKeys(platform.keyboardDevice, "ab");
     kit.flushKeyboard();
     EXPECT_FALSE(kit.keyWaiting());
-    platform.keys.push(KeyEvent::extended(scan::up));
+    test::typeKeys(platform.keyboardDevice, "<Up>");
     EXPECT_EQ(kit.waitKey(), KeyEvent::extended(scan::up));
     EXPECT_THROW(kit.waitKey(), HeadlessKeysExhausted);
 }

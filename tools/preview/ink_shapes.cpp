@@ -1,37 +1,38 @@
 #include "tools/preview/ink_shapes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace tav::preview {
 namespace {
 
-constexpr double kSlack = 1e-6;  // units: a dot of 1/72 inch touches its neighbour pin
+constexpr double slack = 1e-6;  // units: a dot of 1/72 inch touches its neighbour pin
 
 }  // namespace
 
 BarShaper::BarShaper(double diameterUnits)
-    : columnsTouch_(kGraphicsColumnUnits <= diameterUnits + kSlack),
-      pinsTouch_(kPinPitchUnits <= diameterUnits + kSlack),
-      reach_(diameterUnits + kSlack) {}
+    : columnsTouch_(graphicsColumnUnits <= diameterUnits + slack),
+      pinsTouch_(pinPitchUnits <= diameterUnits + slack),
+      reach_(diameterUnits + slack) {}
 
 void BarShaper::add(const DotRun& run) {
-    const std::int64_t pitch = run.pitch;
-    const std::int32_t groups = columnsTouch_ ? 1 : run.count;
-    const std::int64_t width = columnsTouch_ ? (run.count - 1) * pitch : 0;
-    for (std::int32_t g = 0; g < groups; ++g) {
-        const std::int64_t x0 = run.x + g * pitch;
-        for (int pin = 1; pin <= kHeadPins; ++pin) {
+    const int64_t pitch = run.pitch;
+    const int32_t groups = columnsTouch_ ? 1 : run.count;
+    const int64_t width = columnsTouch_ ? (run.count - 1) * pitch : 0;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int64_t x0 = run.x + g * pitch;
+        for (int pin = 1; pin <= headPins; ++pin) {
             if (!(run.pins & pinBit(pin))) continue;
             int last = pin;
-            while (pinsTouch_ && last < kHeadPins && (run.pins & pinBit(last + 1))) ++last;
-            addSegment(x0, x0 + width, run.y + (pin - 1) * kPinPitchUnits, run.y + (last - 1) * kPinPitchUnits);
+            while (pinsTouch_ && last < headPins && (run.pins & pinBit(last + 1))) ++last;
+            addSegment(x0, x0 + width, run.y + (pin - 1) * pinPitchUnits, run.y + (last - 1) * pinPitchUnits);
             pin = last;
         }
     }
 }
 
-BarShaper::Slot& BarShaper::slotFor(std::int64_t x0, std::int64_t x1) {
+BarShaper::Slot& BarShaper::slotFor(int64_t x0, int64_t x1) {
     if (2 * (used_ + 1) > slots_.size()) {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
@@ -40,10 +41,10 @@ BarShaper::Slot& BarShaper::slotFor(std::int64_t x0, std::int64_t x1) {
             if (slot.x1 >= slot.x0) slotFor(slot.x0, slot.x1) = slot;
         }
     }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(x0) * 0x9E3779B97F4A7C15ull) ^
-                                              (static_cast<std::uint64_t>(x1) * 0xC2B2AE3D27D4EB4Full)) >>
-                     7;
+    const size_t mask = slots_.size() - 1;
+    size_t at = static_cast<size_t>((static_cast<uint64_t>(x0) * 0x9E3779B97F4A7C15ull) ^
+                                    (static_cast<uint64_t>(x1) * 0xC2B2AE3D27D4EB4Full)) >>
+                7;
     for (;; ++at) {
         Slot& slot = slots_[at & mask];
         if (slot.x1 < slot.x0) {
@@ -59,7 +60,7 @@ BarShaper::Slot& BarShaper::slotFor(std::int64_t x0, std::int64_t x1) {
 
 // A segment continues the last shape of the same columns when their dots
 // touch: the strips of a bar code overlap, so a bar becomes one shape.
-void BarShaper::addSegment(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+void BarShaper::addSegment(int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
     Slot& slot = slotFor(x0, x1);
     if (slot.shape != SIZE_MAX) {
         InkShape& shape = shapes_[slot.shape];
@@ -73,7 +74,7 @@ void BarShaper::addSegment(std::int64_t x0, std::int64_t x1, std::int64_t y0, st
 }
 
 void addTextDots(std::vector<InkShape>& out, const DotRun& run) {
-    forEachDot(run, [&](std::int64_t x, std::int64_t y) { out.push_back({x, y, x, y}); });
+    forEachDot(run, [&](int64_t x, int64_t y) { out.push_back({x, y, x, y}); });
 }
 
 }  // namespace tav::preview

@@ -1,9 +1,9 @@
+#pragma once
 // The ink of a page as a few shapes: dots that touch, in equal neighbouring
 // columns of bit-image graphics and in touching pins of a column, make one
 // shape, so a bar costs one shape however many dots it took.  Text keeps its
 // dots, whose look is the draft font's.
-#pragma once
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace tav::preview {
 // dot centres, in units of the stream: one dot when x0 == x1 and y0 == y1,
 // otherwise a rectangle with round corners.
 struct InkShape {
-    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool operator==(const InkShape&) const = default;
 };
 
@@ -28,22 +28,22 @@ public:
     const std::vector<InkShape>& shapes() const { return shapes_; }
 
 private:
-    void addSegment(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1);
+    void addSegment(int64_t x0, int64_t x1, int64_t y0, int64_t y1);
 
     // The last shape of each column range: open addressing, as a page's
     // bars look it up for every strip.
     struct Slot {
-        std::int64_t x0 = 0, x1 = -1;  // x1 < x0: empty
-        std::size_t shape = 0;
+        int64_t x0 = 0, x1 = -1;  // x1 < x0: empty
+        size_t shape = 0;
     };
-    Slot& slotFor(std::int64_t x0, std::int64_t x1);
+    Slot& slotFor(int64_t x0, int64_t x1);
 
     bool columnsTouch_;
     bool pinsTouch_;
     double reach_;  // the farthest two dot centres lie apart and still touch
     std::vector<InkShape> shapes_;
     std::vector<Slot> slots_ = std::vector<Slot>(64);
-    std::size_t used_ = 0;
+    size_t used_ = 0;
 };
 
 // The dots of a text run, one shape each.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,11 +51,11 @@ void InputStream::keepForSecondReading() {
     }
 }
 
-std::span<const std::uint8_t> InputStream::read() {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer_, left_));
+std::span<const uint8_t> InputStream::read() {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer_, left_));
     if (want == 0) return {};
     errno = 0;
-    const std::size_t got = std::fread(buffer_, 1, want, file_);
+    const size_t got = std::fread(buffer_, 1, want, file_);
     if (got == 0 && std::ferror(file_)) {
         throw PreviewError("cannot read " + name_ + ": " + std::strerror(errno != 0 ? errno : EIO));
     }
@@ -64,8 +65,8 @@ std::span<const std::uint8_t> InputStream::read() {
     } else {
         firstReading_ += got;
         if (copy_ != nullptr && got > 0) {
-            if (firstReading_ > kLargestCopy) {
-                throw PreviewError(name_ + " holds more than " + std::to_string(kLargestCopy >> 20) +
+            if (firstReading_ > largestCopy) {
+                throw PreviewError(name_ + " holds more than " + std::to_string(largestCopy >> 20) +
                                    " MiB, more than is kept of a stream that can be read only once; save it to a "
                                    "file and preview the file");
             }

@@ -1,9 +1,8 @@
+#pragma once
 // The printer stream as it is read: a file or standard input, in pieces, so
 // that memory does not grow with the stream.  When the stream must be read
 // twice, input that cannot be read again (a pipe, a terminal, a device) is
-// copied to a temporary file on the first reading, up to kLargestCopy.
-#pragma once
-
+// copied to a temporary file on the first reading, up to largestCopy.
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -11,7 +10,7 @@
 
 namespace tav::preview {
 
-inline constexpr std::uint64_t kLargestCopy = std::uint64_t{1} << 30;
+inline constexpr uint64_t largestCopy = uint64_t{1} << 30;
 
 class InputStream {
 public:
@@ -23,7 +22,7 @@ public:
     // Before the first read: the stream will be read a second time.
     void keepForSecondReading();
     // The next piece, empty at the end of the stream.  Raises PreviewError.
-    std::span<const std::uint8_t> read();
+    std::span<const uint8_t> read();
     // Starts the second reading: the same bytes as the first.
     void rewind();
 
@@ -34,10 +33,10 @@ private:
     std::FILE* file_ = nullptr;
     bool ownFile_ = false;
     bool seekable_ = false;
-    std::FILE* copy_ = nullptr;        // what the first reading read, when the input cannot be read again
-    std::uint64_t firstReading_ = 0;   // bytes the first reading read
-    std::uint64_t left_ = UINT64_MAX;  // bytes the second reading may still read
-    std::uint8_t buffer_[65536];
+    std::FILE* copy_ = nullptr;   // what the first reading read, when the input cannot be read again
+    uint64_t firstReading_ = 0;   // bytes the first reading read
+    uint64_t left_ = UINT64_MAX;  // bytes the second reading may still read
+    uint8_t buffer_[65536];
 };
 
 }  // namespace tav::preview

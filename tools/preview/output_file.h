@@ -1,7 +1,6 @@
+#pragma once
 // A file the preview writes: every write and the close are checked, and a
 // regular file that was not finished without error is removed again.
-#pragma once
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,7 +16,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes);  // raises PreviewError
-    std::uint64_t written() const { return written_; }
+    uint64_t written() const { return written_; }
     const std::string& path() const { return path_; }
 
     // Closes the file; raises PreviewError (and removes it) on any failure.
@@ -29,7 +28,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    std::uint64_t written_ = 0;
+    uint64_t written_ = 0;
     bool regular_ = false;
 };
 

@@ -6,14 +6,14 @@ namespace tav::preview {
 
 PageCutter::PageCutter(const SheetSettings& sheet)
     : radius_(sheet.radiusUnits()),
-      length_(sheet.pageLength * kUnitsPerInch),
-      margin_(sheet.topMargin * kUnitsPerInch),
-      current_{0, -kEverything, kEverything} {}
+      length_(sheet.pageLength * unitsPerInch),
+      margin_(sheet.topMargin * unitsPerInch),
+      current_{0, -everything, everything} {}
 
 // Runs arrive ordered by line, and no dot reaches more than 9 pins below its
 // line, so merging close extents in arrival order yields the blocks.
 void PageCutter::addInk(double top, double bottom) {
-    if (block_ && top < block_->bottom + kLabelGap) {
+    if (block_ && top < block_->bottom + labelGap) {
         block_->top = std::min(block_->top, top);
         block_->bottom = std::max(block_->bottom, bottom);
         return;
@@ -25,7 +25,7 @@ void PageCutter::addInk(double top, double bottom) {
 void PageCutter::headAt(double line) {
     settled_ = std::max(settled_, line - radius_);
     if (!block_) return;
-    if (settled_ >= block_->bottom + kLabelGap) {
+    if (settled_ >= block_->bottom + labelGap) {
         place(true);
         block_.reset();
     } else {
@@ -36,7 +36,7 @@ void PageCutter::headAt(double line) {
 void PageCutter::finish() {
     if (block_) place(true);
     block_.reset();
-    settled_ = kEverything;
+    settled_ = everything;
     decided_.push_back(current_);
     current_ = PageSpan{};
 }
@@ -44,7 +44,7 @@ void PageCutter::finish() {
 void PageCutter::endPageAt(double inkTo, double nextOrigin) {
     current_.inkTo = inkTo;
     decided_.push_back(current_);
-    current_ = PageSpan{nextOrigin, inkTo, kEverything};
+    current_ = PageSpan{nextOrigin, inkTo, everything};
     pageHasInk_ = false;
 }
 

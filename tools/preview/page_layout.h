@@ -1,12 +1,11 @@
+#pragma once
 // Cutting the printed paper into pages.
 //
 // The stream's first line lies `topMargin` below the top of page 1 and the
 // head's column 0 lies `leftMargin` right of the paper's left edge.  Ink that
-// is separated by less than kLabelGap belongs to one block (for the label
+// is separated by less than labelGap belongs to one block (for the label
 // program: one label); a block that does not fit on the rest of a page starts
 // the next page, unless it alone is taller than a page, when it is cut.
-#pragma once
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -16,8 +15,8 @@
 
 namespace tav::preview {
 
-inline constexpr double kLabelGap = kUnitsPerInch / 8.0;
-inline constexpr double kEverything = std::numeric_limits<double>::infinity();
+inline constexpr double labelGap = unitsPerInch / 8.0;
+inline constexpr double everything = std::numeric_limits<double>::infinity();
 
 struct SheetSettings {
     double paperWidth = 8.0;        // inches
@@ -26,26 +25,26 @@ struct SheetSettings {
     double topMargin = 0.25;        // inches, top of a page to its first dot row
     double dotDiameter = 1.0 / 72;  // inches
 
-    double radiusUnits() const { return dotDiameter * kUnitsPerInch / 2; }
+    double radiusUnits() const { return dotDiameter * unitsPerInch / 2; }
 };
 
 // One page: the stream line `originY` is drawn `topMargin` below the top of
 // the page; it shows the dots whose ink reaches into [inkFrom, inkTo).
 struct PageSpan {
     double originY = 0;
-    double inkFrom = -kEverything;
-    double inkTo = kEverything;
+    double inkFrom = -everything;
+    double inkTo = everything;
 
     // Where stream line y lies on the page, in units below its top edge.
-    double pageY(double y, const SheetSettings& sheet) const { return y - originY + sheet.topMargin * kUnitsPerInch; }
+    double pageY(double y, const SheetSettings& sheet) const { return y - originY + sheet.topMargin * unitsPerInch; }
 };
 
 // Vertical extent of a run's ink, in units.
 inline double inkTop(const DotRun& run, double radius) {
-    return static_cast<double>(run.y + (firstPin(run.pins) - 1) * kPinPitchUnits) - radius;
+    return static_cast<double>(run.y + (firstPin(run.pins) - 1) * pinPitchUnits) - radius;
 }
 inline double inkBottom(const DotRun& run, double radius) {
-    return static_cast<double>(run.y + (lastPin(run.pins) - 1) * kPinPitchUnits) + radius;
+    return static_cast<double>(run.y + (lastPin(run.pins) - 1) * pinPitchUnits) + radius;
 }
 
 // Makes the pages while the ink arrives, in print order.  A page is handed
@@ -78,7 +77,7 @@ private:
     PageSpan current_;
     bool pageHasInk_ = false;
     std::optional<Block> block_;
-    double settled_ = -kEverything;
+    double settled_ = -everything;
 };
 
 // Every page of a whole paper at once.

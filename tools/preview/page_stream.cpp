@@ -1,6 +1,7 @@
 #include "tools/preview/page_stream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace tav::preview {
@@ -15,7 +16,7 @@ double PageView::overhang(const SheetSettings& sheet) const {
         right = std::max(right, static_cast<double>(rightmostDotX(run)));
     }
     if (!inked) return 0;
-    return std::max(0.0, sheet.leftMargin + (right + radius) / kUnitsPerInch - sheet.paperWidth);
+    return std::max(0.0, sheet.leftMargin + (right + radius) / unitsPerInch - sheet.paperWidth);
 }
 
 PageStream::PageStream(const SheetSettings& sheet, bool keepInk, PageFn onPage)
@@ -40,7 +41,7 @@ void PageStream::takeNewInk() {
     if (!keepInk_) runsTaken_ = 0;
 }
 
-void PageStream::advance(std::int64_t headLine) {
+void PageStream::advance(int64_t headLine) {
     takeNewInk();
     cutter_.headAt(static_cast<double>(headLine));
     if (keepInk_) symbols_.headAt(headLine);
@@ -62,7 +63,7 @@ void PageStream::handOutPages() {
         onPage_(view);
         // Ink that ends on this page is done with; the first run still
         // reaching further holds the ones behind it.
-        std::size_t done = 0;
+        size_t done = 0;
         const auto& runs = paper_.runs();
         while (done < runsTaken_ && inkBottom(runs[done], radius_) <= span.inkTo) ++done;
         paper_.dropFront(done, 0);

@@ -1,9 +1,8 @@
+#pragma once
 // The page pipeline: the parser prints onto `paper()`, and every page is
 // handed out as soon as no later byte of the stream can change it, with the
 // ink that shows on it and the symbols that begin on it.  Ink is taken away
 // once its pages are out, so memory follows a page, not the stream.
-#pragma once
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,7 +15,7 @@
 namespace tav::preview {
 
 struct PageView {
-    std::size_t number = 0;  // 1-based
+    size_t number = 0;  // 1-based
     PageSpan span;
     const Paper& paper;              // holds every run that shows on the page, and others
     std::vector<SymbolBox> symbols;  // in print order
@@ -38,10 +37,10 @@ public:
 
     Paper& paper() { return paper_; }
     // After the parser has printed: `headLine` is where it prints next.
-    void advance(std::int64_t headLine);
+    void advance(int64_t headLine);
     void finish();
 
-    std::size_t pagesOut() const { return pagesOut_; }
+    size_t pagesOut() const { return pagesOut_; }
     // Units from column 0 to the right edge of the rightmost ink so far.
     double rightmostInk() const { return rightmostInk_; }
 
@@ -56,8 +55,8 @@ private:
     Paper paper_;
     PageCutter cutter_;
     SymbolTracker symbols_;
-    std::size_t runsTaken_ = 0;
-    std::size_t pagesOut_ = 0;
+    size_t runsTaken_ = 0;
+    size_t pagesOut_ = 0;
     double rightmostInk_ = 0;
 };
 

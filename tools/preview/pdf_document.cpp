@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 
 #include "tools/preview/draft_font.h"
 #include "tools/preview/ink_shapes.h"
@@ -12,9 +13,9 @@
 namespace tav::preview {
 namespace {
 
-constexpr std::size_t kCatalog = 1, kPageTree = 2, kFont = 3, kFirstFree = 4;
-constexpr double kPointsPerInch = 72;
-static_assert(kUnitsPerInch == 15 * kPointsPerInch);
+constexpr size_t catalogObject = 1, pageTreeObject = 2, fontObject = 3, firstFreeObject = 4;
+constexpr double pointsPerInch = 72;
+static_assert(unitsPerInch == 15 * pointsPerInch);
 
 // A number with at most two decimals, as PDF writes them.
 void number(std::string& out, double value) {
@@ -32,9 +33,9 @@ void numbers(std::string& out, std::initializer_list<double> values) {
     }
 }
 
-std::string ref(std::size_t object) { return std::to_string(object) + " 0 R"; }
+std::string ref(size_t object) { return std::to_string(object) + " 0 R"; }
 
-void literalByte(std::string& out, std::uint8_t code) {
+void literalByte(std::string& out, uint8_t code) {
     if (code == '(' || code == ')' || code == '\\') {
         out += '\\';
         out += static_cast<char>(code);
@@ -50,16 +51,16 @@ void literalByte(std::string& out, std::uint8_t code) {
 }  // namespace
 
 PdfDocument::PdfDocument(OutputFile& file, const SheetSettings& sheet) : file_(file), sheet_(sheet) {
-    offsets_.resize(kFirstFree - 1);
+    offsets_.resize(firstFreeObject - 1);
     file_.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
-std::size_t PdfDocument::beginObject() {
+size_t PdfDocument::beginObject() {
     offsets_.push_back(file_.written());
     return offsets_.size();
 }
 
-void PdfDocument::stream(std::size_t object, const std::string& header, const std::string& content) {
+void PdfDocument::stream(size_t object, const std::string& header, const std::string& content) {
     uLongf size = compressBound(static_cast<uLong>(content.size()));
     std::string packed(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
@@ -76,11 +77,11 @@ void PdfDocument::stream(std::size_t object, const std::string& header, const st
 // User space: units of 1/1080 inch from the page's top left corner, y down.
 std::string PdfDocument::pageContent(const PageView& page) {
     const double radius = sheet_.radiusUnits();
-    const double left = sheet_.leftMargin * kUnitsPerInch;
-    const double down = sheet_.topMargin * kUnitsPerInch - page.span.originY;
+    const double left = sheet_.leftMargin * unitsPerInch;
+    const double down = sheet_.topMargin * unitsPerInch - page.span.originY;
     std::string out;
     out += "1 0 0 -1 0 ";
-    number(out, sheet_.pageLength * kPointsPerInch);
+    number(out, sheet_.pageLength * pointsPerInch);
     out += " cm ";
     out += "0.0666667 0 0 0.0666667 0 0 cm\n";  // 1/15: units of 1/1080 inch
     number(out, 2 * radius);
@@ -96,9 +97,9 @@ std::string PdfDocument::pageContent(const PageView& page) {
             continue;
         }
         glyphsUsed_.insert(run.code);
-        const std::int64_t cells = lineEnd && lineEnd->y == run.y ? (run.x - lineEnd->x) / kTextCellUnits : 0;
-        if (cells >= 1 && cells <= 8 && lineEnd->x + cells * kTextCellUnits == run.x) {
-            text.append(static_cast<std::size_t>(cells - 1), ' ');
+        const int64_t cells = lineEnd && lineEnd->y == run.y ? (run.x - lineEnd->x) / textCellUnits : 0;
+        if (cells >= 1 && cells <= 8 && lineEnd->x + cells * textCellUnits == run.x) {
+            text.append(static_cast<size_t>(cells - 1), ' ');
             if (cells > 1) glyphsUsed_.insert(' ');
         } else {
             if (lineEnd) text += ") Tj\n";
@@ -121,12 +122,13 @@ std::string PdfDocument::pageContent(const PageView& page) {
 
 void PdfDocument::page(const PageView& page) {
     const std::string content = pageContent(page);
-    const std::size_t contents = beginObject();
+    const size_t contents = beginObject();
     stream(contents, "", content);
-    const std::size_t object = beginObject();
-    std::string dict = std::to_string(object) + " 0 obj\n<< /Type /Page /Parent " + ref(kPageTree) + " /MediaBox [0 0 ";
-    numbers(dict, {sheet_.paperWidth * kPointsPerInch, sheet_.pageLength * kPointsPerInch});
-    dict += "] /Contents " + ref(contents) + " /Resources << /Font << /F1 " + ref(kFont) + " >> >> >>\nendobj\n";
+    const size_t object = beginObject();
+    std::string dict =
+        std::to_string(object) + " 0 obj\n<< /Type /Page /Parent " + ref(pageTreeObject) + " /MediaBox [0 0 ";
+    numbers(dict, {sheet_.paperWidth * pointsPerInch, sheet_.pageLength * pointsPerInch});
+    dict += "] /Contents " + ref(contents) + " /Resources << /Font << /F1 " + ref(fontObject) + " >> >> >>\nendobj\n";
     file_.write(dict);
     pages_.push_back(object);
 }
@@ -136,18 +138,18 @@ void PdfDocument::page(const PageView& page) {
 void PdfDocument::writeFont() {
     const double radius = sheet_.radiusUnits();
     std::string charProcs, differences;
-    for (std::uint8_t code : glyphsUsed_) {
+    for (uint8_t code : glyphsUsed_) {
         std::string proc;
-        numbers(proc, {static_cast<double>(kTextCellUnits), 0, -radius, -(kHeadPins - 1) * kPinPitchUnits - radius,
-                       (kGlyphColumns - 1) * kTextDotUnits + radius, radius});
+        numbers(proc, {static_cast<double>(textCellUnits), 0, -radius, -(headPins - 1) * pinPitchUnits - radius,
+                       (glyphColumns - 1) * textDotUnits + radius, radius});
         proc += "d1 ";
         number(proc, 2 * radius);
         proc += " w 1 J\n";
-        for (int c = 0; c < kGlyphColumns; ++c) {
-            const std::uint16_t pins = glyphColumnPins(code, c);
-            for (int pin = 1; pin <= kHeadPins; ++pin) {
+        for (int c = 0; c < glyphColumns; ++c) {
+            const uint16_t pins = glyphColumnPins(code, c);
+            for (int pin = 1; pin <= headPins; ++pin) {
                 if (!(pins & pinBit(pin))) continue;
-                const double x = c * kTextDotUnits, y = -(pin - 1) * kPinPitchUnits;
+                const double x = c * textDotUnits, y = -(pin - 1) * pinPitchUnits;
                 numbers(proc, {x, y});
                 proc += "m ";
                 numbers(proc, {x, y});
@@ -155,43 +157,44 @@ void PdfDocument::writeFont() {
             }
         }
         proc += "S\n";
-        const std::size_t object = beginObject();
+        const size_t object = beginObject();
         stream(object, "", proc);
         const std::string name = "/g" + std::to_string(code);
         charProcs += name + " " + ref(object) + " ";
         differences += std::to_string(code) + " " + name + " ";
     }
-    offsets_[kFont - 1] = file_.written();
-    std::string font = std::to_string(kFont) + " 0 obj\n<< /Type /Font /Subtype /Type3 /FontBBox [";
-    numbers(font, {-radius - 1, -(kHeadPins - 1) * kPinPitchUnits - radius - 1,
-                   (kGlyphColumns - 1) * kTextDotUnits + radius + 1, radius + 1});
+    offsets_[fontObject - 1] = file_.written();
+    std::string font = std::to_string(fontObject) + " 0 obj\n<< /Type /Font /Subtype /Type3 /FontBBox [";
+    numbers(font, {-radius - 1, -(headPins - 1) * pinPitchUnits - radius - 1,
+                   (glyphColumns - 1) * textDotUnits + radius + 1, radius + 1});
     font += "] /FontMatrix [1 0 0 1 0 0] /CharProcs << " + charProcs +
             ">> /Encoding << /Type /Encoding /Differences [" + differences +
             "] >> /FirstChar 0 /LastChar 255 /Widths [";
-    for (int code = 0; code < 256; ++code) font += std::to_string(kTextCellUnits) + (code % 16 == 15 ? "\n" : " ");
+    for (int code = 0; code < 256; ++code) font += std::to_string(textCellUnits) + (code % 16 == 15 ? "\n" : " ");
     font += "] /Resources << >> >>\nendobj\n";
     file_.write(font);
 }
 
 void PdfDocument::finish() {
     writeFont();
-    offsets_[kPageTree - 1] = file_.written();
-    std::string tree = std::to_string(kPageTree) + " 0 obj\n<< /Type /Pages /Kids [";
-    for (std::size_t page : pages_) tree += ref(page) + " ";
+    offsets_[pageTreeObject - 1] = file_.written();
+    std::string tree = std::to_string(pageTreeObject) + " 0 obj\n<< /Type /Pages /Kids [";
+    for (size_t page : pages_) tree += ref(page) + " ";
     tree += "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n";
     file_.write(tree);
-    offsets_[kCatalog - 1] = file_.written();
-    file_.write(std::to_string(kCatalog) + " 0 obj\n<< /Type /Catalog /Pages " + ref(kPageTree) + " >>\nendobj\n");
-    const std::size_t info = beginObject();
+    offsets_[catalogObject - 1] = file_.written();
+    file_.write(std::to_string(catalogObject) + " 0 obj\n<< /Type /Catalog /Pages " + ref(pageTreeObject) +
+                " >>\nendobj\n");
+    const size_t info = beginObject();
     file_.write(std::to_string(info) + " 0 obj\n<< /Creator (tavomire-preview) >>\nendobj\n");
-    const std::uint64_t xref = file_.written();
+    const uint64_t xref = file_.written();
     std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::uint64_t offset : offsets_) {
+    for (uint64_t offset : offsets_) {
         char entry[24];
         std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
         table += entry;
     }
-    table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + ref(kCatalog) + " /Info " +
+    table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + ref(catalogObject) + " /Info " +
              ref(info) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     file_.write(table);
 }

@@ -1,9 +1,9 @@
+#pragma once
 // A page as PDF: the page is the paper itself, so it prints one to one.  A
 // bar is one round-cornered rectangle (its dots' outline: filled, and stroked
 // with the dot diameter and round joins); text is set in a Type 3 font whose
 // glyphs are the draft font's dots, so a line of text is one string.
-#pragma once
-
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -22,16 +22,16 @@ public:
     void finish();  // the font, the page tree and the cross-reference table
 
 private:
-    std::size_t beginObject();
-    void stream(std::size_t object, const std::string& header, const std::string& content);
+    size_t beginObject();
+    void stream(size_t object, const std::string& header, const std::string& content);
     std::string pageContent(const PageView& page);
     void writeFont();
 
     OutputFile& file_;
     SheetSettings sheet_;
-    std::vector<std::uint64_t> offsets_;  // of objects 1, 2, ...
-    std::vector<std::size_t> pages_;      // their page objects
-    std::set<std::uint8_t> glyphsUsed_;
+    std::vector<uint64_t> offsets_;  // of objects 1, 2, ...
+    std::vector<size_t> pages_;      // their page objects
+    std::set<uint8_t> glyphsUsed_;
 };
 
 }  // namespace tav::preview

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "tools/preview/preview_error.h"
@@ -10,9 +11,9 @@
 namespace tav::preview {
 namespace {
 
-constexpr std::size_t kImageDataChunk = 1 << 18;
+constexpr size_t imageDataChunk = 1 << 18;
 
-void bigEndian(std::string& out, std::uint32_t value) {
+void bigEndian(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
@@ -22,12 +23,12 @@ PngFile::PngFile(OutputFile& file, int width, int height, double dpi)
     : file_(file), width_(width), height_(height), deflater_(width) {
     file_.write(std::string_view("\x89PNG\r\n\x1a\n", 8));
     std::string header;
-    bigEndian(header, static_cast<std::uint32_t>(width));
-    bigEndian(header, static_cast<std::uint32_t>(height));
+    bigEndian(header, static_cast<uint32_t>(width));
+    bigEndian(header, static_cast<uint32_t>(height));
     header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, deflate, no interlace
     chunk("IHDR", header);
     std::string physical;
-    const auto perMetre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+    const auto perMetre = static_cast<uint32_t>(std::lround(dpi / 0.0254));
     bigEndian(physical, perMetre);
     bigEndian(physical, perMetre);
     physical += '\x01';  // the unit is the metre
@@ -36,29 +37,29 @@ PngFile::PngFile(OutputFile& file, int width, int height, double dpi)
 
 void PngFile::chunk(const char* type, const std::string& data) {
     std::string bytes;
-    bigEndian(bytes, static_cast<std::uint32_t>(data.size()));
+    bigEndian(bytes, static_cast<uint32_t>(data.size()));
     bytes += type;
     bytes += data;
     const auto crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()) + 4, static_cast<uInt>(bytes.size() - 4));
-    bigEndian(bytes, static_cast<std::uint32_t>(crc));
+    bigEndian(bytes, static_cast<uint32_t>(crc));
     file_.write(bytes);
 }
 
 void PngFile::flushImageData(bool all) {
     std::string& data = deflater_.output();
-    if (data.size() < kImageDataChunk && !(all && !data.empty())) return;
+    if (data.size() < imageDataChunk && !(all && !data.empty())) return;
     chunk("IDAT", data);
     data.clear();
 }
 
-void PngFile::rows(const std::uint8_t* pixels, int count) {
-    for (int r = 0; r < count; ++r) deflater_.row(pixels + static_cast<std::ptrdiff_t>(r) * width_);
+void PngFile::rows(const uint8_t* pixels, int count) {
+    for (int r = 0; r < count; ++r) deflater_.row(pixels + static_cast<ptrdiff_t>(r) * width_);
     rowsWritten_ += count;
     flushImageData(false);
 }
 
 void PngFile::repeatRow(int times) {
-    deflater_.repeatRow(static_cast<std::size_t>(times));
+    deflater_.repeatRow(static_cast<size_t>(times));
     rowsWritten_ += times;
     flushImageData(false);
 }

@@ -1,7 +1,6 @@
+#pragma once
 // Writing one PNG image row by row: 8-bit grey, its resolution recorded, so
 // that it prints at the size of the paper.
-#pragma once
-
 #include <cstdint>
 
 #include "tools/preview/output_file.h"
@@ -13,9 +12,9 @@ class PngFile {
 public:
     PngFile(OutputFile& file, int width, int height, double dpi);
 
-    void rows(const std::uint8_t* pixels, int count);  // `count` rows of `width` pixels
-    void repeatRow(int times);                         // the last row again
-    void finish();                                     // raises PreviewError unless all rows came
+    void rows(const uint8_t* pixels, int count);  // `count` rows of `width` pixels
+    void repeatRow(int times);                    // the last row again
+    void finish();                                // raises PreviewError unless all rows came
 
 private:
     void chunk(const char* type, const std::string& data);

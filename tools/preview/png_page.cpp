@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "tools/preview/ink_shapes.h"
@@ -13,7 +14,7 @@
 namespace tav::preview {
 namespace {
 
-constexpr int kBandRows = 32;
+constexpr int bandRows = 32;
 
 int pixels(double inches, double dpi) { return static_cast<int>(std::ceil(inches * dpi - 1e-9)); }
 
@@ -22,10 +23,10 @@ int pixels(double inches, double dpi) { return static_cast<int>(std::ceil(inches
 std::vector<PixelShape> pageShapes(const PageView& page, const SheetSettings& sheet, const PixelMap& map, int height) {
     std::vector<PixelShape> shapes;
     for (const InkShape& shape : pageInkShapes(page, sheet)) shapes.push_back(map(shape));
-    auto rowOf = [&](const PixelShape& s) { return static_cast<std::size_t>(std::clamp(s.topRow(), 0, height)); };
-    std::vector<std::size_t> start(static_cast<std::size_t>(height) + 2, 0);
+    auto rowOf = [&](const PixelShape& s) { return static_cast<size_t>(std::clamp(s.topRow(), 0, height)); };
+    std::vector<size_t> start(static_cast<size_t>(height) + 2, 0);
     for (const PixelShape& s : shapes) ++start[rowOf(s) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     std::vector<PixelShape> ordered(shapes.size());
     for (const PixelShape& s : shapes) ordered[start[rowOf(s)]++] = s;
     return ordered;
@@ -50,12 +51,12 @@ std::vector<InkShape> pageInkShapes(const PageView& page, const SheetSettings& s
     return shapes;
 }
 
-std::string pngPageName(const std::string& output, std::size_t page, std::size_t pageCount) {
+std::string pngPageName(const std::string& output, size_t page, size_t pageCount) {
     if (pageCount <= 1) return output;
-    const std::size_t slash = output.find_last_of('/');
-    std::size_t dot = output.find_last_of('.');
+    const size_t slash = output.find_last_of('/');
+    size_t dot = output.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = output.size();
-    const std::size_t digits = std::max<std::size_t>(3, std::to_string(pageCount).size());
+    const size_t digits = std::max<size_t>(3, std::to_string(pageCount).size());
     std::string number = std::to_string(page);
     number.insert(0, digits - std::min(digits, number.size()), '0');
     return output.substr(0, dot) + "-" + number + output.substr(dot);
@@ -65,13 +66,13 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
     const int paperColumns = static_cast<int>(std::lround(sheet.paperWidth * dpi));
     const int width = std::max(paperColumns, pixels(sheet.paperWidth + page.overhang(sheet), dpi));
     const int height = pixels(sheet.pageLength, dpi);
-    if (width > kMaxImageWidth) {
+    if (width > maxImageWidth) {
         throw PreviewError("page " + std::to_string(page.number) + " would be " + std::to_string(width) +
-                           " pixels wide at this resolution, more than " + std::to_string(kMaxImageWidth) +
+                           " pixels wide at this resolution, more than " + std::to_string(maxImageWidth) +
                            "; choose a lower --dpi or write a PDF");
     }
-    const double scale = dpi / kUnitsPerInch;
-    const PixelMap map{scale, sheet.leftMargin * kUnitsPerInch, sheet.topMargin * kUnitsPerInch - page.span.originY,
+    const double scale = dpi / unitsPerInch;
+    const PixelMap map{scale, sheet.leftMargin * unitsPerInch, sheet.topMargin * unitsPerInch - page.span.originY,
                        sheet.dotDiameter * dpi / 2};
     const std::vector<PixelShape> shapes = pageShapes(page, sheet, map, height);
 
@@ -79,7 +80,7 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
     PngFile png(file, width, height, dpi);
     Band band(width);
     std::vector<const PixelShape*> active;
-    std::size_t next = 0;
+    size_t next = 0;
     bool blankWritten = false;  // the last row written is the blank row
     for (int row = 0; row < height;) {
         std::erase_if(active, [&](const PixelShape* s) { return s->endRow() <= row; });
@@ -99,7 +100,7 @@ void writePngPage(const PageView& page, const SheetSettings& sheet, double dpi, 
             row = end;
             continue;
         }
-        const int end = std::min(height, row + kBandRows);
+        const int end = std::min(height, row + bandRows);
         while (next < shapes.size() && shapes[next].topRow() < end) active.push_back(&shapes[next++]);
         band.start(row, end - row, paperColumns);
         band.ink(active);

@@ -1,6 +1,5 @@
-// Failures of the preview tool: bad input, unusable output, bad options.
 #pragma once
-
+// Failures of the preview tool: bad input, unusable output, bad options.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -16,12 +15,12 @@ public:
 // offending command begins (0 = the first byte of the stream).
 class StreamError : public PreviewError {
 public:
-    StreamError(std::size_t offset, const std::string& what)
+    StreamError(size_t offset, const std::string& what)
         : PreviewError("offset " + std::to_string(offset) + ": " + what), offset_(offset) {}
-    std::size_t offset() const { return offset_; }
+    size_t offset() const { return offset_; }
 
 private:
-    std::size_t offset_;
+    size_t offset_;
 };
 
 }  // namespace tav::preview

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (std::fclose(stdout) != 0 || !written || !std::cout) {
         std::cerr << "tavomire-preview: cannot write standard output: "
                   << std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)) << '\n';
-        return tav::preview::kExitFailed;
+        return tav::preview::exitFailed;
     }
     return status;
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,8 +12,8 @@ namespace tav::preview {
 namespace {
 
 std::string lowerExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string ext = path.substr(dot);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -30,17 +31,25 @@ double number(const std::string& option, const std::string& text, double low, do
     return value;
 }
 
-enum Option : int { kCheck = 1000, kDpi, kPaperWidth, kPageLength, kLeftMargin, kTopMargin, kDotDiameter };
+enum Option : int {
+    checkOption = 1000,
+    dpiOption,
+    paperWidthOption,
+    pageLengthOption,
+    leftMarginOption,
+    topMarginOption,
+    dotDiameterOption
+};
 
-const option kLongOptions[] = {{"check", no_argument, nullptr, kCheck},
-                               {"dpi", required_argument, nullptr, kDpi},
-                               {"paper-width", required_argument, nullptr, kPaperWidth},
-                               {"page-length", required_argument, nullptr, kPageLength},
-                               {"left-margin", required_argument, nullptr, kLeftMargin},
-                               {"top-margin", required_argument, nullptr, kTopMargin},
-                               {"dot-diameter", required_argument, nullptr, kDotDiameter},
-                               {"help", no_argument, nullptr, 'h'},
-                               {nullptr, 0, nullptr, 0}};
+const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
+                              {"dpi", required_argument, nullptr, dpiOption},
+                              {"paper-width", required_argument, nullptr, paperWidthOption},
+                              {"page-length", required_argument, nullptr, pageLengthOption},
+                              {"left-margin", required_argument, nullptr, leftMarginOption},
+                              {"top-margin", required_argument, nullptr, topMarginOption},
+                              {"dot-diameter", required_argument, nullptr, dotDiameterOption},
+                              {"help", no_argument, nullptr, 'h'},
+                              {nullptr, 0, nullptr, 0}};
 
 }  // namespace
 
@@ -91,22 +100,22 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
     opterr = 0;
     for (;;) {
         int index = -1;
-        const int found = getopt_long(argc, argv.data(), ":h", kLongOptions, &index);
+        const int found = getopt_long(argc, argv.data(), ":h", longOptions, &index);
         if (found == -1) break;
-        const std::string option = index >= 0 ? std::string("--") + kLongOptions[index].name : "";
+        const std::string option = index >= 0 ? std::string("--") + longOptions[index].name : "";
         const std::string value = optarg != nullptr ? optarg : "";
         // The word that held the option, for options getopt could not take.
-        std::string word = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+        std::string word = optind > 0 && optind <= argc ? argv[static_cast<size_t>(optind - 1)] : "";
         if (optopt > 0 && optopt < 256 && word.rfind("--", 0) != 0) word = std::string("-") + static_cast<char>(optopt);
         switch (found) {
         case 'h': options.help = true; return options;
-        case kCheck: options.check = true; break;
-        case kDpi: options.dpi = number(option, value, 72, 2400); break;
-        case kPaperWidth: options.sheet.paperWidth = number(option, value, 1, 100); break;
-        case kPageLength: options.sheet.pageLength = number(option, value, 1, 1000); break;
-        case kLeftMargin: options.sheet.leftMargin = number(option, value, 0, 10); break;
-        case kTopMargin: options.sheet.topMargin = number(option, value, 0, 10); break;
-        case kDotDiameter: options.sheet.dotDiameter = number(option, value, 0.001, 0.1); break;
+        case checkOption: options.check = true; break;
+        case dpiOption: options.dpi = number(option, value, 72, 2400); break;
+        case paperWidthOption: options.sheet.paperWidth = number(option, value, 1, 100); break;
+        case pageLengthOption: options.sheet.pageLength = number(option, value, 1, 1000); break;
+        case leftMarginOption: options.sheet.leftMargin = number(option, value, 0, 10); break;
+        case topMarginOption: options.sheet.topMargin = number(option, value, 0, 10); break;
+        case dotDiameterOption: options.sheet.dotDiameter = number(option, value, 0.001, 0.1); break;
         case ':': throw UsageError(word.substr(0, word.find('=')) + " needs a value");
         default: throw UsageError("unknown option " + word);
         }

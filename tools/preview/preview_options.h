@@ -1,6 +1,5 @@
-// The command line of tavomire-preview.
 #pragma once
-
+// The command line of tavomire-preview.
 #include <string>
 #include <vector>
 

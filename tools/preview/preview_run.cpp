@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,8 +21,8 @@
 namespace tav::preview {
 namespace {
 
-constexpr const char* kProgram = "tavomire-preview: ";
-constexpr double kLargestPdfPage = 200;  // inches, 14400 PDF units
+constexpr const char* messagePrefix = "tavomire-preview: ";
+constexpr double largestPdfPage = 200;  // inches, 14400 PDF units
 
 std::string inches(double value) {
     char text[32];
@@ -45,13 +46,19 @@ void readPages(InputStream& input, PageStream& pages) {
     pages.finish();
 }
 
-// What --check found, bar code after bar code.
+// What --check found, bar code after bar code; warnings on `err`.
 class CheckReport {
 public:
-    explicit CheckReport(std::ostream& out) : out_(out) {}
+    CheckReport(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void add(const SymbolReading& reading) {
-        out_ << "bar code " << ++count_ << " (page " << reading.page << "): ";
+        const std::string name =
+            "bar code " + std::to_string(++count_) + " (page " + std::to_string(reading.page) + ")";
+        if (!reading.shortQuietZone.empty()) {
+            err_ << messagePrefix << "warning: " << name << ": " << reading.shortQuietZone
+                 << "; a scanner may not find where it begins and ends\n";
+        }
+        out_ << name << ": ";
         if (!reading.offPaper.empty()) {
             out_ << "not on the paper: " << reading.offPaper;
             ++offPaper_;
@@ -68,12 +75,13 @@ public:
         if (count_ == 0) out_ << "no bar codes in the stream\n";
         if (unreadable_ > 0) out_ << unreadable_ << " of " << count_ << " bar codes cannot be read\n";
         if (offPaper_ > 0) out_ << offPaper_ << " of " << count_ << " bar codes are not wholly on the paper\n";
-        return unreadable_ + offPaper_ > 0 ? kExitUnreadableSymbol : kExitDone;
+        return unreadable_ + offPaper_ > 0 ? exitUnreadableSymbol : exitDone;
     }
 
 private:
     std::ostream& out_;
-    std::size_t count_ = 0, unreadable_ = 0, offPaper_ = 0;
+    std::ostream& err_;
+    size_t count_ = 0, unreadable_ = 0, offPaper_ = 0;
 };
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -81,30 +89,30 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
-        err << kProgram << withControlBytesEscaped(e.what()) << "\n(tavomire-preview --help shows the usage)\n";
-        return kExitUsage;
+        err << messagePrefix << withControlBytesEscaped(e.what()) << "\n(tavomire-preview --help shows the usage)\n";
+        return exitUsage;
     }
     if (options.help) {
         out << helpText();
-        return kExitDone;
+        return exitDone;
     }
     const SheetSettings& sheet = options.sheet;
     InputStream input(options.input);
 
     // PNG page files are named for the number of pages, so a first reading
     // counts them (and finds a bad stream before any file is written).
-    std::size_t pageCount = 0;
+    size_t pageCount = 0;
     if (options.format == OutputFormat::png) {
         input.keepForSecondReading();
         PageStream counting(sheet, false, [](const PageView&) {});
         readPages(input, counting);
         pageCount = counting.pagesOut();
-        const double widest = std::max(sheet.paperWidth, sheet.leftMargin + counting.rightmostInk() / kUnitsPerInch);
-        if (std::ceil(widest * options.dpi - 1e-9) > kMaxImageWidth) {
+        const double widest = std::max(sheet.paperWidth, sheet.leftMargin + counting.rightmostInk() / unitsPerInch);
+        if (std::ceil(widest * options.dpi - 1e-9) > maxImageWidth) {
             throw PreviewError("the pages would be " + inches(widest) +
                                " inches wide with the print past the paper's "
                                "edge, more than " +
-                               std::to_string(kMaxImageWidth) +
+                               std::to_string(maxImageWidth) +
                                " pixels at this resolution; choose a lower --dpi or write a PDF");
         }
         input.rewind();
@@ -113,14 +121,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::optional<OutputFile> pdfFile;
     std::optional<PdfDocument> pdf;
     if (options.format == OutputFormat::pdf) {
-        if (sheet.paperWidth > kLargestPdfPage || sheet.pageLength > kLargestPdfPage) {
-            err << kProgram << "warning: the PDF pages are " << inches(sheet.paperWidth) << " x "
+        if (sheet.paperWidth > largestPdfPage || sheet.pageLength > largestPdfPage) {
+            err << messagePrefix << "warning: the PDF pages are " << inches(sheet.paperWidth) << " x "
                 << inches(sheet.pageLength) << " inches; many PDF readers show nothing larger than 200 inches\n";
         }
         pdfFile.emplace(options.output);
         pdf.emplace(*pdfFile, sheet);
     }
-    CheckReport report(out);
+    CheckReport report(out, err);
     double overhang = 0;
     PageStream pages(sheet, true, [&](const PageView& page) {
         overhang = std::max(overhang, page.overhang(sheet));
@@ -142,13 +150,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "wrote " << withControlBytesEscaped(options.output) << '\n';
     }
     if (overhang > 0) {
-        err << kProgram << "warning: the print reaches " << inches(overhang) << " inches past the right edge of the "
-            << inches(sheet.paperWidth) << "-inch paper; "
+        err << messagePrefix << "warning: the print reaches " << inches(overhang)
+            << " inches past the right edge of the " << inches(sheet.paperWidth) << "-inch paper; "
             << (options.format == OutputFormat::png   ? "the PNG pages show that part beside the paper\n"
                 : options.format == OutputFormat::pdf ? "a PDF page is the paper, so that part is not on it\n"
                                                       : "that part is not on the paper\n");
     }
-    return options.check ? report.finish() : kExitDone;
+    return options.check ? report.finish() : exitDone;
 }
 
 }  // namespace
@@ -157,11 +165,11 @@ int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         return run(args, out, err);
     } catch (const PreviewError& e) {
-        err << kProgram << withControlBytesEscaped(e.what()) << '\n';
+        err << messagePrefix << withControlBytesEscaped(e.what()) << '\n';
     } catch (const std::bad_alloc&) {
-        err << kProgram << "not enough memory for this stream\n";
+        err << messagePrefix << "not enough memory for this stream\n";
     }
-    return kExitFailed;
+    return exitFailed;
 }
 
 }  // namespace tav::preview

@@ -1,5 +1,6 @@
 #include "tools/preview/stream_parser.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -8,11 +9,11 @@
 namespace tav::preview {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kCr = 13;
-constexpr std::uint8_t kLf = 10;
+constexpr uint8_t esc = 27;
+constexpr uint8_t cr = 13;
+constexpr uint8_t lf = 10;
 
-std::string byteName(std::uint8_t b) {
+std::string byteName(uint8_t b) {
     char text[32];
     if (b > 32 && b < 127) {
         std::snprintf(text, sizeof text, "'%c' (%u)", b, b);
@@ -24,25 +25,25 @@ std::string byteName(std::uint8_t b) {
 
 }  // namespace
 
-void StreamParser::feed(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
+void StreamParser::feed(std::span<const uint8_t> bytes) {
+    size_t i = 0;
     while (i < bytes.size()) {
         if (state_ == State::columns) {
             // The bulk of a label stream: column bytes, taken a run of equal bytes at a time.
-            const std::size_t take = std::min(columnsLeft_, bytes.size() - i);
-            for (const std::size_t end = i + take; i < end;) {
-                const std::uint8_t b = bytes[i];
-                std::size_t same = i + 1;
+            const size_t take = std::min(columnsLeft_, bytes.size() - i);
+            for (const size_t end = i + take; i < end;) {
+                const uint8_t b = bytes[i];
+                size_t same = i + 1;
                 while (same < end && bytes[same] == b) ++same;
-                const auto count = static_cast<std::int32_t>(same - i);
-                const std::uint16_t pins = static_cast<std::uint16_t>(b << 1);
+                const auto count = static_cast<int32_t>(same - i);
+                const uint16_t pins = static_cast<uint16_t>(b << 1);
                 if (pins != 0) {
                     if (strip_.pins == 0) strip_.firstX = x_;
-                    strip_.lastX = x_ + (count - 1) * kGraphicsColumnUnits;
+                    strip_.lastX = x_ + (count - 1) * graphicsColumnUnits;
                     strip_.pins |= pins;
                     paper_.strikeColumns(x_, y_, pins, count);
                 }
-                x_ += count * kGraphicsColumnUnits;
+                x_ += count * graphicsColumnUnits;
                 i = same;
             }
             offset_ += take;
@@ -53,12 +54,12 @@ void StreamParser::feed(std::span<const std::uint8_t> bytes) {
             }
             continue;
         }
-        const std::uint8_t b = bytes[i++];
+        const uint8_t b = bytes[i++];
         switch (state_) {
         case State::ground: ground(b); break;
         case State::escape: escape(b); break;
         case State::spacing:
-            spacing_ = b * kSpacingStepUnits;
+            spacing_ = b * spacingStepUnits;
             state_ = State::ground;
             break;
         case State::density:
@@ -82,28 +83,28 @@ void StreamParser::feed(std::span<const std::uint8_t> bytes) {
     }
 }
 
-void StreamParser::ground(std::uint8_t b) {
-    if (b == kEsc) {
+void StreamParser::ground(uint8_t b) {
+    if (b == esc) {
         commandStart_ = offset_;
         state_ = State::escape;
-    } else if (b == kCr) {
+    } else if (b == cr) {
         x_ = 0;
-    } else if (b == kLf) {
+    } else if (b == lf) {
         y_ += spacing_;
         paper_.setFedTo(y_);
     } else if (b >= 32 && b != 127) {
         paper_.strikeCharacter(x_, y_, b);
-        x_ += kTextCellUnits;
+        x_ += textCellUnits;
     } else {
         throw StreamError(offset_, "control byte " + byteName(b) + " is not a command this printer stream uses");
     }
 }
 
-void StreamParser::escape(std::uint8_t code) {
+void StreamParser::escape(uint8_t code) {
     switch (code) {
     case '3': state_ = State::spacing; return;
     case '2':
-        spacing_ = kSixthInchUnits;
+        spacing_ = sixthInchUnits;
         state_ = State::ground;
         return;
     case '*': state_ = State::density; return;
@@ -135,7 +136,7 @@ void StreamParser::finish() {
     throw StreamError(commandStart_, std::string("the stream ends inside the command ") + command);
 }
 
-Paper parseStream(std::span<const std::uint8_t> bytes) {
+Paper parseStream(std::span<const uint8_t> bytes) {
     Paper paper;
     StreamParser parser(paper);
     parser.feed(bytes);

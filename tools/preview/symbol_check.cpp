@@ -1,6 +1,7 @@
 #include "tools/preview/symbol_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -13,11 +14,13 @@
 namespace tav::preview {
 namespace {
 
-// Code 39 asks for a quiet zone of at least ten narrow elements or 1/4 inch.
-constexpr double kQuietZone = 0.3 * kUnitsPerInch;
-constexpr double kVerticalMargin = 0.05 * kUnitsPerInch;
-constexpr double kTallestRead = 1.0 * kUnitsPerInch;
-constexpr double kSlack = 1e-6;  // inches
+// The white the check lays around a symbol's own raster: Code 39 asks for a
+// quiet zone of at least ten narrow elements or 1/4 inch.
+constexpr double rasterQuietZone = 0.3 * unitsPerInch;
+constexpr double quietZoneElements = 10;
+constexpr double tallestRead = 1.0 * unitsPerInch;
+constexpr double thinnestBand = 4 * unitsPerInch / checkDpi;  // a few scan lines
+constexpr double slack = 1e-6;                                // inches
 
 std::string inches(double value) {
     char text[32];
@@ -28,48 +31,133 @@ std::string inches(double value) {
 // How the ink of a symbol lies off the page, or "".
 std::string offPaper(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
     const double r = sheet.radiusUnits();
-    const double left = sheet.leftMargin + (static_cast<double>(box.left) - r) / kUnitsPerInch;
-    const double right = sheet.leftMargin + (static_cast<double>(box.right) + r) / kUnitsPerInch;
-    const double top = page.span.pageY(static_cast<double>(box.topDot()) - r, sheet) / kUnitsPerInch;
-    const double bottom = page.span.pageY(static_cast<double>(box.bottomDot()) + r, sheet) / kUnitsPerInch;
-    if (right > sheet.paperWidth + kSlack) {
+    const double left = sheet.leftMargin + (static_cast<double>(box.left) - r) / unitsPerInch;
+    const double right = sheet.leftMargin + (static_cast<double>(box.right) + r) / unitsPerInch;
+    const double top = page.span.pageY(static_cast<double>(box.topDot()) - r, sheet) / unitsPerInch;
+    const double bottom = page.span.pageY(static_cast<double>(box.bottomDot()) + r, sheet) / unitsPerInch;
+    if (right > sheet.paperWidth + slack) {
         return "it reaches " + inches(right - sheet.paperWidth) + " inches past the right edge of the " +
                inches(sheet.paperWidth) + "-inch paper";
     }
-    if (bottom > sheet.pageLength + kSlack) {
+    if (bottom > sheet.pageLength + slack) {
         return "it runs " + inches(bottom - sheet.pageLength) + " inches past the end of page " +
                std::to_string(page.number);
     }
-    if (left < -kSlack) return "it reaches " + inches(-left) + " inches past the left edge of the paper";
-    if (top < -kSlack)
+    if (left < -slack) return "it reaches " + inches(-left) + " inches past the left edge of the paper";
+    if (top < -slack)
         return "it reaches " + inches(-top) + " inches past the top of page " + std::to_string(page.number);
     return {};
 }
 
-// The symbol's own bars on white with its quiet zones, at kCheckDpi.
-GreyImage symbolImage(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
-    const double r = sheet.radiusUnits();
-    BarShaper bars(2 * r);
+// The symbol's bars, as the BarShaper joins them.
+std::vector<InkShape> symbolBars(const SymbolBox& box, const PageView& page, double radius) {
+    BarShaper bars(2 * radius);
     for (const DotRun& run : page.paper.runs()) {
         if (run.kind == StrikeKind::graphics && run.y >= box.firstLine && run.y <= box.lastLine && run.x >= box.left &&
             rightmostDotX(run) <= box.right) {
             bars.add(run);
         }
     }
-    // A scanner reads across the bars: of a symbol taller than kTallestRead
-    // the middle is read.
-    const double left = static_cast<double>(box.left) - r - kQuietZone;
-    const double width = static_cast<double>(box.right - box.left) + 2 * (r + kQuietZone);
-    double top = static_cast<double>(box.topDot()) - r - kVerticalMargin;
-    double height = static_cast<double>(box.bottomDot() - box.topDot()) + 2 * (r + kVerticalMargin);
-    if (height > kTallestRead) {
-        top += (height - kTallestRead) / 2;
-        height = kTallestRead;
+    return bars.shapes();
+}
+
+// The rows a scanner crosses: the middle of the bars, a dot radius clear of
+// the round ends of their top and bottom dots, where every bar is as wide as
+// it is all the way down (at the ends the dots' round caps leave gaps
+// between bars that run together in the middle).  Of a band taller than
+// tallestRead the middle is read.
+struct ScanBand {
+    double top = 0, bottom = 0;
+    double middle() const { return (top + bottom) / 2; }
+};
+
+ScanBand scanBand(const SymbolBox& box, double radius) {
+    ScanBand band{static_cast<double>(box.topDot()) + radius, static_cast<double>(box.bottomDot()) - radius};
+    const double height = std::clamp(band.bottom - band.top, thinnestBand, tallestRead);
+    const double middle = (static_cast<double>(box.topDot()) + static_cast<double>(box.bottomDot())) / 2;
+    return {middle - height / 2, middle + height / 2};
+}
+
+// The symbol's bars across its scan band, on white with quiet zones, at checkDpi.
+GreyImage bandImage(const SymbolBox& box, const std::vector<InkShape>& bars, const ScanBand& band, double radius) {
+    const double left = static_cast<double>(box.left) - radius - rasterQuietZone;
+    const double width = static_cast<double>(box.right - box.left) + 2 * (radius + rasterQuietZone);
+    const double scale = checkDpi / unitsPerInch;
+    const PixelMap map{scale, -left, -band.top, radius * scale};
+    return rasterize(bars, map, static_cast<int>(std::ceil(width * scale)),
+                     static_cast<int>(std::ceil((band.bottom - band.top) * scale)));
+}
+
+// The ink of the bars across the middle of the band, left to right, as
+// intervals of x that do not touch.
+std::vector<std::pair<double, double>> barsAcross(const std::vector<InkShape>& bars, double y, double radius) {
+    std::vector<std::pair<double, double>> across;
+    for (const InkShape& bar : bars) {
+        // Within a dot radius of the rectangle of centres, at height y.
+        const double dy = y < static_cast<double>(bar.y0)   ? static_cast<double>(bar.y0) - y
+                          : y > static_cast<double>(bar.y1) ? y - static_cast<double>(bar.y1)
+                                                            : 0;
+        if (dy >= radius) continue;
+        const double half = std::sqrt(radius * radius - dy * dy);
+        across.emplace_back(static_cast<double>(bar.x0) - half, static_cast<double>(bar.x1) + half);
     }
-    const double scale = kCheckDpi / kUnitsPerInch;
-    const PixelMap map{scale, -left, -top, r * scale};
-    return rasterize(bars.shapes(), map, static_cast<int>(std::ceil(width * scale)),
-                     static_cast<int>(std::ceil(height * scale)));
+    std::sort(across.begin(), across.end());
+    std::vector<std::pair<double, double>> merged;
+    for (const auto& bar : across) {
+        if (!merged.empty() && bar.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, bar.second);
+        } else {
+            merged.push_back(bar);
+        }
+    }
+    return merged;
+}
+
+// The narrow element: the narrowest bar or space as printed, in units.
+double narrowElement(const std::vector<std::pair<double, double>>& bars) {
+    double narrowest = everything;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        narrowest = std::min(narrowest, bars[i].second - bars[i].first);
+        if (i > 0) narrowest = std::min(narrowest, bars[i].first - bars[i - 1].second);
+    }
+    return narrowest;
+}
+
+// The white on the paper left and right of the symbol's ink, across all of
+// its height: up to the nearest other ink beside it, or the paper's edge.
+std::pair<double, double> quietZones(const SymbolBox& box, const PageView& page, const SheetSettings& sheet) {
+    const double r = sheet.radiusUnits();
+    const double top = static_cast<double>(box.topDot()) - r, bottom = static_cast<double>(box.bottomDot()) + r;
+    const double inkLeft = static_cast<double>(box.left) - r, inkRight = static_cast<double>(box.right) + r;
+    double left = inkLeft + sheet.leftMargin * unitsPerInch;
+    double right = (sheet.paperWidth - sheet.leftMargin) * unitsPerInch - inkRight;
+    for (const DotRun& run : page.paper.runs()) {
+        if (inkBottom(run, r) <= top || inkTop(run, r) >= bottom) continue;
+        const double runLeft = static_cast<double>(leftmostDotX(run)) - r;
+        const double runRight = static_cast<double>(rightmostDotX(run)) + r;
+        if (runRight <= inkLeft) left = std::min(left, inkLeft - runRight);
+        if (runLeft >= inkRight) right = std::min(right, runLeft - inkRight);
+    }
+    return {left, right};
+}
+
+// A quiet zone on the paper narrower than ten narrow elements, in words, or "".
+std::string shortQuietZone(const SymbolBox& box, const std::vector<InkShape>& bars, const ScanBand& band,
+                           const PageView& page, const SheetSettings& sheet) {
+    const std::vector<std::pair<double, double>> across = barsAcross(bars, band.middle(), sheet.radiusUnits());
+    if (across.empty()) return {};  // dots too small to meet: nothing to measure, and nothing reads
+    const double least = quietZoneElements * narrowElement(across);
+    const auto [left, right] = quietZones(box, page, sheet);
+    const std::string needed = ", less than 10 narrow elements (" + inches(least / unitsPerInch) + " inches)";
+    if (left < least && right < least) {
+        return "the quiet zones left and right of it are " + inches(left / unitsPerInch) + " and " +
+               inches(right / unitsPerInch) + " inches on the paper" + needed;
+    }
+    if (left < least)
+        return "the quiet zone left of it is " + inches(left / unitsPerInch) + " inches on the paper" + needed;
+    if (right < least)
+        return "the quiet zone right of it is " + inches(right / unitsPerInch) + " inches on the paper" + needed;
+    return {};
 }
 
 }  // namespace
@@ -79,13 +167,18 @@ std::vector<SymbolReading> checkSymbols(const PageView& page, const SheetSetting
     for (const SymbolBox& box : page.symbols) {
         std::string off = offPaper(box, page, sheet);
         if (!off.empty()) {
-            readings.push_back({page.number, false, {}, std::move(off)});
+            readings.push_back({page.number, false, {}, std::move(off), {}});
             continue;
         }
-        const GreyImage image = symbolImage(box, page, sheet);
+        const double radius = sheet.radiusUnits();
+        const std::vector<InkShape> bars = symbolBars(box, page, radius);
+        const ScanBand band = scanBand(box, radius);
+        const GreyImage image = bandImage(box, bars, band, radius);
         const std::vector<std::string> found = decodeCode39(image.pixels.data(), image.width, image.height);
-        if (found.empty()) readings.push_back({page.number, false, {}, {}});
-        for (const std::string& data : found) readings.push_back({page.number, true, data, {}});
+        std::string quiet = shortQuietZone(box, bars, band, page, sheet);
+        if (found.empty()) readings.push_back({page.number, false, {}, {}, std::move(quiet)});
+        for (const std::string& data : found)
+            readings.push_back({page.number, true, data, {}, std::exchange(quiet, {})});
     }
     return readings;
 }

@@ -1,9 +1,8 @@
+#pragma once
 // What a scanner reads from the printed paper: every bar-code symbol (a
 // stack of bit-image strips that touch) is drawn on its own small raster
 // and decoded with zbar, Code 39 only, in print order.  A symbol that does
 // not lie wholly on the paper cannot be scanned as printed.
-#pragma once
-
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,13 +13,16 @@
 
 namespace tav::preview {
 
-inline constexpr double kCheckDpi = 300;  // what a label scanner resolves, and more
+inline constexpr double checkDpi = 300;  // what a label scanner resolves, and more
 
 struct SymbolReading {
-    std::size_t page = 0;  // 1-based
+    size_t page = 0;  // 1-based
     bool readable = false;
     std::string data;      // what the decoder read, without start/stop characters
     std::string offPaper;  // how the symbol lies off the paper; empty when it lies on it
+    // A quiet zone on the paper narrower than a scanner needs, in words; empty
+    // when both are wide enough (only the first reading of a symbol says so).
+    std::string shortQuietZone;
 };
 
 // One reading per decoded symbol of the page, or one unreadable reading per

@@ -7,7 +7,7 @@ namespace tav::preview {
 // The head only moves down, so a symbol whose last dots lie out of reach of
 // one strip is out of reach of every later strip.
 void SymbolTracker::addStrip(const GraphicsStrip& strip) {
-    headAt(strip.y + (firstPin(strip.pins) - 1) * kPinPitchUnits);
+    headAt(strip.y + (firstPin(strip.pins) - 1) * pinPitchUnits);
     auto joined = std::find_if(open_.begin(), open_.end(), [&](const auto& entry) {
         return strip.firstX <= entry->box.right && strip.lastX >= entry->box.left;
     });
@@ -36,9 +36,9 @@ void SymbolTracker::addStrip(const GraphicsStrip& strip) {
     }
 }
 
-void SymbolTracker::headAt(std::int64_t line) {
+void SymbolTracker::headAt(int64_t line) {
     std::erase_if(open_, [&](const auto& entry) {
-        if (line - entry->box.bottomDot() <= kPinPitchUnits) return false;
+        if (line - entry->box.bottomDot() <= pinPitchUnits) return false;
         entry->open = false;
         return true;
     });

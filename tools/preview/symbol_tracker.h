@@ -1,7 +1,6 @@
+#pragma once
 // Finding the bar-code symbols while the stream arrives: a symbol is a stack
 // of bit-image strips whose dots touch and that share columns.
-#pragma once
-
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -11,12 +10,12 @@
 namespace tav::preview {
 
 struct SymbolBox {
-    std::int64_t left = 0, right = 0;  // centres of the outer dot columns
-    std::int64_t firstLine = 0, lastLine = 0;
-    std::uint16_t firstPins = 0, lastPins = 0;  // pins fired on the first and the last line
+    int64_t left = 0, right = 0;  // centres of the outer dot columns
+    int64_t firstLine = 0, lastLine = 0;
+    uint16_t firstPins = 0, lastPins = 0;  // pins fired on the first and the last line
 
-    std::int64_t topDot() const { return firstLine + (firstPin(firstPins) - 1) * kPinPitchUnits; }
-    std::int64_t bottomDot() const { return lastLine + (lastPin(lastPins) - 1) * kPinPitchUnits; }
+    int64_t topDot() const { return firstLine + (firstPin(firstPins) - 1) * pinPitchUnits; }
+    int64_t bottomDot() const { return lastLine + (lastPin(lastPins) - 1) * pinPitchUnits; }
 };
 
 class SymbolTracker {
@@ -25,7 +24,7 @@ public:
 
     void addStrip(const GraphicsStrip& strip);
     // The head prints on `line` next: symbols out of its reach are complete.
-    void headAt(std::int64_t line);
+    void headAt(int64_t line);
     void finish();
 
     // True while a symbol that began above `inkTo` may still grow but does

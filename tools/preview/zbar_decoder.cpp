@@ -13,7 +13,7 @@ namespace tav::preview {
 using namespace zbar;  // zbar.h declares its C API in this namespace for C++
 namespace {
 
-constexpr const char* kLibrary = "libzbar.so.0";
+constexpr const char* libraryName = "libzbar.so.0";
 
 // The functions of the library that the decoding uses.
 struct Zbar {
@@ -37,15 +37,15 @@ struct Zbar {
 template <class Fn>
 void resolve(void* library, Fn& fn, const char* name) {
     fn = reinterpret_cast<Fn>(dlsym(library, name));
-    if (fn == nullptr) throw PreviewError(std::string("--check: ") + kLibrary + " lacks " + name);
+    if (fn == nullptr) throw PreviewError(std::string("--check: ") + libraryName + " lacks " + name);
 }
 
 const Zbar& zbarLibrary() {
     static const Zbar api = [] {
-        void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             const char* why = dlerror();
-            throw PreviewError(std::string("--check needs the bar code decoder library ") + kLibrary + ": " +
+            throw PreviewError(std::string("--check needs the bar code decoder library ") + libraryName + ": " +
                                (why != nullptr ? why : "cannot be loaded"));
         }
         Zbar z{};

@@ -1,8 +1,7 @@
+#pragma once
 // Reading Code 39 symbols with the zbar library.  zbar brings some twenty
 // libraries with it (camera, X11, D-Bus), whose loading would double the
 // start-up of every run, so it is loaded only when a symbol is checked.
-#pragma once
-
 #include <string>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
-// LPT1: on Linux. The destination (TAVOMIRE_PRINTER, platform/
-// printer_destination.h) is taken for each run and released when the run
-// has delivered its bytes: a device, serial port, FIFO or capture file
+// LPT1: on Linux. The destination (TAVOMIRE_PRINTER,
+// platform/printer_destination.h) is taken for each run and released when
+// the run has delivered its bytes: a device, serial port, FIFO or capture file
 // (path_printer.cpp), a network printer's raw port (socket_printer.cpp) or
 // a CUPS queue (cups_printer.cpp).
 //

@@ -189,7 +189,7 @@ def main():
     out.write("#include \"tools/preview/draft_font.h\"\n\n")
     out.write("namespace tav::preview {\n\n")
     out.write("// Per character code: 9 rows, top (pin 1) first; bit 5 is the left column.\n")
-    out.write("const std::array<DraftGlyph, 256> kDraftGlyphs = {{\n")
+    out.write("const std::array<DraftGlyph, 256> draftGlyphs = {{\n")
     for code in range(256):
         rows = glyphs.get(code, [0] * 9)
         if code in glyphs:

@@ -1,13 +1,15 @@
 #pragma once
-// Keys for screen tests written as one string: ordinary characters stand for
-// themselves, names in angle brackets for the others: <Enter> <Esc> <Tab> <BS>
-// <Up> <Down> <Left> <Right> <Home> <End> <Del> <Ins> <PgUp> <PgDn> <F1>
-// <F10> <AltD>, and <^A> for Ctrl+A (character 1). A lone '<' is typed as is.
+// The one way tests write keys: one string in which ordinary characters stand
+// for themselves and names in angle brackets for the others: <Enter> <Esc>
+// <Tab> <BS> <Up> <Down> <Left> <Right> <Home> <End> <Del> <Ins> <PgUp> <PgDn>
+// <F1> <F10> <AltD>, and <^A> for Ctrl+A (character 1). A lone '<' is typed
+// as is. "123<Enter>" is a code and Enter, as a scanner sends it.
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/headless_platform.h"
 #include "platform/key_event.h"
 
 namespace tav::test {
@@ -48,6 +50,18 @@ inline std::vector<KeyEvent> keyScript(std::string_view script) {
         }
     }
     return keys;
+}
+
+// The one key of a script such as "<Up>" or "r".
+inline KeyEvent oneKey(std::string_view script) {
+    const std::vector<KeyEvent> keys = keyScript(script);
+    if (keys.size() != 1) throw std::invalid_argument("not one key: " + std::string(script));
+    return keys.front();
+}
+
+// Queues the keys of `script` on the headless keyboard.
+inline void typeKeys(HeadlessKeyboard& keyboard, std::string_view script) {
+    for (KeyEvent key : keyScript(script)) keyboard.push(key);
 }
 
 }  // namespace tav::test
