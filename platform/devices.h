@@ -98,6 +98,10 @@ public:
     // Opens for reading and writing, creating an empty file when none exists.
     virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name) = 0;
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
+    // What names the set of files the directory shows now: it changes
+    // whenever a writer switches the directory to another whole set at once
+    // (tavomire-mkdb's standing-set link). Empty where nothing says.
+    virtual std::string fileSetVersion() { return {}; }
 };
 
 // The 1 MiB real-mode memory image in which the companion files are loaded.

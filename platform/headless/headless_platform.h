@@ -117,10 +117,12 @@ class HeadlessFileSystem : public FileSystem {
 public:
     std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
+    std::string fileSetVersion() override { return setVersion ? setVersion() : std::string(); }
 
     std::map<std::string, std::vector<uint8_t>> files;
-    std::map<std::string, int> openErrors;  // name -> error number raised on open
-    std::vector<std::string> opened;        // every open, in order
+    std::function<std::string()> setVersion;  // none: the version is empty
+    std::map<std::string, int> openErrors;    // name -> error number raised on open
+    std::vector<std::string> opened;          // every open, in order
 };
 
 class HeadlessProcess : public Process {

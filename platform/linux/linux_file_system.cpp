@@ -173,6 +173,12 @@ std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFile(const std::string& n
     return std::make_unique<LinuxRecordFile>(openPlain(name, O_RDWR | O_CREAT), name);
 }
 
+std::string LinuxFileSystem::fileSetVersion() {
+    char target[256];
+    const ssize_t length = ::readlinkat(AT_FDCWD, ".tavomire-set", target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
 std::unique_ptr<InputFile> LinuxFileSystem::openForReading(const std::string& name) {
     return std::make_unique<LinuxInputFile>(openPlain(name, O_RDONLY), name);
 }

@@ -29,6 +29,8 @@ public:
     LinuxFileSystem() = default;
     std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
+    // The target of the link .tavomire-set in the current directory.
+    std::string fileSetVersion() override;
 
     // The error number for an errno value.
     static int errorNumberFor(int error);

@@ -11,10 +11,17 @@
 namespace tav {
 
 void openProductDatabase(Session& session) {
-    session.database.productFile = session.platform.files().openRecordFile(std::string(companion::productFileName));
+    FileSystem& files = session.platform.files();
     if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
-    loadProductIndex(session.platform.files(), session.platform.process().availableMemoryTop(),
-                     *session.database.memory);
+    // A set switched while the files were read may have given some files of
+    // each: read them all again, so the session holds one whole set.
+    constexpr int readingsAtMost = 3;
+    for (int reading = 1;; ++reading) {
+        const std::string version = files.fileSetVersion();
+        session.database.productFile = files.openRecordFile(std::string(companion::productFileName));
+        loadProductIndex(files, session.platform.process().availableMemoryTop(), *session.database.memory);
+        if (files.fileSetVersion() == version || reading == readingsAtMost) break;
+    }
     // The search runs soon: whatever it needs starts now, while the user types.
     session.platform.farCaller().prepare(*session.database.memory);
 }

@@ -12,7 +12,8 @@ class Session;
 
 // Opens "DATABASE.QAR" (read and write, created empty when missing; nothing is
 // ever written), then loads the index and the routines into the session's
-// memory image (see subsystems/posdb/product_database.h).
+// memory image (see subsystems/posdb/product_database.h); all again where the
+// directory was switched to another set meanwhile (FileSystem::fileSetVersion).
 void openProductDatabase(Session& session);
 
 // The record number for a code through the companion search routine, 0 when

@@ -120,6 +120,17 @@ TEST_F(InTemporaryDirectory, ADeviceOrFifoInAFilesPlaceIsNeverOpened) {
     }
 }
 
+// The set the directory shows is named by the standing-set link of
+// tavomire-mkdb; a directory without one has no version.
+TEST_F(InTemporaryDirectory, TheFileSetVersionIsTheStandingSetLinksTarget) {
+    EXPECT_EQ(files.fileSetVersion(), "");
+    std::filesystem::create_symlink(".tavomire-set-AAAAAAAAAA", ".tavomire-set");
+    EXPECT_EQ(files.fileSetVersion(), ".tavomire-set-AAAAAAAAAA");
+    std::filesystem::remove(".tavomire-set");
+    std::filesystem::create_symlink(".tavomire-set-BBBBBBBBBB", ".tavomire-set");
+    EXPECT_EQ(files.fileSetVersion(), ".tavomire-set-BBBBBBBBBB");
+}
+
 TEST_F(InTemporaryDirectory, NoPermissionIsAccessDenied) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write("LOCKED.QAR", "x");
