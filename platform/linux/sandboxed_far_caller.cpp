@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -230,8 +231,10 @@ std::string SandboxedFarCaller::searchHelperBesideProgram() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
-    return searchHelperPathFor(std::string(path, static_cast<size_t>(length)), TAVOMIRE_BUILD_FOLDER,
-                               TAVOMIRE_HELPER_FROM_BINDIR);
+    // The build folder as the real path /proc/self/exe is given in.
+    char buildFolder[PATH_MAX];
+    const char* build = realpath(TAVOMIRE_BUILD_FOLDER, buildFolder) ? buildFolder : TAVOMIRE_BUILD_FOLDER;
+    return searchHelperPathFor(std::string(path, static_cast<size_t>(length)), build, TAVOMIRE_HELPER_FROM_BINDIR);
 }
 
 void SandboxedFarCaller::stopHelper() {

@@ -135,6 +135,8 @@ class Mkdb(unittest.TestCase):
             references[name] = digests(self.path("reference-" + name))
         shop = self.path("shop")
         calls = ("mkdir", "mkdirat", "write", "fsync", "symlinkat", "renameat", "linkat", "unlinkat")
+        # The leak check of a sanitizer build cannot work under a tracer.
+        traced = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         killed = 0
         for call in calls:
             n = 1
@@ -142,8 +144,9 @@ class Mkdb(unittest.TestCase):
                 shutil.rmtree(shop, ignore_errors=True)
                 self.assertEqual(mkdb(old_list, shop).returncode, 0)
                 run = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % (call, n),
-                                      MKDB, "--force", new_list, shop], capture_output=True, timeout=120)
-                if run.returncode == 0:
+                                      MKDB, "--force", new_list, shop], capture_output=True, timeout=120, env=traced)
+                if run.returncode not in (-9, 128 + 9):
+                    self.assertEqual(run.returncode, 0, run.stderr)
                     break                   # the run makes fewer calls than n
                 killed += 1
                 with self.subTest(call=call, n=n):
