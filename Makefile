@@ -3,7 +3,7 @@
 # build/ without tests; `make test` adds the test packages and the tests.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-plain test-sanitize bench build clean
+.PHONY: run test test-plain test-sanitize bench build install clean
 
 run:
 	@scripts/bootstrap.sh build
@@ -13,6 +13,12 @@ run:
 build:
 	@scripts/bootstrap.sh build
 	@cmake --build build -j $(JOBS)
+
+# Builds everything (`make run` builds the label program alone), then
+# installs the four programs, the search helper and the manual pages.
+PREFIX ?= $(HOME)/.local
+install: build
+	@cmake --install build --prefix "$(PREFIX)"
 
 # Every test, in a plain build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints one markdown table of the benchmark figures from the JSON files
 that scripts/run_benchmarks.sh collects in a folder: print_run_bench.json,
-lookup_bench.json, preview_bench.json (Google Benchmark output),
+lookup_bench.json, delivery_bench.json, preview_bench.json (Google Benchmark output),
 terminal_bytes.json, session_memory.json and startup_time.json.
 
     bench/benchmark_table.py FOLDER [BUILD_DIR]"""
@@ -89,6 +89,7 @@ def main():
     run = by_name(load(folder, "print_run_bench.json"))
     lookup = by_name(load(folder, "lookup_bench.json"))
     preview = by_name(load(folder, "preview_bench.json"))
+    delivery = by_name(load(folder, "delivery_bench.json"))
     terminal = load(folder, "terminal_bytes.json")
     memory = load(folder, "session_memory.json")
     startup = load(folder, "startup_time.json")
@@ -124,6 +125,13 @@ def main():
          % (ms(lookup["BM_FirstLookupOfAHelperStartedAhead"]) / ms(lookup["BM_HelperLookupMatchInSlot1"]))),
         ("Emulator engine creation (one a lookup, while the program goes on)",
          "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
+        ("tavomire-print --database, a delivery of 1,000 different products (3 index files), per line",
+         "%.2f ms" % (ms(delivery["BM_DeliveryList/iterations:3"]) / 1000),
+         "1,000 lookups back to back through the helper: %.2f ms a line, the delivery %.2fx (goal: 1.5x or less); "
+         "the whole program started afresh (--dry-run): %.2f ms a line"
+         % (ms(delivery["BM_SteadyLookups/iterations:3"]) / 1000,
+            ms(delivery["BM_DeliveryList/iterations:3"]) / ms(delivery["BM_SteadyLookups/iterations:3"]),
+            ms(delivery["BM_WholeProgramDryRun/iterations:3"]) / 1000)),
         ("Start-up to the first screen", "%.1f ms" % startup["startup_ms"], "median of 21 starts"),
         ("Resident memory (VmRSS) at the main menu", "%.1f MiB" % (memory["main_menu_rss_kib"] / 1024),
          "goal: under 4.5 MiB (the memory image is made when the database flow first loads the files)"),

@@ -62,7 +62,7 @@ def keyboard_run(binary, code, text, count, size_key, timeout):
         t.wait_for_text(ENTRY)
         t.send_bytes(code.encode() + b"\r" + text.encode() + b"\r")
         t.wait_for_text(COUNT)
-        t.send_bytes(str(count).encode() + b"\r")
+        t.type_count(count)
         t.wait_until(lambda s: s.contains(ENTRY) and not s.contains(COUNT), "the empty entry screen", timeout)
         peak = peak_kib(t)
         t.send_keys("C-c")
@@ -80,7 +80,7 @@ def database_run(binary, sample_set):
             t.wait_for_text(PROMPT)
             t.send_bytes(b"WIDGET-7\r")
             t.wait_for_text(COUNT)
-            t.send_bytes(b"2\r")
+            t.type_count(2)
             t.wait_until(lambda s: s.contains(PROMPT) and not s.contains(COUNT), "the empty prompt")
             t.send_bytes(b"NOSUCHCODE\r")    # a lookup through every slot
             t.wait_for_text("RECORD DOES NOT EXIST")

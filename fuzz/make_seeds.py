@@ -89,6 +89,7 @@ def preview_paper():
     write(t, "unknown_command", b"AB" + esc + b"@")
     write(t, "control_byte", b"AB\x0c")
     write(t, "overprint", b"WWW\rIII" + esc + b"3\x00\n" + strip)
+    write(t, "too_much_ink", (b"\xdb" * 80 + b"\r") * 130)  # past the ink a page may hold
 
 
 def preview_options():
@@ -174,9 +175,24 @@ def label_list():
     write(t, "quoting", b"\x00\"A,X\nA\"B,X\n\"A\"B,X\nA,X,1,1,extra\n\"\"\"Q\"\"\",\"\"\n")
     write(t, "not_utf8_and_controls", b"\x00A,\xff\nA\tB,X\nC,\x1b[2J\nD,\xe2\x82\xac 5\n")
     write(t, "many_problems", b"\x00" + b"A#,X,0\n" * 30)
+    write(t, "product_list", b"\x00123,BRASS HINGE,195\nWIDGET-7,WIDGET,1995\nA,$1.95\n")
+
+
+
+def delivery_list():
+    t = "delivery_list"   # the options byte as for label_list, then the list
+    write(t, "sample", b"\x00code,count,size\nWIDGET-7,12,3\n\"c7\",,\n123\n")
+    write(t, "without_bar_codes", b"\x01A#1,2\n{}~!,1,5\n")
+    write(t, "defaults_and_short_header", b"\xf6\xef\xbb\xbfCode,Count\r\nA\r\nB,\r\n\r\nC,,\n")
+    write(t, "prompt_rules", b"\x00ABCDEFGHIJKLMNOPQ\nA B,1\nCAF\xc3\x89\n,1\n\tX\n")
+    write(t, "bad_numbers", b"\x00A,0\nA,1000\nA,1.5\nA,1,6\nA, 2\nA,1,1,X\n")
+    write(t, "product_lists", b"\x00code,description,price\nA,B,1\n")
+    write(t, "product_price", b"\x00A,1\nB,BOLT,1995\nC,1\n")
+    write(t, "product_line", b"\x00A,1\nB,BOLT,19\nC,1\n")
+    write(t, "many_problems", b"\x00" + b"A#,0\n" * 30 + b"B," + b"x" * 1100 + b"\n")
 
 
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
-                 settings, product_list, label_list):
+                 settings, product_list, label_list, delivery_list):
         make()

@@ -11,7 +11,8 @@
 // line accepts, must follow each other without gaps and hold every drop of
 // ink; those handed out while the stream arrives in pieces of 1, 2, 3, ...
 // bytes (every command split somewhere) are the pages of the whole paper,
-// and each is drawn, coarsely, without fault.
+// and each is drawn, coarsely, without fault and with no more shapes than
+// the bound on the ink a page holds counted for it.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,6 +24,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/preview_checks.h"
+#include "tools/preview/ink_shapes.h"
 #include "tools/preview/page_layout.h"
 #include "tools/preview/page_stream.h"
 #include "tools/preview/paper.h"
@@ -39,6 +41,7 @@ using tav::fuzz::checkPages;
 void checkPaper(const Paper& paper) {
     int64_t lastY = std::numeric_limits<int64_t>::min();
     uint64_t dotCount = 0;
+    const int64_t rightmost = paper.rightmostDotX();
     for (const DotRun& run : paper.runs()) {
         FUZZ_CHECK(run.count >= 1);
         FUZZ_CHECK(run.pins != 0 && run.pins < 0x200);
@@ -46,7 +49,7 @@ void checkPaper(const Paper& paper) {
         FUZZ_CHECK(run.kind == StrikeKind::graphics ? run.code == 0 : run.count == 1 && run.code >= 32);
         FUZZ_CHECK(run.x >= 0 && run.y >= 0);
         FUZZ_CHECK(run.y >= lastY);
-        FUZZ_CHECK(rightmostDotX(run) <= paper.rightmostDotX());
+        FUZZ_CHECK(rightmostDotX(run) <= rightmost);
         lastY = run.y;
         if (run.kind == StrikeKind::graphics) {
             dotCount += static_cast<uint64_t>(run.count) * std::popcount(run.pins);
@@ -79,32 +82,47 @@ void inPieces(const uint8_t* data, size_t size, Split split, PieceFn&& piece) {
     }
 }
 
-// The pages handed out while the stream arrives in pieces, and the pages
-// only counted, are the pages of the whole paper; each is drawn.
+// The pages handed out while the stream arrives in pieces of 1, 2, 3, ...
+// bytes, and in pieces of seven, are the pages of the whole paper; each is
+// drawn, with no more shapes than the bound on held ink counts for its runs.
+// Ink past that bound ends the stream only where the whole paper holds that
+// much.
 void checkStreamedPages(const uint8_t* data, size_t size, const SheetSettings& sheet, const Paper& paper) {
+    const double diameter = sheet.dotDiameter * unitsPerInch;
     std::vector<PageSpan> streamed;
-    PageStream stream(sheet, true, [&](const PageView& page) {
+    PageStream growingPieces(sheet, [&](const PageView& page) {
         streamed.push_back(page.span);
         FUZZ_CHECK(page.number == streamed.size());
+        size_t most = 0;
+        for (const DotRun& run : page.paper.runs()) {
+            if (page.shows(run, sheet.radiusUnits())) most += mostInkShapes(run, diameter);
+        }
+        const std::vector<InkShape> shapes = pageInkShapes(page, sheet);
+        FUZZ_CHECK(shapes.size() <= most);
         // A coarse raster of every page exercises the shapes and the drawing.
         const PixelMap map{10.0 / unitsPerInch, 0, -page.span.originY, 0.07};
-        rasterize(pageInkShapes(page, sheet), map, 90, 25);
+        rasterize(shapes, map, 90, 25);
     });
-    StreamParser parser(stream.paper());
-    inPieces(data, size, growing, [&](std::span<const uint8_t> piece) {
-        parser.feed(piece);
-        stream.advance(parser.headLine());
-    });
-    stream.finish();
-    PageStream counting(sheet, false, [](const PageView&) {});
-    StreamParser counter(counting.paper());
-    inPieces(data, size, sevens, [&](std::span<const uint8_t> piece) {
-        counter.feed(piece);
-        counting.advance(counter.headLine());
-    });
-    counting.finish();
+    PageStream sevenPieces(sheet, [](const PageView&) {});
+    try {
+        for (const auto& [pages, split] : {std::pair<PageStream*, Split>{&growingPieces, growing},
+                                           std::pair<PageStream*, Split>{&sevenPieces, sevens}}) {
+            PageStream& stream = *pages;
+            StreamParser parser(stream.paper());
+            inPieces(data, size, split, [&](std::span<const uint8_t> piece) {
+                parser.feed(piece);
+                stream.advance(parser.headLine());
+            });
+            stream.finish();
+        }
+    } catch (const InkLimitError&) {
+        size_t total = paper.strips().size();
+        for (const DotRun& run : paper.runs()) total += mostInkShapes(run, diameter);
+        FUZZ_CHECK(total > mostInkHeld || paper.strips().size() >= mostSymbolsSideBySide);
+        return;
+    }
     const std::vector<PageSpan> whole = paginate(paper, sheet);
-    FUZZ_CHECK(streamed.size() == whole.size() && counting.pagesOut() == whole.size());
+    FUZZ_CHECK(streamed.size() == whole.size() && sevenPieces.pagesOut() == whole.size());
     for (size_t i = 0; i < whole.size() && i < streamed.size(); ++i) {
         FUZZ_CHECK(streamed[i].originY == whole[i].originY && streamed[i].inkFrom == whole[i].inkFrom &&
                    streamed[i].inkTo == whole[i].inkTo);

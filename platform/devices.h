@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ public:
     // Blocks until a key may be waiting (presents the screen first). Used by
     // key loops so that an idle program uses no CPU.
     virtual void waitForInput() = 0;
+    // When the key that pollKey() gave last arrived, on the Clock; nothing
+    // where the keyboard does not know (such a key counts as typed by hand).
+    // A scanner's burst is told from typing by these times.
+    virtual std::optional<double> lastKeyArrivalMs() = 0;
+    // As waitForInput, but returns at the latest when the Clock reaches deadlineMs.
+    virtual void waitForInputUntil(double deadlineMs) = 0;
 };
 
 // The system timer, in milliseconds since an arbitrary start.
@@ -97,6 +104,8 @@ public:
     virtual ~FileSystem() = default;
     // Opens for reading and writing, creating an empty file when none exists.
     virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name) = 0;
+    // Opens for reading only; a missing file is error 53, never created.
+    virtual std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) = 0;
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
     // What names the set of files the directory shows now: it changes
     // whenever a writer switches the directory to another whole set at once

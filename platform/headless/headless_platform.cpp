@@ -6,30 +6,54 @@
 
 namespace tav {
 
+bool HeadlessKeyboard::frontArrivedUnlocked() const {
+    if (keys_.empty()) return false;
+    const std::optional<double> at = keys_.front().arrivalMs;
+    return !at || *at <= clock_.nowMs();
+}
+
 KeyEvent HeadlessKeyboard::pollKey() {
     std::lock_guard lock(mutex);
-    if (keys_.empty()) return KeyEvent::none();
-    KeyEvent key = keys_.front();
+    if (!frontArrivedUnlocked()) return KeyEvent::none();
+    const QueuedKey queued = keys_.front();
     keys_.pop_front();
-    return key;
+    lastArrivalMs_ = queued.arrivalMs;
+    return queued.key;
 }
 
 bool HeadlessKeyboard::keyWaiting() {
     std::lock_guard lock(mutex);
-    return !keys_.empty();
+    return frontArrivedUnlocked();
 }
 
 void HeadlessKeyboard::waitForInput() {
     std::unique_lock lock(mutex);
-    if (!keys_.empty()) return;
+    if (!keys_.empty()) {
+        if (const std::optional<double> at = keys_.front().arrivalMs) clock_.sleepUntilMs(*at);
+        return;
+    }
     if (!idleHandler) throw HeadlessKeysExhausted{};
     idleHandler(lock);
+}
+
+void HeadlessKeyboard::waitForInputUntil(double deadlineMs) {
+    std::lock_guard lock(mutex);
+    const std::optional<double> at = keys_.empty() ? std::optional<double>(deadlineMs) : keys_.front().arrivalMs;
+    if (at) clock_.sleepUntilMs(std::min(*at, deadlineMs));
 }
 
 void HeadlessKeyboard::push(KeyEvent key) {
     {
         std::lock_guard lock(mutex);
-        keys_.push_back(key);
+        keys_.push_back({key, std::nullopt});
+    }
+    changed.notify_all();
+}
+
+void HeadlessKeyboard::pushAt(KeyEvent key, double arrivalMs) {
+    {
+        std::lock_guard lock(mutex);
+        keys_.push_back({key, arrivalMs});
     }
     changed.notify_all();
 }
@@ -148,13 +172,21 @@ std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFile(const std::string
     return std::make_unique<MemoryRecordFile>(files[name]);
 }
 
-std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
+std::vector<uint8_t>& HeadlessFileSystem::existingFile(const std::string& name) {
     opened.push_back(name);
     if (auto e = openErrors.find(name); e != openErrors.end())
         raiseError(e->second, pos::headlessInputFileOpen, "cannot open " + name);
     auto f = files.find(name);
     if (f == files.end()) raiseError(err::fileNotFound, pos::headlessInputFileMissing, name + " not found");
-    return std::make_unique<MemoryInputFile>(f->second);
+    return f->second;
+}
+
+std::unique_ptr<RecordFile> HeadlessFileSystem::openRecordFileForReading(const std::string& name) {
+    return std::make_unique<MemoryRecordFile>(existingFile(name));
+}
+
+std::unique_ptr<InputFile> HeadlessFileSystem::openForReading(const std::string& name) {
+    return std::make_unique<MemoryInputFile>(existingFile(name));
 }
 
 void HeadlessProcess::restartProgram() {

@@ -25,17 +25,27 @@ struct HeadlessRestart {};
 // script has none left (and no idle handler is set).
 struct HeadlessKeysExhausted {};
 
+class HeadlessClock;
+
+// Keys pushed with push() are typed by hand: they are there at once and have
+// no arrival time. A key pushed with an arrival time on the clock (pushAt)
+// comes when the clock reaches it: waiting for a key moves the clock on to
+// the next one, as a scanner's characters would arrive.
 class HeadlessKeyboard : public Keyboard {
 public:
+    explicit HeadlessKeyboard(HeadlessClock& clock) : clock_(clock) {}
     KeyEvent pollKey() override;
     bool keyWaiting() override;
     void waitForInput() override;
+    std::optional<double> lastKeyArrivalMs() override { return lastArrivalMs_; }
+    void waitForInputUntil(double deadlineMs) override;
 
     void push(KeyEvent key);
+    void pushAt(KeyEvent key, double arrivalMs);
     size_t pending();
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
-    void pushUnlocked(KeyEvent key) { keys_.push_back(key); }
+    void pushUnlocked(KeyEvent key) { keys_.push_back({key, std::nullopt}); }
     // Called by waitForInput when no key is queued. It may block until keys
     // arrive; the default throws HeadlessKeysExhausted.
     std::function<void(std::unique_lock<std::mutex>&)> idleHandler;
@@ -43,7 +53,14 @@ public:
     std::condition_variable changed;
 
 private:
-    std::deque<KeyEvent> keys_;
+    struct QueuedKey {
+        KeyEvent key;
+        std::optional<double> arrivalMs;
+    };
+    bool frontArrivedUnlocked() const;
+    HeadlessClock& clock_;
+    std::deque<QueuedKey> keys_;
+    std::optional<double> lastArrivalMs_;
 };
 
 class HeadlessClock : public Clock {
@@ -116,6 +133,7 @@ private:
 class HeadlessFileSystem : public FileSystem {
 public:
     std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
+    std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) override;
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
     std::string fileSetVersion() override { return setVersion ? setVersion() : std::string(); }
 
@@ -123,6 +141,10 @@ public:
     std::function<std::string()> setVersion;  // none: the version is empty
     std::map<std::string, int> openErrors;    // name -> error number raised on open
     std::vector<std::string> opened;          // every open, in order
+
+private:
+    // The bytes of a file that must exist, its open recorded.
+    std::vector<uint8_t>& existingFile(const std::string& name);
 };
 
 class HeadlessProcess : public Process {
@@ -155,8 +177,8 @@ public:
     void setFarCaller(FarCaller* caller) { farCaller_ = caller ? caller : &noRoutine_; }
 
     TextScreen screenDevice;
-    HeadlessKeyboard keyboardDevice;
     HeadlessClock clockDevice;
+    HeadlessKeyboard keyboardDevice{clockDevice};
     HeadlessSpeaker speakerDevice;
     HeadlessPrinter printerDevice{clockDevice};
     HeadlessFileSystem filesDevice;

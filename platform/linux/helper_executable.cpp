@@ -58,14 +58,15 @@ std::string untrusted(const struct stat& info, const std::string& shown, unsigne
 
 }  // namespace
 
-std::string searchHelperPathFor(const std::string& executable, const std::string& buildFolder,
+std::string searchHelperPathFor(const std::string& executable, const std::string& buildFolder, const std::string& wayUp,
                                 const std::string& fromBindir) {
     constexpr const char* helperName = "tavomire-search-helper";
     if (executable.empty() || executable.front() != '/') return {};
-    const std::string build = buildFolder.empty() ? std::string() : normalised(buildFolder);
-    if (!build.empty() && build != "/" && executable.compare(0, build.size() + 1, build + "/") == 0)
-        return build + "/" + helperName;
     const std::string folder = executable.substr(0, executable.rfind('/'));
+    const std::string build = buildFolder.empty() ? std::string() : normalised(buildFolder);
+    if (!build.empty() && build != "/" && executable.compare(0, build.size() + 1, build + "/") == 0 &&
+        normalised(folder + "/" + wayUp) == build)
+        return build + "/" + helperName;
     return normalised(folder + "/" + fromBindir + "/" + helperName);
 }
 

@@ -8,11 +8,12 @@
 namespace tav {
 
 // The one place the helper may lie for the program at `executable` (its real
-// path, as /proc/self/exe gives it): beside it in the build tree when the
-// program runs from the build folder it was built in (buildFolder); otherwise
-// the installation's libexec folder, `fromBindir` relative to the program's
-// folder. Never PATH or the current directory.
-std::string searchHelperPathFor(const std::string& executable, const std::string& buildFolder,
+// path, as /proc/self/exe gives it): in the build folder it was built in
+// (buildFolder, a real path), when the program lies in it and `wayUp` leads
+// from the program's folder to it ("." for a program beside the helper);
+// otherwise the installation's libexec folder, `fromBindir` relative to the
+// program's folder. Never PATH or the current directory.
+std::string searchHelperPathFor(const std::string& executable, const std::string& buildFolder, const std::string& wayUp,
                                 const std::string& fromBindir);
 
 // The outcome of opening a helper: a descriptor to run (fexecve), or why the

@@ -60,11 +60,11 @@ int retried(const std::function<int()>& open) {
 // Opens for use the regular file that `located` (O_PATH) stands for, through
 // /proc/self/fd, so that it is that very file; where /proc is missing, by its
 // name again, refused unless it is still the same file.
-int reopen(int located, const struct stat& found, const std::string& name, int flags) {
+int reopen(int directory, int located, const struct stat& found, const std::string& name, int flags) {
     const int how = (flags & ~O_CREAT) | O_CLOEXEC | O_NOCTTY;
     const std::string own = "/proc/self/fd/" + std::to_string(located);
     int fd = retried([&] { return ::open(own.c_str(), how); });
-    if (fd < 0 && errno == ENOENT) fd = retried([&] { return ::openat(AT_FDCWD, name.c_str(), how | O_NONBLOCK); });
+    if (fd < 0 && errno == ENOENT) fd = retried([&] { return ::openat(directory, name.c_str(), how | O_NONBLOCK); });
     if (fd < 0) {
         const int error = errno;
         ::close(located);
@@ -80,20 +80,21 @@ int reopen(int located, const struct stat& found, const std::string& name, int f
     return fd;
 }
 
-// Opens `name` in the current directory; the descriptor is a regular file.
+// Opens `name` in `directory`; the descriptor is a regular file.
 // A link in the directory is followed, as the user put it there; the file it
 // leads to is first only located (O_PATH) and looked at, so that a device or
 // a FIFO in its place is refused before anything opens it. A missing file is
 // created only where no name stands at all (O_EXCL), so that nothing is ever
 // created through a dangling link.
-int openPlain(const std::string& name, int flags) {
+int openPlain(int directory, const std::string& name, int flags) {
     if (!plainFileName(name)) raiseError(err::badFileName, positionName, "not a plain file name: \"" + name + "\"");
-    const int located = retried([&] { return ::openat(AT_FDCWD, name.c_str(), O_PATH | O_CLOEXEC); });
+    const int located = retried([&] { return ::openat(directory, name.c_str(), O_PATH | O_CLOEXEC); });
     if (located < 0) {
         const int error = errno;
         if (error != ENOENT || (flags & O_CREAT) == 0) raiseOpenError(name, error);
-        const int created = retried(
-            [&] { return ::openat(AT_FDCWD, name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666); });
+        const int created = retried([&] {
+            return ::openat(directory, name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        });
         if (created < 0) raiseOpenError(name, errno);
         return created;
     }
@@ -102,7 +103,7 @@ int openPlain(const std::string& name, int flags) {
         ::close(located);
         raiseNotRegular(name);
     }
-    return reopen(located, found, name, flags);
+    return reopen(directory, located, found, name, flags);
 }
 
 class LinuxRecordFile : public RecordFile {
@@ -169,18 +170,37 @@ int LinuxFileSystem::errorNumberFor(int error) {
     }
 }
 
+LinuxFileSystem::LinuxFileSystem(const std::string& path) {
+    do {
+        directory_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (directory_ < 0 && errno == EINTR);
+    if (directory_ < 0) {
+        const int error = errno;
+        directory_ = AT_FDCWD;
+        raiseError(errorNumberFor(error), positionOpen, describe(path, "cannot open", error));
+    }
+}
+
+LinuxFileSystem::~LinuxFileSystem() {
+    if (directory_ >= 0) ::close(directory_);
+}
+
 std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFile(const std::string& name) {
-    return std::make_unique<LinuxRecordFile>(openPlain(name, O_RDWR | O_CREAT), name);
+    return std::make_unique<LinuxRecordFile>(openPlain(directory_, name, O_RDWR | O_CREAT), name);
+}
+
+std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFileForReading(const std::string& name) {
+    return std::make_unique<LinuxRecordFile>(openPlain(directory_, name, O_RDONLY), name);
 }
 
 std::string LinuxFileSystem::fileSetVersion() {
     char target[256];
-    const ssize_t length = ::readlinkat(AT_FDCWD, ".tavomire-set", target, sizeof target);
+    const ssize_t length = ::readlinkat(directory_, ".tavomire-set", target, sizeof target);
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
 
 std::unique_ptr<InputFile> LinuxFileSystem::openForReading(const std::string& name) {
-    return std::make_unique<LinuxInputFile>(openPlain(name, O_RDONLY), name);
+    return std::make_unique<LinuxInputFile>(openPlain(directory_, name, O_RDONLY), name);
 }
 
 }  // namespace tav

@@ -227,14 +227,25 @@ SandboxedFarCaller::~SandboxedFarCaller() {
 
 pid_t SandboxedFarCaller::helperPid() const { return helper_ ? helper_->pid : 0; }
 
-std::string SandboxedFarCaller::searchHelperBesideProgram() {
+std::vector<std::string> SandboxedFarCaller::searchHelperFolders(const std::string& buildFolder) {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
     // The build folder as the real path /proc/self/exe is given in.
-    char buildFolder[PATH_MAX];
-    const char* build = realpath(TAVOMIRE_BUILD_FOLDER, buildFolder) ? buildFolder : TAVOMIRE_BUILD_FOLDER;
-    return searchHelperPathFor(std::string(path, static_cast<size_t>(length)), build, TAVOMIRE_HELPER_FROM_BINDIR);
+    char realBuild[PATH_MAX];
+    const char* build = realpath(TAVOMIRE_BUILD_FOLDER, realBuild) ? realBuild : TAVOMIRE_BUILD_FOLDER;
+    const std::string helper = searchHelperPathFor(std::string(path, static_cast<size_t>(length)), build, buildFolder,
+                                                   TAVOMIRE_HELPER_FROM_BINDIR);
+    if (helper.empty()) return {};
+    return {helper.substr(0, helper.rfind('/'))};
+}
+
+std::string SandboxedFarCaller::searchHelperBesideProgram(const std::string& buildFolder) {
+    const std::vector<std::string> folders = searchHelperFolders(buildFolder);
+    if (folders.empty()) return {};
+    const std::string candidate = folders.front() + "/" + helperName;
+    struct stat file {};
+    return lstat(candidate.c_str(), &file) == 0 ? candidate : std::string();
 }
 
 void SandboxedFarCaller::stopHelper() {
@@ -261,10 +272,17 @@ void SandboxedFarCaller::openProgram() {
     if (program_ >= 0) return;
     if (options_.command.empty()) {
         const std::string installed = searchHelperBesideProgram();
-        if (installed.empty())
+        if (installed.empty()) {
+            const std::vector<std::string> folders = searchHelperFolders();
+            std::string where;
+            for (const std::string& folder : folders) where += (where.empty() ? "" : " or ") + folder;
             raiseError(err::illegalFunctionCall, pos::routineHelper,
                        std::string("companion routine stopped: the search helper ") + helperName +
-                           " cannot be found: the program's own location is unknown");
+                           " is not installed beside the program" +
+                           (where.empty() ? std::string() : "; it is looked for in " + where) +
+                           ": run the program where it was built or installed, from the folder of the product "
+                           "files, rather than a copy of it");
+        }
         options_.command = {installed};
     }
     OpenedExecutable opened = openTrustedExecutable(options_.command.front(), getuid());

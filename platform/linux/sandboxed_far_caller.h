@@ -69,11 +69,16 @@ public:
     int helpersStarted() const { return helpersStarted_; }
 
     // Where the helper must lie for the program's own executable
-    // (/proc/self/exe): beside it in the build tree when the program runs
-    // from the folder it was built in, otherwise in the installation's
-    // libexec folder; never looked up on PATH. Empty when the program's own
-    // location is unknown.
-    static std::string searchHelperBesideProgram();
+    // (/proc/self/exe), when it is there: beside the build folder's programs
+    // when the program runs from the folder this was built in, `buildFolder`
+    // being the way from the program's folder up to it (the label program's:
+    // "."; a tool built in a folder below names the way up); otherwise in the
+    // installation's libexec folder. Never looked up on PATH. Empty when it
+    // is not there. Whether it may be run is checked when it is started.
+    static std::string searchHelperBesideProgram(const std::string& buildFolder = ".");
+    // The one folder it is looked for in (none when the program's own
+    // location is unknown).
+    static std::vector<std::string> searchHelperFolders(const std::string& buildFolder = ".");
 
 private:
     struct Helper;

@@ -125,11 +125,15 @@ std::optional<KeyCodes> letterFinalKey(uint8_t final) {
 void KeyDecoder::feed(std::string_view bytes, double nowMs) {
     advance(nowMs);
     nowMs_ = nowMs;
+    emitMs_ = nowMs;
     for (char ch : bytes) byte(static_cast<uint8_t>(ch));
 }
 
 void KeyDecoder::advance(double nowMs) {
-    if (!pending_.empty() && nowMs - pendingSinceMs_ >= escapeTimeoutMs) settle();
+    if (!pending_.empty() && nowMs - pendingSinceMs_ >= escapeTimeoutMs) {
+        emitMs_ = pendingSinceMs_;  // what settles arrived with the sequence's first byte
+        settle();
+    }
     // An overlong sequence whose final byte never came is over when its time is
     // up, like any unfinished one: the keys typed after it count.
     if (discarding_ && nowMs - pendingSinceMs_ >= escapeTimeoutMs) discarding_ = false;
@@ -142,9 +146,10 @@ std::optional<double> KeyDecoder::deadlineMs() const {
 
 KeyEvent KeyDecoder::take() {
     if (keys_.empty()) return KeyEvent::none();
-    KeyEvent key = keys_.front();
+    const ReadKey read = keys_.front();
     keys_.pop_front();
-    return key;
+    takenArrivalMs_ = read.arrivalMs;
+    return read.key;
 }
 
 void KeyDecoder::clear() {
@@ -247,13 +252,12 @@ void KeyDecoder::escapeByte(uint8_t b) {
 }
 
 void KeyDecoder::lineEnd(uint8_t b) {
-    if (lastLineEnd_ != 0 && lastLineEnd_ != b && nowMs_ - lastLineEndMs_ <= lineEndPairMs) {
+    if (pairsAsOneLineEnd(lastLineEnd_, b)) {
         lastLineEnd_ = 0;  // the second byte of a two-byte line end
         return;
     }
     emit(KeyEvent::character(key::enter));
     lastLineEnd_ = b;
-    lastLineEndMs_ = nowMs_;
 }
 
 void KeyDecoder::utf8Byte(uint8_t b) {

@@ -12,9 +12,14 @@
 // as 8; CR or LF as 13. Ctrl+C makes no key: it is reported as an interrupt.
 //
 // A line end is one Enter whether it is CR, LF, CR LF or LF CR: a CR and an
-// LF that follow each other within lineEndPairMs, in one read or two, are a
-// single Enter (scanners and pastes end lines with two bytes; nobody types
-// Enter and Ctrl+J that fast). Two of the same kind are two Enters.
+// LF that are next to each other in the byte stream, with no other byte
+// between them, are a single Enter however long apart they were read
+// (scanners and pastes end lines with two bytes, and a busy program may read
+// the second one much later). Two of the same kind are two Enters.
+//
+// Every key carries the time of the read that completed it (a lone Escape:
+// the time its byte was read), so that the keyboard can tell a burst from a
+// scanner from typing.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -28,7 +33,12 @@ namespace tav {
 class KeyDecoder {
 public:
     static constexpr double escapeTimeoutMs = 25.0;
-    static constexpr double lineEndPairMs = 50.0;
+
+    // The line-end rule on its own: true when `byte` is the second byte of
+    // the Enter that `previous` began (a CR after an LF, or an LF after a CR).
+    static constexpr bool pairsAsOneLineEnd(uint8_t previous, uint8_t byte) {
+        return (previous == '\r' && byte == '\n') || (previous == '\n' && byte == '\r');
+    }
 
     // Bytes read from the terminal at nowMs. A sequence left unfinished by an
     // earlier feed whose time is up is settled first.
@@ -41,6 +51,8 @@ public:
 
     bool keyWaiting() const { return !keys_.empty(); }
     KeyEvent take();  // the next key, None when there is none
+    // When the key that take() gave last was read (its feed's nowMs).
+    double takenArrivalMs() const { return takenArrivalMs_; }
     // True once Ctrl+C has been received.
     bool interruptRequested() const { return interrupted_; }
     // Forgets every key and anything pending.
@@ -56,18 +68,23 @@ private:
     void finishCsi(uint8_t final);
     void finishSs3(uint8_t final);
     void alt(uint8_t c);
-    void emit(KeyEvent key) { keys_.push_back(key); }
+    void emit(KeyEvent key) { keys_.push_back({key, emitMs_}); }
     void startPending(uint8_t b) {
         pending_.assign(1, static_cast<char>(b));
         pendingSinceMs_ = nowMs_;
     }
 
-    std::deque<KeyEvent> keys_;
+    struct ReadKey {
+        KeyEvent key;
+        double arrivalMs;
+    };
+    std::deque<ReadKey> keys_;
+    double emitMs_ = 0;  // the arrival time of the keys emitted now
+    double takenArrivalMs_ = 0;
     std::string pending_;  // an unfinished escape sequence or UTF-8 character
     double pendingSinceMs_ = 0;
     double nowMs_ = 0;
-    uint8_t lastLineEnd_ = 0;  // CR or LF when it was the last byte; 0 otherwise
-    double lastLineEndMs_ = 0;
+    uint8_t lastLineEnd_ = 0;  // CR or LF when it was the last byte and began an Enter; 0 otherwise
     bool discarding_ = false;  // inside an overlong sequence: drop up to its final byte
     bool interrupted_ = false;
 };

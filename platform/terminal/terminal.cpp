@@ -33,7 +33,15 @@ namespace {
 std::string capability(const char* name) {
     char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    return value;
+    // Without its padding ($<50> in vt100's clear): the bytes are written as
+    // they are, not through tputs, and no terminal here needs the delay.
+    std::string bytes = value;
+    for (size_t at = bytes.find("$<"); at != std::string::npos; at = bytes.find("$<", at)) {
+        const size_t end = bytes.find('>', at);
+        if (end == std::string::npos) break;
+        bytes.erase(at, end + 1 - at);
+    }
+    return bytes;
 }
 
 bool isUtf8Locale() {
@@ -107,6 +115,12 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
     colours_ = std::max(0, tigetnum("colors"));
     cursorShapeCap_ = capability("Ss");
     cursorResetCap_ = capability("Se");
+    // The cleared screen left at the end: the program's own screen on a
+    // terminal that goes back from an alternate one, the only one elsewhere.
+    clearCap_ = capability("clear");
+    if (clearCap_.empty()) clearCap_ = "\x1b[H\x1b[2J";
+    clearCap_.insert(0, capability("sgr0"));  // blank in the terminal's own colours
+    alternateScreen_ = !capability("rmcup").empty();
 
     // Each code's glyph; one the C library would not draw one cell wide
     // becomes a question mark rather than pushing the row out of line.
@@ -188,12 +202,8 @@ void Terminal::buildRestoreBytes() {
     bytes += capability("sgr0");
     bytes += capability("cnorm");
     if (shapeSent_) bytes += cursorResetCap_;
-    const std::string leave = capability("rmcup");
-    if (!leave.empty()) {
-        bytes += leave;
-    } else {
-        bytes += "\r\n";
-    }
+    bytes += clearCap_;
+    bytes += capability("rmcup");
     bytes += windowRestore_;
     terminal_signals::arm(fd_, original_, bytes);
 }
@@ -369,8 +379,10 @@ void Terminal::presentCursor() {
 void Terminal::onResize() {
     // Keys typed at the request to enlarge the terminal are dropped, also
     // those still unread when it has grown.
-    if (tooSmall_) readAvailable();
+    const bool wasTooSmall = tooSmall_;
+    if (wasTooSmall) readAvailable();
     checkSize();
+    if (wasTooSmall && !tooSmall_) keys_.clear();
 }
 
 void Terminal::readInput() {
@@ -398,7 +410,12 @@ void Terminal::readAvailable() {
     }
     keys_.advance(nowMs());
     if (keys_.interruptRequested()) endBy(SIGINT);
-    if (tooSmall_) keys_.clear();
+    if (tooSmall_) {
+        // At the enlarge request only Escape counts: it ends the program
+        // as Ctrl+C does. A lone Escape stays pending until its time is up.
+        while (keys_.keyWaiting())
+            if (keys_.take().isCharacter(key::escape)) endBy(SIGINT);
+    }
 }
 
 void Terminal::waitForActivity(std::optional<double> deadlineMs) {
@@ -413,13 +430,17 @@ void Terminal::sleepUntil(double whenMs) {
     for (;;) {
         const double left = whenMs - nowMs();
         if (left <= 0) return;
-        pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
-        if (p.fd < 0) {
+        // Bytes that come meanwhile are read as they come, so that their
+        // keys keep the time they arrived (a scanner's burst is told by it).
+        pollfd p[2] = {{terminal_signals::wakeFd(), POLLIN, 0}, {active_ ? fd_ : -1, POLLIN, 0}};
+        if (p[0].fd < 0) {
             const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
             nanosleep(&pause, nullptr);
             continue;
         }
-        if (::poll(&p, 1, static_cast<int>(std::ceil(left))) > 0) present();
+        if (::poll(p, 2, static_cast<int>(std::ceil(left))) <= 0) continue;
+        if (p[1].revents) readAvailable();
+        if (p[0].revents) present();
     }
 }
 
@@ -433,7 +454,12 @@ void Terminal::release() {
     terminal_signals::disarm();
     if (shapeSent_) writeAll(fd_, cursorResetCap_);
     curs_set(1);
+    // Cleared before leaving an alternate screen (one the terminal may not
+    // really have), and again after it where there is none, so that the
+    // shell's prompt starts at the top of an empty screen.
+    writeAll(fd_, clearCap_);
     endwin();
+    if (!alternateScreen_) writeAll(fd_, clearCap_);
     writeAll(fd_, windowRestore_);
     windowRestore_.clear();
     tcsetattr(fd_, TCSADRAIN, &original_);

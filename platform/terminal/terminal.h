@@ -6,8 +6,9 @@
 // Presenting sends only the cells that changed since the last time (all of
 // them after a resize), the cursor's position, visibility and shape. A
 // terminal smaller than 80 x 25 shows a request to enlarge it instead (one
-// line, and one of remedies); the grid is kept and shown again once the
-// terminal is big enough, and keys typed meanwhile are dropped. At start, a
+// line, and the remedies with the way out); the grid is kept and shown again
+// once the terminal is big enough, and keys typed meanwhile are dropped, but
+// for Escape, which there ends the program as Ctrl+C does. At start, a
 // terminal that takes window-size requests (window_size_request.h) is first
 // asked to grow; the size it had is given back at the end, unless the user
 // has resized it since.
@@ -15,7 +16,9 @@
 // Input is read from the terminal directly (ncurses only draws): raw mode
 // without echo, Ctrl+C left as the interrupt key, Ctrl+Z and Ctrl+\ switched
 // off. The terminal is given back on every way out: release() on a normal
-// end, and the handlers of terminal_signals.h otherwise.
+// end, and the handlers of terminal_signals.h otherwise; either way the
+// screen is cleared first, so that nothing of the program stays where the
+// terminal has no alternate screen to go back from.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -48,7 +51,8 @@ public:
     static constexpr double windowRequestWaitMs = 500;
     static constexpr const char* remediesText =
         "Start the terminal with 25 rows (for example xterm -geometry 80x25 or gnome-terminal --geometry=80x25) "
-        "or resize its window; inside tmux, use a window of at least 25 rows.";
+        "or resize its window; inside tmux, turn its status line off (tmux set status off) or use 26 rows. "
+        "Ctrl+C or Escape quits.";
 
     // Takes the controlling terminal and shows `screen` on it from then on.
     // Raises TerminalUnavailable when there is no terminal, the locale is not
@@ -70,8 +74,8 @@ public:
     // Blocks until the terminal sends something, a resize is signalled or
     // deadlineMs (on nowMs()) comes.
     void waitForActivity(std::optional<double> deadlineMs);
-    // Blocks until whenMs, presenting the screen again after a resize; input
-    // stays queued.
+    // Blocks until whenMs, presenting the screen again after a resize; keys
+    // typed meanwhile are read as they come and stay queued.
     void sleepUntil(double whenMs);
 
     KeyDecoder& keys() { return keys_; }
@@ -109,7 +113,8 @@ private:
     int colours_ = 0;
     bool coloursStarted_ = false;
     CellPalette palette_ = CellPalette::monochrome;
-    std::string cursorShapeCap_, cursorResetCap_;
+    std::string cursorShapeCap_, cursorResetCap_, clearCap_;
+    bool alternateScreen_ = false;  // the terminal type has one (smcup and rmcup)
     std::vector<wchar_t> glyphs_;
 
     std::string windowRestore_;  // the request that gives the window its old size back

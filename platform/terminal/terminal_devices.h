@@ -15,9 +15,15 @@ public:
     // Blocks in poll() until a key is complete (a lone Escape after its short
     // wait); an idle program uses no CPU.
     void waitForInput() override;
+    // The time the program read the key's bytes: when it waits for keys that
+    // is when they came; bytes that came while it was busy count as read
+    // together.
+    std::optional<double> lastKeyArrivalMs() override { return lastArrivalMs_; }
+    void waitForInputUntil(double deadlineMs) override;
 
 private:
     Terminal& terminal_;
+    std::optional<double> lastArrivalMs_;
 };
 
 // The monotonic clock, in milliseconds. Sleeping presents the screen first.

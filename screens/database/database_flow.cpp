@@ -5,8 +5,7 @@
 #include "screens/entry/product_code_entry.h"
 #include "screens/session.h"
 #include "screens/steps.h"
-#include "subsystems/labels/text_trim.h"
-#include "subsystems/posdb/price_format.h"
+#include "subsystems/posdb/product_text.h"
 
 namespace tav {
 
@@ -32,16 +31,6 @@ Step databaseLabelCountStep(Session& session) {
     return {printLabelRun, stepPrintLabelRun};
 }
 
-std::string composeTextLine(TextMode mode, std::string_view description, std::string_view price) {
-    switch (mode) {
-    case TextMode::noText: return {};
-    case TextMode::descriptionOnly: return std::string(description);
-    case TextMode::priceOnly: return std::string(price);
-    case TextMode::descriptionAndPrice: break;
-    }
-    return std::string(description) + "   " + std::string(price);
-}
-
 bool lookUpAndShowProduct(Session& session) {
     ScreenKit& kit = session.kit;
     // The blinking frame of the code field goes; the code stays.
@@ -51,20 +40,14 @@ bool lookUpAndShowProduct(Session& session) {
     kit.printAt(7, 32, " ");
     kit.printAt(7, 49, " ");
 
-    const uint32_t recordNumber = findProductRecord(session, session.request.productCode);
-    if (recordNumber < 1) {
+    const FoundProduct found = lookUpProduct(session, session.request.productCode);
+    if (!found.exists()) {
         showRecordNotFound(session);
         return false;
     }
-    const ProductRecord record = readProductRecord(session, recordNumber);
-    if (!record.exists()) {
-        showRecordNotFound(session);
-        return false;
-    }
-    const std::string description = withoutLeadingSpaces(record.recordDescription);
-    const std::string price = formatPrice(withoutLeadingSpaces(record.recordPrice));
-    kit.printAt(10, 3, description + "    " + price);
-    session.request.textLine = composeTextLine(session.options.textMode, description, price);
+    const ProductText product = productText(found.record);
+    kit.printAt(10, 3, shownProductLine(product));
+    session.request.textLine = composeTextLine(session.options.textMode, product);
     return true;
 }
 
@@ -74,7 +57,8 @@ void showRecordNotFound(Session& session) {
     kit.drawSingleLineBox(12, 15, 14, 64);
     kit.printAt(13, 16, " RECORD DOES NOT EXIST - PRESS THE [Escape] KEY ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
-    while (!kit.waitKey().isCharacter(key::escape)) kit.playAlertSound();
+    // A scan at the box is one wrong key, with one alert.
+    while (!kit.waitKeyDroppingBurst().isCharacter(key::escape)) kit.playAlertSound();
 }
 
 }  // namespace tav

@@ -5,10 +5,6 @@
 // files are reloaded after every run. A missing record and a cancelled count
 // go back to the product code prompt without reloading anything.
 // The flow's steps are in screens/database/database_steps.h.
-#include <string>
-#include <string_view>
-
-#include "subsystems/labels/label_options.h"
 
 namespace tav {
 
@@ -21,8 +17,5 @@ bool lookUpAndShowProduct(Session& session);
 
 // The red box "RECORD DOES NOT EXIST"; returns when Escape is pressed.
 void showRecordNotFound(Session& session);
-
-// The label's text line for a trimmed description and a formatted price.
-std::string composeTextLine(TextMode mode, std::string_view description, std::string_view price);
 
 }  // namespace tav

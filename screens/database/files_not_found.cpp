@@ -22,7 +22,7 @@ Step showFilesNotFound(Session& session) {
     if (restartFailed) kit.printAt(16, 16, " The restart failed: [Escape] ends the program. ");
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
 
-    const KeyEvent key = kit.waitKey();
+    const KeyEvent key = kit.waitKeyDroppingBurst();  // the rest of a scan would reach the fresh program
     session.closeAllFiles();
     if (restartFailed && key.isCharacter(key::escape))
         session.platform.process().endProgram(

@@ -6,7 +6,6 @@
 #include "screens/session.h"
 #include "subsystems/posdb/companion_layout.h"
 #include "subsystems/posdb/product_database.h"
-#include "subsystems/posdb/product_lookup.h"
 
 namespace tav {
 
@@ -26,9 +25,10 @@ void openProductDatabase(Session& session) {
     session.platform.farCaller().prepare(*session.database.memory);
 }
 
-uint32_t findProductRecord(Session& session, std::string_view productCode) {
+FoundProduct lookUpProduct(Session& session, std::string_view productCode) {
     if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
-    return findProductRecord(*session.database.memory, session.platform.farCaller(), productCode);
+    return lookUpProduct(*session.database.memory, session.platform.farCaller(), session.database.productFile.get(),
+                         productCode);
 }
 
 ProductRecord readProductRecord(Session& session, uint32_t recordNumber) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "subsystems/posdb/found_product.h"
 #include "subsystems/posdb/product_record.h"
 
 namespace tav {
@@ -16,9 +17,8 @@ class Session;
 // directory was switched to another set meanwhile (FileSystem::fileSetVersion).
 void openProductDatabase(Session& session);
 
-// The record number for a code through the companion search routine, 0 when
-// there is no product.
-uint32_t findProductRecord(Session& session, std::string_view productCode);
+// The code's record number and record, as lookUpProduct finds them.
+FoundProduct lookUpProduct(Session& session, std::string_view productCode);
 
 // Record n of the open product file (zero bytes with none open).
 ProductRecord readProductRecord(Session& session, uint32_t recordNumber);

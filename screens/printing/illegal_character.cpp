@@ -15,7 +15,7 @@ void reportIllegalCharacter(ScreenKit& kit, uint8_t character) {
     kit.printAt(19, 32, " } IN PRODUCT CODE! -- PRESS ANY KEY");
     kit.pen.foreground = kit.colors.normalForeground;
     kit.applyPen();
-    kit.waitKey();
+    kit.waitKeyDroppingBurst();  // a scan that answers it leaves no characters behind
 }
 
 }  // namespace tav

@@ -10,6 +10,7 @@ namespace tav {
 namespace {
 constexpr double showAfterMs = 500;
 constexpr double lookEveryMs = 100;
+constexpr double escapeSettleMs = 50;  // longer than the terminal's wait for a lone Escape
 }  // namespace
 
 RunProgress::RunProgress(Session& session)
@@ -20,21 +21,37 @@ RunProgress::~RunProgress() {
 }
 
 bool RunProgress::stopAfter(int label) {
+    if (label >= session_.run.lastLabel) {
+        // The run is over. An Escape typed while the line showed was meant
+        // for the run: it does not reach the entry screen that follows. One
+        // read just now is a key only once no byte has followed it for a
+        // moment, so the run waits that long for it.
+        if (!shown_) return false;
+        Clock& clock = session_.platform.clock();
+        const double until = clock.nowMs() + escapeSettleMs;
+        while (!session_.kit.takeEscape() && clock.nowMs() < until)
+            session_.platform.keyboard().waitForInputUntil(until);
+        return false;
+    }
     const double now = session_.platform.clock().nowMs();
-    if (now < nextLookMs_) return false;
+    // Before the last label the line is brought up to date at once, so
+    // that it does not go on offering Escape while that label prints.
+    const bool lastIsNext = label + 1 == session_.run.lastLabel;
+    if (now < nextLookMs_ && !(lastIsNext && shown_)) return false;
     return look(label, now);
 }
 
 bool RunProgress::look(int label, double nowMs) {
     nextLookMs_ = nowMs + lookEveryMs;
     const int last = session_.run.lastLabel;
-    if (label >= last) return false;
     ScreenKit& kit = session_.kit;
     if (kit.takeEscape()) return true;
+    std::string line = "label " + std::to_string(label + 1) + " of " + std::to_string(last);
+    // Escape is offered only where it can still stop the run: during the
+    // last label there is no label after it to leave out.
+    if (label + 1 < last) line += "  --  [Escape] stops the run after this label";
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
-    showCentredLine(kit, progressRow,
-                    "label " + std::to_string(label + 1) + " of " + std::to_string(last) +
-                        "  --  [Escape] stops the run after this label");
+    showCentredLine(kit, progressRow, line);
     shown_ = true;
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The progress of a run that takes a while: from half a second into it, row
-// 23 shows which label is printing and that Escape stops the run after it.
+// 23 shows which label is printing and, before the last one, that Escape
+// stops the run after it. An Escape typed while the line shows is the run's.
 // Between looks only the clock is read, so a quick run costs nothing and
 // shows nothing.
 namespace tav {

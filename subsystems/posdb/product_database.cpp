@@ -1,5 +1,6 @@
 #include "subsystems/posdb/product_database.h"
 
+#include <algorithm>
 #include <string>
 
 #include "subsystems/posdb/companion_layout.h"
@@ -9,13 +10,15 @@ namespace tav {
 namespace {
 
 // The record from `file`; with no file open every record reads as zero bytes.
-ProductRecord recordFrom(RecordFile* file, uint32_t recordNumber) {
+ProductRecord recordFrom(RecordFile* file, uint32_t recordNumber, size_t& bytesInFile) {
     using namespace companion;
     std::string bytes(recordBytes, '\0');
+    bytesInFile = 0;
     if (file && recordNumber >= 1) {
         const std::vector<uint8_t> got =
             file->readAt(static_cast<uint64_t>(recordNumber - 1) * recordBytes, recordBytes);
         for (size_t i = 0; i < got.size() && i < recordBytes; ++i) bytes[i] = static_cast<char>(got[i]);
+        bytesInFile = std::min(got.size(), recordBytes);
     }
     ProductRecord record;
     size_t at = 0;
@@ -45,8 +48,18 @@ void loadProductIndex(FileSystem& files, uint32_t memoryTop, RealModeMemory& mem
                     RealModeMemory::linear(routineSegment, searchRoutineOffset));
 }
 
-ProductRecord readProductRecord(RecordFile& file, uint32_t recordNumber) { return recordFrom(&file, recordNumber); }
+ProductRecord readProductRecord(RecordFile& file, uint32_t recordNumber) {
+    size_t bytesInFile;
+    return recordFrom(&file, recordNumber, bytesInFile);
+}
 
-ProductRecord readProductRecord(RecordFile* file, uint32_t recordNumber) { return recordFrom(file, recordNumber); }
+ProductRecord readProductRecord(RecordFile* file, uint32_t recordNumber) {
+    size_t bytesInFile;
+    return recordFrom(file, recordNumber, bytesInFile);
+}
+
+ProductRecord readProductRecord(RecordFile* file, uint32_t recordNumber, size_t& bytesInFile) {
+    return recordFrom(file, recordNumber, bytesInFile);
+}
 
 }  // namespace tav

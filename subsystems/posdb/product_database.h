@@ -6,6 +6,7 @@
 // sets the end marker 11 after the last loaded file's 4000 slots; and loads
 // "SYS11.MCH" at 5000h:FF00h and "SYS12.MCH" at 5000h:FE00h. A missing file
 // raises 53; see subsystems/posdb/memory_image.h for the other failures.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/devices.h"
@@ -19,5 +20,7 @@ void loadProductIndex(FileSystem& files, uint32_t memoryTop, RealModeMemory& mem
 ProductRecord readProductRecord(RecordFile& file, uint32_t recordNumber);
 // The same; with no file open every record reads as zero bytes.
 ProductRecord readProductRecord(RecordFile* file, uint32_t recordNumber);
+// The same, and how many of the record's 71 bytes the file holds.
+ProductRecord readProductRecord(RecordFile* file, uint32_t recordNumber, size_t& bytesInFile);
 
 }  // namespace tav

@@ -158,20 +158,60 @@ void ScreenKit::playAlertSound() {
     clock.sleepUntilMs(second + (alert::soundingUnits - 10) * alert::unitMs);
 }
 
-KeyEvent ScreenKit::pollKey() {
-    if (heldKeys_.empty()) return platform_.keyboard().pollKey();
-    const KeyEvent key = heldKeys_.front();
-    heldKeys_.pop_front();
-    return key;
+TimedKey ScreenKit::pollTimedKey() {
+    if (!heldKeys_.empty()) {
+        const TimedKey key = heldKeys_.front();
+        heldKeys_.pop_front();
+        return key;
+    }
+    Keyboard& keyboard = platform_.keyboard();
+    const KeyEvent key = keyboard.pollKey();
+    if (key.isNone()) return {};
+    return {key, keyboard.lastKeyArrivalMs()};
 }
 
-KeyEvent ScreenKit::waitKey() {
+KeyEvent ScreenKit::pollKey() { return pollTimedKey().key; }
+
+TimedKey ScreenKit::waitTimedKey() {
     Keyboard& keyboard = platform_.keyboard();
     for (;;) {
-        KeyEvent key = pollKey();
-        if (!key.isNone()) return key;
+        TimedKey key = pollTimedKey();
+        if (!key.key.isNone()) return key;
         keyboard.waitForInput();
     }
+}
+
+KeyEvent ScreenKit::waitKey() { return waitTimedKey().key; }
+
+std::vector<TimedKey> ScreenKit::waitKeyBurst() {
+    std::vector<TimedKey> keys{waitTimedKey()};
+    Keyboard& keyboard = platform_.keyboard();
+    Clock& clock = platform_.clock();
+    while (!keys.back().key.isCharacter(key::enter) && keys.back().arrivalMs) {
+        const double until = *keys.back().arrivalMs + burst::keyGapMs;
+        TimedKey next = pollTimedKey();
+        if (next.key.isNone()) {
+            if (clock.nowMs() >= until) break;
+            keyboard.waitForInputUntil(until);
+            continue;
+        }
+        if (!continuesBurst(keys.back().arrivalMs, next.arrivalMs)) {
+            heldKeys_.push_front(next);
+            break;
+        }
+        keys.push_back(next);
+    }
+    return keys;
+}
+
+KeyEvent ScreenKit::waitKeyDroppingBurst() {
+    const std::vector<TimedKey> keys = waitKeyBurst();
+    if (!isScannerBurst(keys)) putBack(std::span(keys).subspan(1));  // keys typed quickly, but no scan
+    return keys.front().key;
+}
+
+void ScreenKit::putBack(std::span<const TimedKey> keys) {
+    heldKeys_.insert(heldKeys_.begin(), keys.begin(), keys.end());
 }
 
 bool ScreenKit::keyWaiting() { return !heldKeys_.empty() || platform_.keyboard().keyWaiting(); }
@@ -186,10 +226,10 @@ bool ScreenKit::takeEscape() {
     while (keyboard.keyWaiting()) {
         const KeyEvent key = keyboard.pollKey();
         if (key.isNone()) break;
-        heldKeys_.push_back(key);
+        heldKeys_.push_back({key, keyboard.lastKeyArrivalMs()});
     }
     for (auto key = heldKeys_.begin(); key != heldKeys_.end(); ++key) {
-        if (key->isCharacter(key::escape)) {
+        if (key->key.isCharacter(key::escape)) {
             heldKeys_.erase(key);
             return true;
         }

@@ -4,11 +4,14 @@
 // the highlight background.
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/devices.h"
 #include "platform/text_screen.h"
+#include "subsystems/ui/key_bursts.h"
 
 namespace tav {
 
@@ -89,6 +92,18 @@ public:
     KeyEvent waitKey();
     bool keyWaiting();
     void flushKeyboard();
+    // The same, with the time each key arrived (key_bursts.h).
+    TimedKey pollTimedKey();
+    TimedKey waitTimedKey();
+    // Waits for a key, then takes the keys that go on its burst, up to and
+    // including an Enter (which ends a scan); a key typed by hand comes alone.
+    std::vector<TimedKey> waitKeyBurst();
+    // Waits for a key and, when it begins a scan (a burst ended by Enter),
+    // drops the rest of it, so that a scan that answers "press any key"
+    // leaves nothing behind. Other keys stay for the next read.
+    KeyEvent waitKeyDroppingBurst();
+    // Keys taken but not used go back, to be read before any other.
+    void putBack(std::span<const TimedKey> keys);
     // Reads the keys typed so far and takes the first Escape among them:
     // true when there was one. The other keys stay, in order, for the next
     // key loop (a scanner may type the next code while a run prints).
@@ -104,7 +119,7 @@ private:
     Platform& platform_;
     uint8_t attribute_ = 0x07;
     double soundQueueEndMs_ = 0;     // when the last queued tone and its silence end
-    std::deque<KeyEvent> heldKeys_;  // read by takeEscape, not yet taken
+    std::deque<TimedKey> heldKeys_;  // read by takeEscape or put back, not yet taken
 };
 
 // Alert sound timing, in units of 2048 / 1,193,182 s.

@@ -49,6 +49,21 @@ def wait_error_screen(t, message, number, timeout=30.0):
                         "the error screen %r, error %d" % (message, number), timeout)
 
 
+def look_up_into_error_5(t, code, timeout=60.0):
+    """From the start: the database prompt and the code; the lookup ends the
+    program on the error screen with error 5, status 1 and the terminal
+    restored. Returns what the program wrote to standard error."""
+    t.reach_database_prompt()
+    t.send_bytes(code + b"\r")
+    wait_error_screen(t, "PROGRAM TERMINATING", 5, timeout=timeout)
+    status = t.wait_exit(timeout=30)
+    if status != 1:
+        raise AssertionError("exit status %d after error 5, not 1" % status)
+    if t.not_restored():
+        raise AssertionError("the terminal was not restored: %s" % t.not_restored())
+    return t.stderr()
+
+
 def box_problems(screen, palette):
     """How the screen differs from the printer box: rows 15 to 17, columns 12
     to 67, single lines, bright white on red; row 21 blank inside the frame."""

@@ -65,8 +65,7 @@ class DatabaseFlow(unittest.TestCase):
         screen = self.t.wait_for_text(COUNT)
         self.assertEqual(screen.text(10, 3, 35), "WIDGET" + " " * 19 + "    $19.95")
         self.assertEqual(screen.text(7, 33, 16), " " * 8 + "WIDGET-7")
-        self.t.send_text("2")
-        self.t.send_keys("Enter")
+        self.t.type_count(2)
         self.t.wait_empty_prompt()
         data = read_printed(self.capture, 1)
         line = b"\x1b3\x1c" + b"WIDGET" + b" " * 19 + b"   $19.95\r\n"

@@ -33,7 +33,7 @@ class ResizeInTheEntryScreen(unittest.TestCase):
                                   "the cursor where it was")
                 t.send_bytes(b"5\r")
                 t.wait_for_text(COUNT)
-                t.send_bytes(b"1\r")
+                t.type_count(1)
                 t.wait_until(lambda s: s.contains(ENTRY) and not s.contains(COUNT), "the empty entry screen")
                 t.back_to_main_menu()
                 self.assertEqual(t.quit(), 0)

@@ -68,12 +68,7 @@ class HostileRoutines(unittest.TestCase):
                 before = snapshot(shop)
                 printer = os.path.join(work, "printer.prn")
                 with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": printer}) as t:
-                    t.reach_database_prompt()
-                    t.send_bytes(b"WIDGET-7\r")
-                    f.wait_error_screen(t, "PROGRAM TERMINATING", 5, timeout=60)
-                    self.assertEqual(t.wait_exit(timeout=30), 1)
-                    self.assertEqual(t.not_restored(), [])
-                    report = t.stderr()
+                    report = f.look_up_into_error_5(t, b"WIDGET-7")
                     self.assertIn("Error #: 5 - L", report)
                     self.assertIn("companion routine stopped: " + reason, report)
                 self.assertEqual(snapshot(shop), before)

@@ -227,7 +227,7 @@ class SearchHelper(unittest.TestCase):
             t.wait_for_text(f.COUNT)
             self.assertEqual(the_helper(program), helper)
             os.unlink(os.path.join(shop, "PROCODE1.QAR"))   # the reload after the run fails: error 53
-            t.send_bytes(b"1\r")
+            t.type_count(1)
             t.wait_for_text(f.FILES_NOT_FOUND)
             t.send_keys("x")
             t.wait_for_text(f.TITLE)                        # the program afresh, in the same process

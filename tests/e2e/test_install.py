@@ -78,16 +78,20 @@ class Install(unittest.TestCase):
                 t.wait_for_text(PROMPT)
                 t.send_bytes(b"W1\r")
                 t.wait_for_text(COUNT)
-                t.send_bytes(b"1\r")
+                t.type_count(1)
                 t.wait_until(lambda s: not s.contains(COUNT), "the prompt again")
                 t.back_to_main_menu()
                 self.assertEqual(t.quit(), 0)
             subprocess.run([self.installed("bin", "tavomire-print"), "-o", capture, "w2"], check=True, timeout=30)
+            # The installed tool finds the installed search helper.
+            subprocess.run([self.installed("bin", "tavomire-print"), "--database", shop, "--price", "-o", capture,
+                            "w1"], check=True, timeout=30)
             result = subprocess.run([self.installed("bin", "tavomire-preview"), "--check", capture],
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn('bar code 1 (page 1): "W1"', result.stdout)
             self.assertIn('"W2"', result.stdout)
+            self.assertEqual(result.stdout.count('"W1"'), 2, result.stdout)
 
     @unittest.skipUnless(shutil.which("groff"), "groff is not installed")
     def test_the_manual_pages_render_without_warnings(self):
@@ -108,7 +112,7 @@ class Install(unittest.TestCase):
         self.assertEqual(documented, read)
         # tavomire-print: every long option of its command line.
         with open(os.path.join(SOURCE, "tools", "print", "print_options.cpp")) as f:
-            options = set(re.findall(r'\{"([a-z-]+)", (?:no|required)_argument', f.read()))
+            options = set(re.findall(r'\{"([a-z-]+)", (?:no|required|optional)_argument', f.read()))
         with open(self.installed("share", "man", "man1", "tavomire-print.1")) as f:
             page = f.read().replace("\\-", "-")
         self.assertTrue(options)

@@ -3,7 +3,8 @@ program prints them, rendered by the real binary to PNG and PDF and read back
 with the stock decoder zbarimg (the PDF through pdftoppm), the PDF page size
 read with pdfinfo; a truncated stream and a missing input are refused with
 their messages; output that cannot be written fails; input that never ends
-costs neither time nor memory (bounded by a small `ulimit -v`)."""
+costs neither time nor memory (bounded by a small `ulimit -v`), and a hostile
+stream that overprints ink ends with a message within a measured peak."""
 import os
 import re
 import resource
@@ -20,6 +21,8 @@ STREAM = label_run("123", "1.95", count=2) + label_run("AB-12")
 LONG_CODE = "A1B2-3AB1A1B2-3AB1A1B2-3AB1A1B2-3AB1A1B2-3AB1A1B2"
 # Address space allowed where the memory must stay flat (ulimit -v).
 LIMIT_KIB = 120 * 1024
+# The most memory the preview may take for any stream.
+BOUND_KIB = 256 * 1024
 
 
 def preview_tool():
@@ -46,6 +49,20 @@ def run(*args, stdin=None, limit_kib=None, stdout=subprocess.PIPE):
     result.stdout = result.stdout.decode() if result.stdout else ""
     result.stderr = result.stderr.decode()
     return result
+
+
+def peak_run(*args):
+    """The preview run to its end within BOUND_KIB of address space (ulimit -v): its
+    status, its standard error and its peak resident memory (VmHWM) in KiB."""
+    def limit():
+        if not sanitized_build():
+            resource.setrlimit(resource.RLIMIT_AS, (BOUND_KIB * 1024, BOUND_KIB * 1024))
+    with tempfile.TemporaryFile() as err:
+        child = subprocess.Popen([preview_tool(), *args], stdout=subprocess.DEVNULL, stderr=err, preexec_fn=limit)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        err.seek(0)
+        return child.returncode, err.read().decode(), usage.ru_maxrss
 
 
 def zbarimg(path):
@@ -154,6 +171,33 @@ class Preview(unittest.TestCase):
         self.assertEqual(piped.returncode, 0, piped.stderr)
         pages = sorted(p for p in os.listdir(self.work) if p.startswith("piped-"))
         self.assertEqual(pages, ["piped-%03d.png" % n for n in range(1, 8)])
+
+    def test_a_hostile_stream_ends_with_a_message_within_the_bound(self):
+        # 40 MB of strips of alternating columns, printed over each other on one line.
+        columns = bytes([0xFF, 0x00]) * 4000
+        strip = b"\x1b*\x01" + len(columns).to_bytes(2, "little") + columns + b"\r"
+        with open(self.stream, "wb") as f:
+            f.write(b"\x1b3\x16" + strip * 5000 + b"\n")
+        for output in ("labels.png", "labels.pdf", None):
+            with self.subTest(output=output):
+                args = ["--check", self.stream] if output is None else [self.stream, self.path(output)]
+                status, stderr, peak_kib = peak_run(*args)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn("%s: page 1 holds more ink than the preview draws at once" % self.stream, stderr)
+                self.assertIn("no output file is written", stderr)
+                self.assertEqual(os.listdir(self.work), ["LPT1.PRN"])
+                if not sanitized_build():  # AddressSanitizer keeps freed memory for a while
+                    self.assertLess(peak_kib, BOUND_KIB)
+
+    def test_a_tall_page_is_written_within_the_bound(self):
+        # A 1000-inch page at 1600 dpi: 1.6 million rows, nearly all blank, 134 MB of PNG.
+        with open(self.stream, "wb") as f:
+            f.write(b"A\r\n")
+        status, stderr, peak_kib = peak_run("--page-length", "1000", "--dpi", "1600", self.stream, self.path("a.png"))
+        self.assertEqual(status, 0, stderr)
+        self.assertGreater(os.path.getsize(self.path("a.png")), 100 * 1000 * 1000)
+        if not sanitized_build():
+            self.assertLess(peak_kib, BOUND_KIB)
 
     def test_a_truncated_stream_names_the_offset_of_its_last_command(self):
         with open(self.stream, "ab") as f:

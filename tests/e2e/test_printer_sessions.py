@@ -32,8 +32,7 @@ def print_again(t, code, count):
     t.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 26), "the cursor on the text field")
     t.send_keys("Enter")
     t.wait_for_text(f.COUNT)
-    t.send_text(str(count))
-    t.send_keys("Enter")
+    t.type_count(count)
 
 
 def quit_from_entry(test, t):
@@ -122,10 +121,12 @@ def free_port():
 
 
 class SlowFifoReader:
-    """Reads a FIFO 1 KB every 20 ms (a label of size 5 in about 0.4 s), with
-    the smallest pipe buffer, until the writer closes it after having written."""
+    """Reads a FIFO 1 KB every 20 ms (a label of size 5 in about 0.4 s) or
+    every `pause` seconds, with the smallest pipe buffer, until the writer
+    closes it after having written."""
 
-    def __init__(self, path):
+    def __init__(self, path, pause=0.02):
+        self.pause = pause
         self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
         fcntl.fcntl(self.fd, fcntl.F_SETPIPE_SZ, 4096)
         self.data = bytearray()
@@ -142,7 +143,7 @@ class SlowFifoReader:
                 break          # the writer has closed the FIFO
             if chunk:
                 self.data += chunk
-            time.sleep(0.02)
+            time.sleep(self.pause)
         os.close(self.fd)
 
     def finish(self):

@@ -33,7 +33,7 @@ class ScannerLineEnds(unittest.TestCase):
         t.wait_for_cursor(lambda c: (c["row"], c["column"]) == (10, 26), "the cursor on the text field")
         t.send_bytes(b"1.95" + SCAN_END)
         t.wait_for_text(COUNT)
-        t.send_bytes(b"2" + SCAN_END)
+        t.type_count(2, SCAN_END)
         t.wait_until(lambda s: s.contains(ENTRY) and not s.contains(COUNT) and s.text(8, 26, 10) == " " * 10,
                      "the empty entry screen")
         self.assertEqual(read_printed(self.capture), label_run("123", "1.95", count=2))
@@ -46,7 +46,7 @@ class ScannerLineEnds(unittest.TestCase):
         t.send_bytes(b"WIDGET-7" + SCAN_END)
         t.wait_for_text(COUNT)
         self.assertEqual(read_printed(self.capture), b"", "a label was printed before the count was given")
-        t.send_bytes(b"2" + SCAN_END)
+        t.type_count(2, SCAN_END)
         t.wait_empty_prompt()
         self.assertEqual(read_printed(self.capture).count(b"\x1b3JWIDGET-7\r\n"), 2)
 

@@ -5,7 +5,8 @@ import unittest
 from tmux_harness import ENLARGE as REQUEST, MENU, TITLE, TmuxSession
 
 REMEDIES = ("Start the terminal with 25 rows (for example xterm -geometry 80x25 or gnome-terminal --geometry=80x25) "
-            "or resize its window; inside tmux, use a window of at least 25 rows.")
+            "or resize its window; inside tmux, turn its status line off (tmux set status off) or use 26 rows. "
+            "Ctrl+C or Escape quits.")
 
 
 class Resize(unittest.TestCase):
@@ -15,8 +16,10 @@ class Resize(unittest.TestCase):
             self.assertEqual(screen.find(REQUEST), (1, 1))
             self.assertIn("(now 60 x 20)", screen.row_text(1))
             lines = [line.strip() for line in screen.lines()[1:]]
-            self.assertEqual(" ".join(line for line in lines[:3]), REMEDIES)   # word-wrapped below it
-            self.assertEqual(lines[3:], [""] * 16)
+            wrapped = lines.index("") if "" in lines else len(lines)
+            self.assertEqual(" ".join(lines[:wrapped]), REMEDIES)   # word-wrapped below it
+            self.assertTrue(all(len(line) <= 60 for line in lines[:wrapped]))
+            self.assertEqual(lines[wrapped:], [""] * (19 - wrapped))
             self.assertFalse(t.cursor()["visible"])
 
             t.send_keys("x")   # typed at the request: dropped, the title screen stays

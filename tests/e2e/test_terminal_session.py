@@ -86,7 +86,8 @@ class Session(unittest.TestCase):
     def test_cursor_shape_where_the_terminal_has_one(self):
         # tmux cannot report the shape; what was sent to it tells. The entry
         # field's cursor (scan lines 6-7) is a blinking underline, DECSCUSR 3,
-        # and the way out resets it with the entry's Se.
+        # and the way out resets it with the entry's Se, then clears the
+        # screen and leaves the alternate one.
         for term, has_shape in (("tmux-256color", True), ("screen", False)):
             with self.subTest(term=term), TmuxSession(term=term, record=True) as t:
                 t.reach_entry()
@@ -95,7 +96,9 @@ class Session(unittest.TestCase):
                 t.wait_exit()
                 sent = t.wait_for_output(lambda out: out.endswith(b"\x1b[?1049l"), "the way out")
                 self.assertEqual(sent.count(b"\x1b[3 q"), 1 if has_shape else 0)
-                self.assertEqual(sent.endswith(b"\x1b[2 q\x1b[?1049l"), has_shape, sent[-40:])
+                way_out = sent[sent.rfind(b"\x18"):]   # the restore bytes begin with CAN
+                self.assertEqual(b"\x1b[2 q" in way_out, has_shape, way_out)
+                self.assertTrue(way_out.endswith(b"\x1b[H\x1b[J\x1b[?1049l"), way_out)   # cleared, then left
 
     def test_escape_alone_reaches_the_program(self):
         # Escape moves the highlight to Quit/DOS, a second one ends the program.

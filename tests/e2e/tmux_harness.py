@@ -40,6 +40,10 @@ import time
 
 DEFAULT_TIMEOUT = 10.0
 POLL_INTERVAL = 0.03
+# A person's pause between two keys: well over the longest gap within a
+# scanner's burst, which the program tells from typing (a burst ended by
+# Enter is never a label count).
+TYPING_PAUSE = 0.15
 
 # How each terminal type shows colours: 16 colours, or 8 with bold for bright.
 PALETTE_FOR_TERM = {
@@ -539,11 +543,18 @@ class TmuxSession:
         self.send_keys("Enter")
         return self.wait_for_text(COUNT)
 
+    def type_count(self, count, end=b"\r"):
+        """At the label count: its digits, then the line end (Enter) as a
+        person types them, a pause apart. Sent together they would be a
+        scanner's burst, which the count refuses."""
+        self.send_text(str(count))
+        time.sleep(TYPING_PAUSE)
+        self.send_bytes(end)
+
     def start_run(self, code, count, text_line="", size_key="Enter"):
         """From the start: reach_count, then the count; the run begins."""
         self.reach_count(code, text_line, size_key)
-        self.send_text(str(count))
-        self.send_keys("Enter")
+        self.type_count(count)
 
     def back_to_main_menu(self, timeout=DEFAULT_TIMEOUT):
         """Escape on the empty entry screen or product code prompt; the main

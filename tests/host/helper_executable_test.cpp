@@ -21,19 +21,23 @@ TEST(HelperExecutable, LiesBesideTheProgramInItsBuildTreeOrInTheInstallationsLib
     const struct {
         const char* executable;
         const char* buildFolder;
+        const char* wayUp;
         const char* expected;
     } cases[] = {
-        {"/src/build/tavomire", "/src/build", "/src/build/tavomire-search-helper"},
-        {"/src/build/tools/print/tavomire-print", "/src/build/", "/src/build/tavomire-search-helper"},
+        {"/src/build/tavomire", "/src/build", ".", "/src/build/tavomire-search-helper"},
+        {"/src/build/tools/print/tavomire-print", "/src/build/", "../..", "/src/build/tavomire-search-helper"},
         // Installed: never the folders around a build that was moved or copied.
-        {"/usr/local/bin/tavomire", "/src/build", "/usr/local/libexec/tavomire/tavomire-search-helper"},
-        {"/tmp/build-copy/tavomire", "/tmp/build", "/tmp/libexec/tavomire/tavomire-search-helper"},
-        {"/tmp/buildx/tavomire", "/tmp/build", "/tmp/libexec/tavomire/tavomire-search-helper"},
-        {"/opt/t/bin/tavomire", "", "/opt/t/libexec/tavomire/tavomire-search-helper"},
-        {"relative/tavomire", "/src/build", ""},
+        {"/usr/local/bin/tavomire", "/src/build", ".", "/usr/local/libexec/tavomire/tavomire-search-helper"},
+        {"/tmp/build-copy/tavomire", "/tmp/build", ".", "/tmp/libexec/tavomire/tavomire-search-helper"},
+        {"/tmp/buildx/tavomire", "/tmp/build", ".", "/tmp/libexec/tavomire/tavomire-search-helper"},
+        // A copy of the program inside the build folder is not where it was built.
+        {"/src/build/shop/tavomire", "/src/build", ".", "/src/libexec/tavomire/tavomire-search-helper"},
+        {"/opt/t/bin/tavomire", "", ".", "/opt/t/libexec/tavomire/tavomire-search-helper"},
+        {"relative/tavomire", "/src/build", ".", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(searchHelperPathFor(c.executable, c.buildFolder, "../libexec/tavomire"), c.expected) << c.executable;
+        EXPECT_EQ(searchHelperPathFor(c.executable, c.buildFolder, c.wayUp, "../libexec/tavomire"), c.expected)
+            << c.executable;
 }
 
 class TrustedExecutable : public ::testing::Test {

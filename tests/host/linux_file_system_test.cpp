@@ -1,5 +1,6 @@
-// Files in the current directory on Linux: creation of the product file,
-// reading at and past the end, and the error numbers of failed opens.
+// Files in the current directory (or one given) on Linux: creation of the
+// product file, reading at and past the end, and the error numbers of failed
+// opens.
 #include "platform/linux/linux_file_system.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,24 @@ TEST_F(InTemporaryDirectory, RecordFileIsCreatedEmptyAndNeverWritten) {
     EXPECT_TRUE(file->readAt(0, 71).empty());
     file.reset();
     EXPECT_EQ(std::filesystem::file_size("DATABASE.QAR"), 0u);
+}
+
+// A directory given by its path: its files by plain name whatever the
+// current directory is; a product file opened for reading only is never
+// created; a directory that cannot be opened has the error of the table.
+TEST_F(InTemporaryDirectory, ADirectoryGivenAndAFileOpenedForReadingOnly) {
+    std::filesystem::create_directory("shop");
+    write("shop/DATABASE.QAR", "abc");
+    LinuxFileSystem shop((dir_ / "shop").string());
+    std::filesystem::current_path("/");
+    const std::vector<uint8_t> read = shop.openRecordFileForReading("DATABASE.QAR")->readAt(1, 71);
+    EXPECT_EQ(std::string(read.begin(), read.end()), "bc");
+    EXPECT_EQ(openError([&] { shop.openRecordFileForReading("PROCODE1.QAR"); }), err::fileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "shop" / "PROCODE1.QAR"));
+    EXPECT_EQ(openError([&] { shop.openForReading("../DATABASE.QAR"); }), err::badFileName);
+    EXPECT_EQ(openError([&] { LinuxFileSystem((dir_ / "none").string()); }), err::fileNotFound);
+    EXPECT_EQ(openError([&] { LinuxFileSystem((dir_ / "shop" / "DATABASE.QAR").string()); }), err::pathNotFound);
+    std::filesystem::current_path(dir_);
 }
 
 TEST_F(InTemporaryDirectory, ReadsAtAndPastTheEnd) {

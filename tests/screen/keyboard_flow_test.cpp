@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,8 @@ public:
     }
     bool keyWaiting() override { return keys_.keyWaiting(); }
     void waitForInput() override { keys_.waitForInput(); }
+    std::optional<double> lastKeyArrivalMs() override { return keys_.lastKeyArrivalMs(); }
+    void waitForInputUntil(double deadlineMs) override { keys_.waitForInputUntil(deadlineMs); }
     uintptr_t deepest = UINTPTR_MAX;
 
 private:

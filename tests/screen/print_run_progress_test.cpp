@@ -89,7 +89,10 @@ TEST_F(PrintRunScreens, ALongRunShowsWhichLabelIsPrintingAndAQuickOneNothing) {
     EXPECT_EQ(progress[11 - 1], std::string((78 - text.size()) / 2, ' ') + text +
                                     std::string(78 - text.size() - (78 - text.size()) / 2, ' '));
     EXPECT_NE(progress[14 - 1].find("label 13 of 40"), std::string::npos) << progress[13];
-    EXPECT_NE(progress[40 - 1].find("label 39 of 40"), std::string::npos) << progress[39];
+    // The last label is named at once, and without the offer: Escape could not stop anything.
+    const std::string last = "label 40 of 40";
+    EXPECT_EQ(progress[40 - 1], std::string((78 - last.size()) / 2, ' ') + last +
+                                    std::string(78 - last.size() - (78 - last.size()) / 2, ' '));
     EXPECT_EQ(row(platform.screenDevice, 23), blank);  // gone with the run
     EXPECT_EQ(printer().delivered.size(), 40 * labelSize + 2);
 
@@ -122,6 +125,22 @@ TEST_F(PrintRunScreens, EscapeStopsALongRunAfterTheCurrentLabelAndTheRunEndsAsEv
     test::typeKeys(platform.keyboardDevice, "<Esc>");
     print(999);
     EXPECT_EQ(std::count(printer().delivered.begin(), printer().delivered.end(), '\n'), 10 * 6);
+}
+
+TEST_F(PrintRunScreens, AnEscapeTypedDuringTheLastLabelIsTakenByTheRun) {
+    printer().msPerLabel = 50;
+    std::string lastLine;
+    printer().afterLabel = [&] {
+        if (printer().labelsFinished != 20) return;
+        lastLine = row(platform.screenDevice, 23);  // the line while label 20 printed
+        test::typeKeys(platform.keyboardDevice, "X<Esc>");
+    };
+    print(20);
+    EXPECT_NE(lastLine.find("label 20 of 20"), std::string::npos) << lastLine;
+    EXPECT_EQ(lastLine.find("Escape"), std::string::npos) << lastLine;
+    EXPECT_EQ(printer().delivered.size(), 20 * labelSize + 2);  // the whole run
+    EXPECT_TRUE(session.kit.pollKey().isCharacter('X'));        // other keys stay for the entry
+    EXPECT_TRUE(session.kit.pollKey().isNone());                // the Escape does not
 }
 
 }  // namespace

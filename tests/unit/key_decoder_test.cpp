@@ -53,8 +53,15 @@ const std::vector<Case> cases = {
     {"LF CR", {{"\n\r"}}, {C(13)}},
     {"CR, LF in the next read", {{"\r", 0}, {"\n", 8}}, {C(13)}},
     {"LF, CR in the next read", {{"\n", 0}, {"\r", 8}}, {C(13)}},
-    {"CR, LF after a pause", {{"\r", 0}, {"\n", 200}}, {C(13), C(13)}},
-    {"LF, CR after a pause", {{"\n", 0}, {"\r", 200}}, {C(13), C(13)}},
+    // Next to each other in the stream, CR and LF are one Enter however late
+    // the second is read (a busy program reads it seconds later).
+    {"CR, LF read after a pause", {{"\r", 0}, {"\n", 200}}, {C(13)}},
+    {"LF, CR read after a pause", {{"\n", 0}, {"\r", 200}}, {C(13)}},
+    {"CR, LF read seconds apart", {{"1\r", 0}, {"\n", 5000}}, {C('1'), C(13)}},
+    {"CR, a key, then LF after a pause", {{"\r", 0}, {"a", 100}, {"\n", 200}}, {C(13), C('a'), C(13)}},
+    {"CR, Escape, LF", {{"\r\x1b", 0}, {"\n", 100}}, {C(13), C(27), C(13)}},
+    {"two CRs read apart", {{"\r", 0}, {"\r", 300}}, {C(13), C(13)}},
+    {"CR LF, then LF later", {{"\r\n", 0}, {"\n", 300}}, {C(13), C(13)}},
     {"scanner burst ended by CR LF", {{"A1\r\nB2\r\n"}}, {C('A'), C('1'), C(13), C('B'), C('2'), C(13)}},
     {"two CRs are two Enters", {{"\r\r"}}, {C(13), C(13)}},
     {"two LFs are two Enters", {{"\n\n"}}, {C(13), C(13)}},
@@ -155,6 +162,37 @@ TEST(KeyDecoder, Table) {
         const double settle = c.input.back().atMs + KeyDecoder::escapeTimeoutMs;
         EXPECT_EQ(describe(decode(c.input, settle)), describe(c.keys)) << c.what;
     }
+}
+
+TEST(KeyDecoder, LineEndPairingRule) {
+    struct Pairing {
+        uint8_t previous, byte;
+        bool oneEnter;
+    };
+    // previous is the line-end byte that began the last Enter (0: none, or another byte came since)
+    const Pairing table[] = {
+        {'\r', '\n', true}, {'\n', '\r', true}, {'\r', '\r', false}, {'\n', '\n', false},
+        {0, '\n', false},   {0, '\r', false},   {'a', '\n', false},  {'\r', 'a', false},
+    };
+    for (const Pairing& p : table)
+        EXPECT_EQ(KeyDecoder::pairsAsOneLineEnd(p.previous, p.byte), p.oneEnter)
+            << int(p.previous) << " " << int(p.byte);
+}
+
+TEST(KeyDecoder, KeysCarryTheTimeTheyWereRead) {
+    KeyDecoder decoder;
+    decoder.feed("ab", 10);
+    decoder.feed("\x1b[A\x1b", 40);
+    decoder.feed("c\r", 90);  // the Escape's time was up: it is a key of its own, read at 40
+    decoder.feed("\x1b", 200);
+    decoder.advance(200 + KeyDecoder::escapeTimeoutMs + 5);
+    const std::vector<std::pair<KeyEvent, double>> expected = {
+        {C('a'), 10}, {C('b'), 10}, {E(scan::up), 40}, {C(27), 40}, {C('c'), 90}, {C(13), 90}, {C(27), 200}};
+    for (const auto& [key, at] : expected) {
+        EXPECT_EQ(decoder.take(), key);
+        EXPECT_DOUBLE_EQ(decoder.takenArrivalMs(), at);
+    }
+    EXPECT_FALSE(decoder.keyWaiting());
 }
 
 TEST(KeyDecoder, LoneEscapeComesWhenItsTimeIsUp) {

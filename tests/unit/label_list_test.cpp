@@ -3,6 +3,7 @@
 // lines it refuses, each problem naming its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ TEST_F(LabelList, RefusesWhatTheLabelProgramWouldNotPrint) {
         {"x,\ny{", "line 2: the code \"y{\" holds \"{\""},
         {"CAF\xC3\x89", "holds U+00C9, which Code 39 cannot encode"},
         {"123,X,0", "line 1: the count \"0\" is not a number from 1 to 999"},
-        {"123,X,1000", "the count \"1000\" is not a number"},
+        {"123,X,1000,1", "the count \"1000\" is not a number"},
         {"123,X,-1", "the count \"-1\" is not a number"},
         {"123,X,1.5", "the count \"1.5\" is not a number"},
         {"123,X, 2", "the count \" 2\" is not a number"},
@@ -116,6 +117,35 @@ TEST_F(LabelList, RefusesWhatTheLabelProgramWouldNotPrint) {
     };
     for (const auto& c : cases)
         EXPECT_NE(problemsOf(c.csv).find(c.problem), std::string::npos) << c.csv << " -> " << problemsOf(c.csv);
+}
+
+// A product list of tavomire-mkdb would print its prices as counts: its
+// header or a third field that can only be a price ends the reading with one
+// message that names tavomire-mkdb; the lines after it are not read.
+TEST_F(LabelList, RefusesAProductListAtItsFirstSign) {
+    const struct {
+        std::string csv;
+        const char* sign;
+    } cases[] = {
+        {"Code,Description,Price\nA#,X,0\n", "line 1: this is a product list (the header code,description,price)"},
+        {"123,HINGE,195\nW-7,WIDGET,1995\nA#,X,0\n", "line 2: this is a product list (the price \"1995\" in the third"},
+        {"123,SOAP,$1.95\nA#,X,0\n", "line 1: this is a product list (the price \"$1.95\" in the third"},
+        {"123,SOAP,12.50\nA#,X,0\n", "line 1: this is a product list (the price \"12.50\" in the third"},
+    };
+    for (const auto& c : cases) {
+        const std::string problems = problemsOf(c.csv);
+        EXPECT_EQ(problems.rfind(c.sign, 0), 0u) << problems;
+        EXPECT_NE(problems.find("): tavomire-mkdb reads product lists and writes product files, and tavomire-print "
+                                "--database prints labels from product files; nothing after this line was read\n"),
+                  std::string::npos)
+            << problems;
+        EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << problems;
+    }
+    // A third field that a count can be is a count, and a header of the
+    // product list's names counts only as the first line.
+    EXPECT_EQ(problemsOf("123,HINGE,195\n"), "");
+    EXPECT_EQ(problemsOf("A,X\ncode,description,price\n"),
+              "line 2: the count \"price\" is not a number from 1 to 999\n");
 }
 
 TEST_F(LabelList, TellsEveryProblemOfALineAndOfEveryLine) {

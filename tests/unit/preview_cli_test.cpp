@@ -153,6 +153,27 @@ TEST_F(PreviewCli, CheckWarnsOfAShortQuietZone) {
     EXPECT_EQ(err_, "");
 }
 
+// Ink past the bound on page 2: the run fails before any page file is
+// written, and the PDF begun with page 1 is removed.
+TEST_F(PreviewCli, TooMuchInkOnAPageFailsAndLeavesNoFile) {
+    std::string stream = oneLabel() + "\x1b" + "3" + std::string(1, '\xff') + "\n\n\n\n\n\n\n\n\n\n";
+    std::string strip = "\x1b*\x01\xa0\x0f";  // 4000 columns alternating between all pins and none
+    for (int i = 0; i < 2000; ++i) strip += "\xff"s + '\0';
+    for (int i = 0; i < 300; ++i) stream += strip + "\r";
+    const std::string input = file("LPT1.PRN", stream);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{input, path("labels.png")}, {input, path("labels.pdf")}, {"--check", input}}) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(run(args), exitFailed);
+        EXPECT_EQ(err_, "tavomire-preview: " + input +
+                            ": page 2 holds more ink than the preview draws at once (more than 524288 dots and bar "
+                            "pieces, as from lines printed over and over); no output file is written\n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{input});
+    }
+}
+
 struct Refusal {
     const char* name;
     std::string input;  // stream bytes; empty: no input file at all

@@ -186,12 +186,13 @@ TEST(PreviewSymbolCheck, ReadsOnlyAcrossTheMiddleOfTheBars) {
     std::filesystem::remove(png);
 }
 
-// One size-1 symbol "*1*" of five strips, with `beside` printed on the line
-// of its first strip right after its last bar.
-Bytes symbolWithTextBeside(const std::string& beside) {
+// A size-1 symbol "*1*" of `strips` strips 22/216 inch apart (taller than a
+// page from 108 on), with `beside` printed on the line of its first strip
+// right after its last bar.
+Bytes stackedSymbol(int strips, const std::string& beside = "") {
     Bytes out{27, 51, 22};
     const Bytes columns = test::barCodeColumns("*1*", 1);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < strips; ++i) {
         out.insert(out.end(), {27, 42, 1, static_cast<uint8_t>(columns.size()), 0});
         out.insert(out.end(), columns.begin(), columns.end());
         if (i == 0) out.insert(out.end(), beside.begin(), beside.end());
@@ -200,91 +201,59 @@ Bytes symbolWithTextBeside(const std::string& beside) {
     return out;
 }
 
-struct QuietZoneCase {
-    const char* name;
-    Bytes stream;
-    double leftMargin;
-    std::string warning;
-};
-
-void PrintTo(const QuietZoneCase& c, std::ostream* os) { *os << c.name; }
-
-class PreviewSymbolQuietZone : public testing::TestWithParam<QuietZoneCase> {};
-
+// Where a symbol lies on the paper: off it, it fails the check; on it, with
+// a quiet zone narrower than ten narrow elements, it reads with a warning.
 // The narrowest element of a size-1 symbol is its narrow space, 0.011 inch
 // as printed: its quiet zones must be 0.11 inch.
-TEST_P(PreviewSymbolQuietZone, WarnsOfAShortOneOnThePaper) {
-    const QuietZoneCase& c = GetParam();
-    SheetSettings sheet;
-    sheet.leftMargin = c.leftMargin;
-    const std::vector<SymbolReading> readings = readSymbols(parseStream(c.stream), sheet);
-    ASSERT_EQ(readings.size(), 1u);
-    EXPECT_TRUE(readings[0].readable);  // the check's own raster has white around the symbol
-    EXPECT_EQ(readings[0].shortQuietZone, c.warning);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, PreviewSymbolQuietZone,
-    testing::Values(QuietZoneCase{"wide_enough", symbolWithTextBeside("      X"), 0.12, ""},
-                    QuietZoneCase{"paper_edge_left", symbolWithTextBeside(""), 0.1,
-                                  "the quiet zone left of it is 0.09 inches on the paper, less than 10 narrow "
-                                  "elements (0.11 inches)"},
-                    QuietZoneCase{"text_right", symbolWithTextBeside("X"), 0.25,
-                                  "the quiet zone right of it is 0.01 inches on the paper, less than 10 narrow "
-                                  "elements (0.11 inches)"},
-                    QuietZoneCase{"both", symbolWithTextBeside("X"), 0.05,
-                                  "the quiet zones left and right of it are 0.04 and 0.01 inches on the paper, less "
-                                  "than 10 narrow elements (0.11 inches)"}),
-    [](const testing::TestParamInfo<QuietZoneCase>& info) { return std::string(info.param.name); });
-
-// A bit image taller than a page: `strips` full strips, 22/216 inch apart.
-Bytes tallSymbol(int strips) {
-    Bytes out{27, 51, 22};
-    const Bytes columns = test::barCodeColumns("*1*", 1);
-    for (int i = 0; i < strips; ++i) {
-        out.insert(out.end(), {27, 42, 1, static_cast<uint8_t>(columns.size()), 0});
-        out.insert(out.end(), columns.begin(), columns.end());
-        out.insert(out.end(), {13, 10});
-    }
-    return out;
-}
-
-struct OffPaperCase {
+struct PlacementCase {
     const char* name;
     Bytes stream;
     double paperWidth, leftMargin;
-    std::string message;
+    std::string offPaper;
+    std::string shortQuietZone;
 };
 
-void PrintTo(const OffPaperCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
-class PreviewSymbolOffPaper : public testing::TestWithParam<OffPaperCase> {};
+class PreviewSymbolPlacement : public testing::TestWithParam<PlacementCase> {};
 
-TEST_P(PreviewSymbolOffPaper, FailsWithWhereItLies) {
-    const OffPaperCase& c = GetParam();
+TEST_P(PreviewSymbolPlacement, IsJudgedWhereItLiesOnThePaper) {
+    const PlacementCase& c = GetParam();
     SheetSettings sheet;
     sheet.paperWidth = c.paperWidth;
     sheet.leftMargin = c.leftMargin;
     const std::vector<SymbolReading> readings = readSymbols(parseStream(c.stream), sheet);
-    ASSERT_FALSE(readings.empty());
-    EXPECT_FALSE(readings[0].readable);
+    ASSERT_EQ(readings.size(), 1u);
     EXPECT_EQ(readings[0].page, 1u);
-    EXPECT_EQ(readings[0].offPaper, c.message);
+    EXPECT_EQ(readings[0].readable, c.offPaper.empty());  // the check's own raster has white around it
+    EXPECT_EQ(readings[0].offPaper, c.offPaper);
+    EXPECT_EQ(readings[0].shortQuietZone, c.shortQuietZone);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, PreviewSymbolOffPaper,
-                         testing::Values(
-                             // 22 symbol characters at size 5: the last bar ends 8.76 inches right of column 0.
-                             OffPaperCase{"past_the_right_edge", labelRun("ABCDEFGHIJ0123456789", "", 5, 1), 8, 0.25,
-                                          "it reaches 1.02 inches past the right edge of the 8.00-inch paper"},
-                             OffPaperCase{"the_widest_code", labelRun(widestCode, "", 5, 1), 8, 0.25,
-                                          "it reaches 12.62 inches past the right edge of the 8.00-inch paper"},
-                             OffPaperCase{"over_the_left_edge", labelRun("1", "", 1, 1), 8, 0,
-                                          "it reaches 0.01 inches past the left edge of the paper"},
-                             // 120 strips, 12.2 inches of bars, cut where page 1 ends.
-                             OffPaperCase{"past_the_page_end", tallSymbol(120), 8, 0.25,
-                                          "it runs 1.47 inches past the end of page 1"}),
-                         [](const testing::TestParamInfo<OffPaperCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, PreviewSymbolPlacement,
+    testing::Values(
+        // 22 symbol characters at size 5: the last bar ends 8.76 inches right of column 0.
+        PlacementCase{"past_the_right_edge", labelRun("ABCDEFGHIJ0123456789", "", 5, 1), 8, 0.25,
+                      "it reaches 1.02 inches past the right edge of the 8.00-inch paper", ""},
+        PlacementCase{"the_widest_code", labelRun(widestCode, "", 5, 1), 8, 0.25,
+                      "it reaches 12.62 inches past the right edge of the 8.00-inch paper", ""},
+        PlacementCase{"over_the_left_edge", labelRun("1", "", 1, 1), 8, 0,
+                      "it reaches 0.01 inches past the left edge of the paper", ""},
+        // 120 strips, 12.2 inches of bars, cut where page 1 ends.
+        PlacementCase{"past_the_page_end", stackedSymbol(120), 8, 0.25, "it runs 1.47 inches past the end of page 1",
+                      ""},
+        PlacementCase{"quiet_zones_wide_enough", stackedSymbol(5, "      X"), 8, 0.12, "", ""},
+        PlacementCase{"paper_edge_near_on_the_left", stackedSymbol(5), 8, 0.1, "",
+                      "the quiet zone left of it is 0.09 inches on the paper, less than 10 narrow elements (0.11 "
+                      "inches)"},
+        PlacementCase{"text_near_on_the_right", stackedSymbol(5, "X"), 8, 0.25, "",
+                      "the quiet zone right of it is 0.01 inches on the paper, less than 10 narrow elements (0.11 "
+                      "inches)"},
+        PlacementCase{"both_near", stackedSymbol(5, "X"), 8, 0.05, "",
+                      "the quiet zones left and right of it are 0.04 and 0.01 inches on the paper, less than 10 "
+                      "narrow elements (0.11 inches)"}),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tav::preview

@@ -20,6 +20,7 @@ namespace tav::preview {
 namespace {
 
 using testing_labels::Bytes;
+using test::operator+;
 
 // `strips` one-column strips 22/216 inch apart, then a feed of `gap`/216.
 void addBlock(Bytes& out, int strips, uint8_t gap) {
@@ -98,7 +99,7 @@ struct Streamed {
 
 Streamed streamPages(const Bytes& stream, const SheetSettings& sheet, size_t piece) {
     Streamed out;
-    PageStream pages(sheet, true, [&](const PageView& page) {
+    PageStream pages(sheet, [&](const PageView& page) {
         out.pages.push_back(page.span);
         out.mostRunsHeld = std::max(out.mostRunsHeld, page.paper.runs().size());
     });
@@ -136,6 +137,57 @@ TEST(PreviewPageStream, PagesHandedOutWhileTheStreamArrivesAreThoseOfTheWholeStr
         }
     }
 }
+
+// A strip of `columns` columns alternating between all pins and none, then CR
+// (and LF when `feed`): the worst ink per byte that bars can give.
+Bytes alternatingStrip(int columns, bool feed) {
+    Bytes out{27, 42, 1, static_cast<uint8_t>(columns & 255), static_cast<uint8_t>(columns >> 8)};
+    for (int i = 0; i < columns; ++i) out.push_back(i % 2 == 0 ? 255 : 0);
+    out.push_back(13);
+    if (feed) out.push_back(10);
+    return out;
+}
+
+struct HeldInkCase {
+    const char* name;
+    Bytes stream;
+    std::string message;  // empty: the stream goes through
+};
+
+void PrintTo(const HeldInkCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewPageStreamInk : public testing::TestWithParam<HeldInkCase> {};
+
+TEST_P(PreviewPageStreamInk, IsBoundedWhateverTheStream) {
+    const HeldInkCase& c = GetParam();
+    std::string message;
+    try {
+        streamPages(c.stream, SheetSettings{}, 4096);
+    } catch (const InkLimitError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, c.message);
+}
+
+const std::string tooMuchInk =
+    " holds more ink than the preview draws at once (more than 524288 dots and bar pieces, as from lines printed over "
+    "and over); no output file is written";
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PreviewPageStreamInk,
+    testing::Values(
+        HeldInkCase{"overprinted_strips", test::times(300, alternatingStrip(4000, false)), "page 1" + tooMuchInk},
+        HeldInkCase{"overprinted_text", test::times(200, Bytes(80, 0xDB) + Bytes{13}), "page 1" + tooMuchInk},
+        // Page 1 is out when the overprinting begins on page 2.
+        HeldInkCase{"overprinted_on_page_2",
+                    testing_labels::labelRun("123", "", 1, 12) + test::times(300, alternatingStrip(4000, false)),
+                    "page 2" + tooMuchInk},
+        HeldInkCase{"side_by_side", test::times(1100, Bytes{27, 42, 1, 2, 0, 255, 0}),
+                    "page 1 holds more than 1024 bar codes side by side, more than the preview tells apart; no output "
+                    "file is written"},
+        // As much ink as the overprinted strips, 1.18 inches apart: a page holds nine strips at a time.
+        HeldInkCase{"spread_over_pages", Bytes{27, 51, 255} + test::times(300, alternatingStrip(4000, true)), ""}),
+    [](const testing::TestParamInfo<HeldInkCase>& info) { return std::string(info.param.name); });
 
 TEST(PreviewPageStream, OverhangIsTheInkPastThePaperEdge) {
     Bytes stream{27, 42, 1, 0, 4};  // 1024 columns: 8.525 inches

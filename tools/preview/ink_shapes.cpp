@@ -1,6 +1,7 @@
 #include "tools/preview/ink_shapes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,9 +12,29 @@ constexpr double slack = 1e-6;  // units: a dot of 1/72 inch touches its neighbo
 
 }  // namespace
 
+bool dotsTouch(int64_t distance, double diameterUnits) {
+    return static_cast<double>(distance) <= diameterUnits + slack;
+}
+
+size_t mostInkShapes(const DotRun& run, double diameterUnits) {
+    if (run.kind == StrikeKind::text) {
+        size_t dots = 0;
+        forEachDot(run, [&](int64_t, int64_t) { ++dots; });
+        return dots;
+    }
+    size_t pinGroups = static_cast<size_t>(std::popcount(run.pins));
+    if (dotsTouch(pinPitchUnits, diameterUnits)) {
+        pinGroups = 0;
+        for (int pin = 1; pin <= headPins; ++pin) {
+            if ((run.pins & pinBit(pin)) && (pin == 1 || !(run.pins & pinBit(pin - 1)))) ++pinGroups;
+        }
+    }
+    return dotsTouch(graphicsColumnUnits, diameterUnits) ? pinGroups : pinGroups * static_cast<size_t>(run.count);
+}
+
 BarShaper::BarShaper(double diameterUnits)
-    : columnsTouch_(graphicsColumnUnits <= diameterUnits + slack),
-      pinsTouch_(pinPitchUnits <= diameterUnits + slack),
+    : columnsTouch_(dotsTouch(graphicsColumnUnits, diameterUnits)),
+      pinsTouch_(dotsTouch(pinPitchUnits, diameterUnits)),
       reach_(diameterUnits + slack) {}
 
 void BarShaper::add(const DotRun& run) {

@@ -19,6 +19,14 @@ struct InkShape {
     bool operator==(const InkShape&) const = default;
 };
 
+// Whether two dots of `diameterUnits` whose centres lie `distance` apart touch.
+bool dotsTouch(int64_t distance, double diameterUnits);
+
+// The most shapes a run is drawn with: a text run's dots; for a graphics
+// run, a shape for each group of touching pins in each group of touching
+// columns (fewer when they continue the bars of the strip above).
+size_t mostInkShapes(const DotRun& run, double diameterUnits);
+
 // Joins the graphics runs given in print order into bar shapes.
 class BarShaper {
 public:

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
+
+#include "tools/preview/ink_shapes.h"
 
 namespace tav::preview {
 
@@ -19,13 +22,11 @@ double PageView::overhang(const SheetSettings& sheet) const {
     return std::max(0.0, sheet.leftMargin + (right + radius) / unitsPerInch - sheet.paperWidth);
 }
 
-PageStream::PageStream(const SheetSettings& sheet, bool keepInk, PageFn onPage)
-    : sheet_(sheet),
-      radius_(sheet.radiusUnits()),
-      keepInk_(keepInk),
-      onPage_(std::move(onPage)),
-      cutter_(sheet),
-      symbols_(radius_) {}
+InkLimitError::InkLimitError(size_t page, const std::string& what)
+    : PreviewError("page " + std::to_string(page) + " holds " + what + "; no output file is written") {}
+
+PageStream::PageStream(const SheetSettings& sheet, PageFn onPage)
+    : sheet_(sheet), radius_(sheet.radiusUnits()), onPage_(std::move(onPage)), cutter_(sheet), symbols_(radius_) {}
 
 void PageStream::takeNewInk() {
     const auto& runs = paper_.runs();
@@ -33,18 +34,27 @@ void PageStream::takeNewInk() {
         const DotRun& run = runs[runsTaken_];
         cutter_.addInk(inkTop(run, radius_), inkBottom(run, radius_));
         rightmostInk_ = std::max(rightmostInk_, static_cast<double>(rightmostDotX(run)) + radius_);
+        inkHeld_ += mostInkShapes(run, sheet_.dotDiameter * unitsPerInch);
     }
-    if (keepInk_) {
-        for (const GraphicsStrip& strip : paper_.strips()) symbols_.addStrip(strip);
+    for (const GraphicsStrip& strip : paper_.strips()) {
+        if (symbols_.openCount() >= mostSymbolsSideBySide) {
+            throw InkLimitError(pagesOut_ + 1, "more than " + std::to_string(mostSymbolsSideBySide) +
+                                                   " bar codes side by side, more than the preview tells apart");
+        }
+        symbols_.addStrip(strip);
     }
-    paper_.dropFront(keepInk_ ? 0 : runsTaken_, paper_.strips().size());
-    if (!keepInk_) runsTaken_ = 0;
+    paper_.dropFront(0, paper_.strips().size());
+    if (inkHeld_ + symbols_.held() > mostInkHeld) {
+        throw InkLimitError(pagesOut_ + 1, "more ink than the preview draws at once (more than " +
+                                               std::to_string(mostInkHeld) +
+                                               " dots and bar pieces, as from lines printed over and over)");
+    }
 }
 
 void PageStream::advance(int64_t headLine) {
     takeNewInk();
     cutter_.headAt(static_cast<double>(headLine));
-    if (keepInk_) symbols_.headAt(headLine);
+    symbols_.headAt(headLine);
     handOutPages();
 }
 
@@ -65,14 +75,16 @@ void PageStream::handOutPages() {
         // reaching further holds the ones behind it.
         size_t done = 0;
         const auto& runs = paper_.runs();
-        while (done < runsTaken_ && inkBottom(runs[done], radius_) <= span.inkTo) ++done;
+        for (; done < runsTaken_ && inkBottom(runs[done], radius_) <= span.inkTo; ++done) {
+            inkHeld_ -= mostInkShapes(runs[done], sheet_.dotDiameter * unitsPerInch);
+        }
         paper_.dropFront(done, 0);
         runsTaken_ -= done;
     }
 }
 
 void forEachPage(Paper paper, const SheetSettings& sheet, const PageStream::PageFn& onPage) {
-    PageStream stream(sheet, true, onPage);
+    PageStream stream(sheet, onPage);
     stream.paper() = std::move(paper);
     stream.finish();
 }

@@ -2,14 +2,17 @@
 // The page pipeline: the parser prints onto `paper()`, and every page is
 // handed out as soon as no later byte of the stream can change it, with the
 // ink that shows on it and the symbols that begin on it.  Ink is taken away
-// once its pages are out, so memory follows a page, not the stream.
+// once its pages are out, so memory follows a page, not the stream; and the
+// ink held at once is bounded, so memory is bounded whatever the stream.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tools/preview/page_layout.h"
 #include "tools/preview/paper.h"
+#include "tools/preview/preview_error.h"
 #include "tools/preview/symbol_tracker.h"
 
 namespace tav::preview {
@@ -27,13 +30,25 @@ struct PageView {
     double overhang(const SheetSettings& sheet) const;
 };
 
+// The most ink held at once, in the shapes it may be drawn with
+// (mostInkShapes) and the symbols it may hold: a page of about 750 ordinary
+// labels (a 10-character code at size 3 and a text line) or 160 of the
+// widest.  Drawn at 2400 dpi, a page of this much ink takes about 65 MiB.
+inline constexpr size_t mostInkHeld = size_t{1} << 19;
+// Symbols a strip is matched against: those still open beside each other.
+inline constexpr size_t mostSymbolsSideBySide = 1024;
+
+// Print that would hold more than these at once, from page `page` on.
+class InkLimitError : public PreviewError {
+public:
+    InkLimitError(size_t page, const std::string& what);
+};
+
 class PageStream {
 public:
     using PageFn = std::function<void(const PageView&)>;
 
-    // With `keepInk` false only the pages are counted: the ink is dropped
-    // as soon as the pages are cut and no symbols are looked for.
-    PageStream(const SheetSettings& sheet, bool keepInk, PageFn onPage);
+    PageStream(const SheetSettings& sheet, PageFn onPage);
 
     Paper& paper() { return paper_; }
     // After the parser has printed: `headLine` is where it prints next.
@@ -50,17 +65,18 @@ private:
 
     SheetSettings sheet_;
     double radius_;
-    bool keepInk_;
     PageFn onPage_;
     Paper paper_;
     PageCutter cutter_;
     SymbolTracker symbols_;
     size_t runsTaken_ = 0;
+    size_t inkHeld_ = 0;  // mostInkShapes of the runs taken
     size_t pagesOut_ = 0;
     double rightmostInk_ = 0;
 };
 
-// A whole paper through the pipeline at once.
+// A whole paper through the pipeline at once: all of it is held at once, so
+// it raises InkLimitError past mostInkHeld.
 void forEachPage(Paper paper, const SheetSettings& sheet, const PageStream::PageFn& onPage);
 
 }  // namespace tav::preview

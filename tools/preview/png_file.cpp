@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -12,6 +13,7 @@ namespace tav::preview {
 namespace {
 
 constexpr size_t imageDataChunk = 1 << 18;
+constexpr int repeatSliceRows = 4096;  // at most 2 MiB of codes at the widest
 
 void bigEndian(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -59,9 +61,14 @@ void PngFile::rows(const uint8_t* pixels, int count) {
 }
 
 void PngFile::repeatRow(int times) {
-    deflater_.repeatRow(static_cast<size_t>(times));
+    // A long run of blank rows is coded a slice at a time, so the codes made
+    // and not yet written stay small whatever the height of the page.
     rowsWritten_ += times;
-    flushImageData(false);
+    for (int slice; times > 0; times -= slice) {
+        slice = std::min(times, repeatSliceRows);
+        deflater_.repeatRow(static_cast<size_t>(slice));
+        flushImageData(false);
+    }
 }
 
 void PngFile::finish() {

@@ -40,10 +40,12 @@ void readPages(InputStream& input, PageStream& pages) {
             pages.advance(parser.headLine());
         }
         parser.finish();
+        pages.finish();
     } catch (const StreamError& e) {
         throw PreviewError(input.name() + ": " + e.what());
+    } catch (const InkLimitError& e) {
+        throw PreviewError(input.name() + ": " + e.what());
     }
-    pages.finish();
 }
 
 // What --check found, bar code after bar code; warnings on `err`.
@@ -104,7 +106,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     size_t pageCount = 0;
     if (options.format == OutputFormat::png) {
         input.keepForSecondReading();
-        PageStream counting(sheet, false, [](const PageView&) {});
+        PageStream counting(sheet, [](const PageView&) {});
         readPages(input, counting);
         pageCount = counting.pagesOut();
         const double widest = std::max(sheet.paperWidth, sheet.leftMargin + counting.rightmostInk() / unitsPerInch);
@@ -130,7 +132,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     CheckReport report(out, err);
     double overhang = 0;
-    PageStream pages(sheet, true, [&](const PageView& page) {
+    PageStream pages(sheet, [&](const PageView& page) {
         overhang = std::max(overhang, page.overhang(sheet));
         if (options.format == OutputFormat::png) {
             const std::string name = pngPageName(options.output, page.number, pageCount);

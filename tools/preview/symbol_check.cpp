@@ -49,15 +49,21 @@ std::string offPaper(const SymbolBox& box, const PageView& page, const SheetSett
     return {};
 }
 
+// The runs of the paper printed on the lines [first, last]: runs are in the
+// order of their lines, so a page of many symbols is not read over for each.
+template <class RunFn>
+void forEachRunOnLines(const Paper& paper, int64_t first, int64_t last, RunFn&& fn) {
+    const auto& runs = paper.runs();
+    auto run = std::lower_bound(runs.begin(), runs.end(), first, [](const DotRun& r, int64_t y) { return r.y < y; });
+    for (; run != runs.end() && run->y <= last; ++run) fn(*run);
+}
+
 // The symbol's bars, as the BarShaper joins them.
 std::vector<InkShape> symbolBars(const SymbolBox& box, const PageView& page, double radius) {
     BarShaper bars(2 * radius);
-    for (const DotRun& run : page.paper.runs()) {
-        if (run.kind == StrikeKind::graphics && run.y >= box.firstLine && run.y <= box.lastLine && run.x >= box.left &&
-            rightmostDotX(run) <= box.right) {
-            bars.add(run);
-        }
-    }
+    forEachRunOnLines(page.paper, box.firstLine, box.lastLine, [&](const DotRun& run) {
+        if (run.kind == StrikeKind::graphics && run.x >= box.left && rightmostDotX(run) <= box.right) bars.add(run);
+    });
     return bars.shapes();
 }
 
@@ -72,9 +78,9 @@ struct ScanBand {
 };
 
 ScanBand scanBand(const SymbolBox& box, double radius) {
-    ScanBand band{static_cast<double>(box.topDot()) + radius, static_cast<double>(box.bottomDot()) - radius};
-    const double height = std::clamp(band.bottom - band.top, thinnestBand, tallestRead);
-    const double middle = (static_cast<double>(box.topDot()) + static_cast<double>(box.bottomDot())) / 2;
+    const auto top = static_cast<double>(box.topDot()), bottom = static_cast<double>(box.bottomDot());
+    const double height = std::clamp(bottom - top - 2 * radius, thinnestBand, tallestRead);
+    const double middle = (top + bottom) / 2;
     return {middle - height / 2, middle + height / 2};
 }
 
@@ -131,13 +137,15 @@ std::pair<double, double> quietZones(const SymbolBox& box, const PageView& page,
     const double inkLeft = static_cast<double>(box.left) - r, inkRight = static_cast<double>(box.right) + r;
     double left = inkLeft + sheet.leftMargin * unitsPerInch;
     double right = (sheet.paperWidth - sheet.leftMargin) * unitsPerInch - inkRight;
-    for (const DotRun& run : page.paper.runs()) {
-        if (inkBottom(run, r) <= top || inkTop(run, r) >= bottom) continue;
+    // A run's ink reaches from a radius above its line to a radius below its ninth pin.
+    const auto firstLine = static_cast<int64_t>(std::floor(top - r)) - (headPins - 1) * pinPitchUnits;
+    forEachRunOnLines(page.paper, firstLine, static_cast<int64_t>(std::ceil(bottom + r)), [&](const DotRun& run) {
+        if (inkBottom(run, r) <= top || inkTop(run, r) >= bottom) return;
         const double runLeft = static_cast<double>(leftmostDotX(run)) - r;
         const double runRight = static_cast<double>(rightmostDotX(run)) + r;
         if (runRight <= inkLeft) left = std::min(left, inkLeft - runRight);
         if (runLeft >= inkRight) right = std::min(right, runLeft - inkRight);
-    }
+    });
     return {left, right};
 }
 

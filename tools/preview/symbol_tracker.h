@@ -27,6 +27,9 @@ public:
     void headAt(int64_t line);
     void finish();
 
+    size_t held() const { return symbols_.size(); }    // symbols not yet handed out and done with
+    size_t openCount() const { return open_.size(); }  // symbols a later strip may still join
+
     // True while a symbol that began above `inkTo` may still grow but does
     // not yet reach below it: whether it crosses `inkTo` is not yet known.
     bool undecidedAbove(double inkTo) const;

@@ -43,7 +43,7 @@ std::optional<int> numberFrom(std::string_view text, int low, int high) {
 
 std::vector<std::string> checkLabelLine(std::string_view code, std::string_view text, std::string_view count,
                                         std::string_view size, const RunDefaults& defaults, const Code39Table& table,
-                                        LabelLine& line) {
+                                        LabelLine& line, const CodeRules& rules) {
     std::vector<std::string> problems;
     const std::string shownCode = "the code " + quotedForMessage(code);
     std::string problem;
@@ -54,8 +54,16 @@ std::vector<std::string> checkLabelLine(std::string_view code, std::string_view 
         problems.push_back("the code " + problem);
     } else if (line.code.empty()) {
         problems.push_back("the code is empty");
-    } else if (line.code.size() > longestProductCode) {
-        problems.push_back(shownCode + " is longer than " + std::to_string(longestProductCode) + " characters");
+    } else if (line.code.size() > rules.longest) {
+        problems.push_back(shownCode + " is longer than " + std::to_string(rules.longest) + " characters" +
+                           (rules.productCodes ? ", the most the product code prompt takes" : ""));
+    } else if (rules.productCodes) {
+        for (const char c : line.code)
+            if (c < '!' || c > '~') {
+                problems.push_back(shownCode + " holds " + shownCharacter(static_cast<uint8_t>(c)) +
+                                   ", which the product code prompt does not take (it takes the characters ! to ~)");
+                break;
+            }
     }
     const std::optional<int> givenCount = count.empty() ? defaults.count : numberFrom(count, 1, mostLabels);
     const std::optional<int> givenSize = size.empty() ? defaults.size : numberFrom(size, 1, largestBarCodeSize);

@@ -6,12 +6,14 @@
 // trailing spaces), the count prompt's 1 to 999, the size menu's 1 to 5, and
 // for labels with bar codes the print run's Code 39 check. Text is UTF-8 and
 // becomes code page 437.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "subsystems/barcode/code39_table.h"
+#include "subsystems/labels/label_request.h"
 
 namespace tav::print {
 
@@ -20,7 +22,8 @@ struct LabelLine {
     std::string text;  // code page 437
     int count = 1;
     int size = 1;
-    int line = 0;  // of the list; 0 for the command line
+    int line = 0;       // of the list; 0 for the command line
+    std::string found;  // --database: the record the code names, as --dry-run lists it (UTF-8)
 };
 
 // What the options set for every run: the count and size of a line that
@@ -31,12 +34,21 @@ struct RunDefaults {
     bool barCodes = true;
 };
 
+// The codes a run takes: the entry screen's, or with `productCodes` those
+// of the database flow's product code prompt (1 to 16 characters, each one
+// of ! to ~, no blank).
+struct CodeRules {
+    size_t longest = longestProductCode;
+    bool productCodes = false;
+};
+inline constexpr CodeRules productCodeRules{16, true};
+
 // Checks the fields as given (count and size in decimal, empty: the
 // default) into `line`. Returns the problems, each a phrase about one field
 // with its outside text quoted and escaped; none when `line` is good.
 std::vector<std::string> checkLabelLine(std::string_view code, std::string_view text, std::string_view count,
                                         std::string_view size, const RunDefaults& defaults, const Code39Table& table,
-                                        LabelLine& line);
+                                        LabelLine& line, const CodeRules& rules = {});
 
 // The decimal number of 1 to 9 digits, when it lies from low to high.
 std::optional<int> numberFrom(std::string_view text, int low, int high);

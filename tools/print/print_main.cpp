@@ -26,6 +26,7 @@
 #include "subsystems/barcode/code39_table.h"
 #include "tools/csv/csv_fields.h"
 #include "tools/csv/csv_list_file.h"
+#include "tools/print/database_mode.h"
 #include "tools/print/label_list.h"
 #include "tools/print/print_job.h"
 #include "tools/print/print_options.h"
@@ -158,7 +159,7 @@ bool listRuns(const PrintOptions& options, const std::vector<LabelLine>& runs, l
             const long from = std::max(first, options.startAt);
             text += (from == last ? "label " + std::to_string(last)
                                   : "labels " + std::to_string(from) + " to " + std::to_string(last)) +
-                    ": code " + quoted437(run.code) + ", text " + quoted437(run.text) +
+                    ": code " + quoted437(run.code) + run.found + ", text " + quoted437(run.text) +
                     (options.defaults.barCodes ? ", bar code size " + std::to_string(run.size) : ", no bar code") +
                     (run.line ? " (line " + std::to_string(run.line) + ")" : "") + "\n";
         }
@@ -188,11 +189,13 @@ int run(int argc, char** argv) {
     if (options.help) return print(usageText) ? done : failed;
     if (options.version) return print("tavomire-print " TAVOMIRE_VERSION "\n") ? done : failed;
 
-    // The printer settings of the label program, where the options leave them.
+    // The printer settings of the label program, where the options leave them,
+    // and with --database its memory top.
     const SettingsResult settings = parseSettings([&](std::string_view name) -> std::optional<std::string> {
+        const bool memoryTop = name == "TAVOMIRE_MEMORY_TOP" && options.databaseDirectory;
         if ((name == "TAVOMIRE_PRINTER" && options.printer) ||
             (name == "TAVOMIRE_PRINTER_TIMEOUT" && options.timeoutSeconds) ||
-            (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT"))
+            (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT" && !memoryTop))
             return std::nullopt;
         const char* value = std::getenv(std::string(name).c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -207,7 +210,15 @@ int run(int argc, char** argv) {
     Code39Table table;
     table.loadCode39Table();
     std::vector<LabelLine> runs;
-    if (!collectRuns(options, table, runs)) {
+    if (options.databaseDirectory) {
+        DatabaseRuns found = collectDatabaseRuns(options, settings.settings->memoryTop, table);
+        for (const std::string& message : found.messages) say(message);
+        if (found.status != done) {
+            say("nothing printed");
+            return found.status;
+        }
+        runs = std::move(found.runs);
+    } else if (!collectRuns(options, table, runs)) {
         say("nothing printed");
         return badCommandLine;
     }

@@ -7,12 +7,15 @@
 #include "platform/settings.h"
 #include "subsystems/labels/label_options.h"
 #include "subsystems/labels/label_request.h"
+#include "tools/print/database_mode.h"
 
 namespace tav::print {
 
 const char* const usageText =
     "usage: tavomire-print [OPTIONS] CODE [TEXT]\n"
     "       tavomire-print [OPTIONS] --from LIST.csv\n"
+    "       tavomire-print [OPTIONS] --database [DIR] CODE\n"
+    "       tavomire-print [OPTIONS] --database [DIR] --from LIST.csv\n"
     "Prints Code 39 bar-code labels without the screen, byte for byte as tavomire\n"
     "prints them: one run of the code CODE with the text line TEXT, or one run per\n"
     "line of LIST.csv (- for standard input), a line being code,text,count,size\n"
@@ -21,6 +24,10 @@ const char* const usageText =
     "case; text lines: up to 50 characters (UTF-8, converted to code page 437).\n"
     "Everything is checked before the first byte is sent; the whole invocation is\n"
     "one printer session.\n"
+    "With --database, the labels of products in the product files of DIR (the\n"
+    "current directory unless given): one code, or a list whose lines are\n"
+    "code,count,size; each code is looked up as tavomire's database flow looks it\n"
+    "up, and its labels carry the text line that flow prints for it.\n"
     "  -c, --count N        labels per run, 1 to 999 (1)\n"
     "  -s, --size N         bar code size, 1 to 5 (1)\n"
     "      --no-bar-codes   labels without bar codes (codes are not checked)\n"
@@ -30,6 +37,10 @@ const char* const usageText =
     "      --timeout SECONDS  seconds the printer may take no byte, 0 to 86400,\n"
     "                       0: none (TAVOMIRE_PRINTER_TIMEOUT, then 20)\n"
     "      --from LIST.csv  the runs of a list\n"
+    "      --database[=DIR] the products of the product files in DIR (.)\n"
+    "      --description    with --database: the text line holds the description\n"
+    "      --price          with --database: the text line holds the price (both:\n"
+    "                       the description, three blanks and the price)\n"
     "      --start-at N     begin at label N of the whole invocation (resumes a\n"
     "                       run that failed)\n"
     "  -n, --dry-run        check everything and list the runs; print nothing\n"
@@ -37,12 +48,13 @@ const char* const usageText =
     "  -h, --help           show this and exit\n"
     "      --version        show the version and exit\n"
     "Exit status: 0 printed, 1 the printer failed or the run was stopped (the\n"
-    "message tells how many labels were printed), 2 a bad command line or list\n"
-    "(nothing printed).\n";
+    "message tells how many labels were printed), or the search routine failed,\n"
+    "2 a bad command line or list, a missing product set or a code that names no\n"
+    "product (nothing printed).\n";
 
 namespace {
 
-enum LongOnly { noBarCodes = 256, timeout, from, startAt, version };
+enum LongOnly { noBarCodes = 256, timeout, from, startAt, version, database, description, price };
 
 std::string needs(const char* option, std::string_view accepts, std::string_view value) {
     return std::string(option) + " takes " + std::string(accepts) + ", not " + quotedForMessage(value);
@@ -63,6 +75,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                                          {"quiet", no_argument, nullptr, 'q'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, version},
+                                         {"database", optional_argument, nullptr, database},
+                                         {"description", no_argument, nullptr, description},
+                                         {"price", no_argument, nullptr, price},
                                          {nullptr, 0, nullptr, 0}};
     ParsedCommandLine parsed;
     PrintOptions& o = parsed.options;
@@ -110,12 +125,20 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         case 'q': o.quiet = true; break;
         case 'h': o.help = true; break;
         case version: o.version = true; break;
+        case database: o.databaseDirectory = optarg ? std::string(value) : std::string(); break;
+        case description: o.descriptions = true; break;
+        case price: o.prices = true; break;
         case ':': return refuse("the option " + quotedForMessage(argv[optind - 1]) + " needs a value");
         default: return refuse("unknown option " + quotedForMessage(argv[optind - 1]));
         }
     }
     if (o.help || o.version) return parsed;
     const std::vector<std::string> operands(argv + optind, argv + argc);
+    if (o.databaseDirectory) {
+        parsed.problem = takeDatabaseOperands(o, operands);
+        return parsed;
+    }
+    if (o.descriptions || o.prices) return refuse("--description and --price take their text from --database");
     if (o.listPath) {
         if (!operands.empty())
             return refuse("a list (--from) takes no CODE, not " + quotedForMessage(operands.front()));

@@ -2,6 +2,8 @@
 // The command line of tavomire-print, read as getopt_long reads it:
 //   tavomire-print [OPTIONS] CODE [TEXT]
 //   tavomire-print [OPTIONS] --from LIST.csv
+//   tavomire-print [OPTIONS] --database [DIR] CODE
+//   tavomire-print [OPTIONS] --database [DIR] --from LIST.csv
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@ struct PrintOptions {
     std::optional<double> timeoutSeconds;  // nothing: TAVOMIRE_PRINTER_TIMEOUT, then 20
     std::optional<std::string> listPath;   // --from; "-" is standard input
     std::string code, text;                // without --from: the one run's (UTF-8)
+    // --database: the directory of the product set (the current one unless
+    // given); --description and --price choose the text line.
+    std::optional<std::string> databaseDirectory;
+    bool descriptions = false, prices = false;
     long startAt = 1;
     bool quiet = false;
     bool dryRun = false;
