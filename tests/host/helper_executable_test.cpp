@@ -31,7 +31,7 @@ TEST(HelperExecutable, LiesBesideTheProgramInItsBuildTreeOrInTheInstallationsLib
         {"/tmp/build-copy/tavomire", "/tmp/build", ".", "/tmp/libexec/tavomire/tavomire-search-helper"},
         {"/tmp/buildx/tavomire", "/tmp/build", ".", "/tmp/libexec/tavomire/tavomire-search-helper"},
         // A copy of the program inside the build folder is not where it was built.
-        {"/src/build/shop/tavomire", "/src/build", ".", "/src/libexec/tavomire/tavomire-search-helper"},
+        {"/src/build/shop/tavomire", "/src/build", ".", "/src/build/libexec/tavomire/tavomire-search-helper"},
         {"/opt/t/bin/tavomire", "", ".", "/opt/t/libexec/tavomire/tavomire-search-helper"},
         {"relative/tavomire", "/src/build", ".", ""},
     };
