@@ -10,17 +10,10 @@
 namespace tav {
 
 void openProductDatabase(Session& session) {
-    FileSystem& files = session.platform.files();
     if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
-    // A set switched while the files were read may have given some files of
-    // each: read them all again, so the session holds one whole set.
-    constexpr int readingsAtMost = 3;
-    for (int reading = 1;; ++reading) {
-        const std::string version = files.fileSetVersion();
-        session.database.productFile = files.openRecordFile(std::string(companion::productFileName));
-        loadProductIndex(files, session.platform.process().availableMemoryTop(), *session.database.memory);
-        if (files.fileSetVersion() == version || reading == readingsAtMost) break;
-    }
+    session.database.productFile =
+        loadProductSet(session.platform.files(), session.platform.process().availableMemoryTop(),
+                       *session.database.memory, ProductFileUse::readAndWrite);
     // The search runs soon: whatever it needs starts now, while the user types.
     session.platform.farCaller().prepare(*session.database.memory);
 }
