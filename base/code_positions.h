@@ -32,6 +32,7 @@ namespace tav {
     X(printerJob, 8007)               /* the printer port: a CUPS queue refuses or loses the job */                   \
     X(printerSetting, 8008)           /* the printer port: the destination is none it knows */                        \
     X(printerNotTaken, 8009)          /* the printer port: bytes sent while no run holds the printer */               \
+    X(printerStopped, 8010)           /* the printer port: a wait on the printer given up by the user */              \
     X(headlessPrinterFault, 9001)     /* headless printer: the armed fault */                                         \
     X(headlessPrinterTaking, 9002)    /* headless printer: the armed fault when a run takes it */                     \
     X(headlessPrinterNotTaken, 9003)  /* headless printer: bytes sent while no run holds it */                        \

@@ -6,8 +6,9 @@
 //
 //   build/bench/print_run_bench [--benchmark_filter=...]
 //
-// The figures are printed, not checked. The goal: the print run within 1.2
-// times the time of dd copying the same bytes to the same file system.
+// The figures are printed, not checked. The goal: the print run into a
+// capture file no slower than dd copying the same bytes in 64 KiB blocks to
+// the same file system (the run gathers whole labels into writes of 64 KiB).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -4,6 +4,7 @@
 // Every failure is raised as ProgramError with the number of the error table.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,6 +78,17 @@ public:
     virtual void endRun() = 0;
     // Releases the printer without delivering what is still collected.
     virtual void abandonRun() = 0;
+    // Of the labels of the last run (each ended by finishLabel), how many the
+    // printer has wholly taken: after endRun all of them; after a fault, as
+    // far as the destination tells (a connection's acknowledged bytes, a
+    // FIFO's read bytes, a serial port's emptied queue, a CUPS job only when
+    // the server accepted it whole). A run that resumes starts at the first
+    // label not counted here, from its first byte.
+    virtual long labelsTaken() const = 0;
+    // While the printer takes nothing, `stopWanted` is asked a few times a
+    // second; true gives the wait up as a printer fault (57). Nothing: waits
+    // end only with the time-out.
+    virtual void watchForStop(std::function<bool()> stopWanted) { (void)stopWanted; }
     // The destination as the user named it, shown in messages.
     virtual std::string destinationName() const = 0;
 
@@ -158,6 +170,15 @@ public:
     // Runs the program's own executable afresh in place of this one. Returns
     // only by raising error 53 when that cannot be done.
     [[noreturn]] virtual void restartProgram() = 0;
+    // While a print run holds them, the first signal that would end the
+    // program (INT, TERM, HUP, QUIT, ...) only asks the run to end after its
+    // label; a second one ends the program at once, as one does when nothing
+    // holds them.
+    virtual void holdEndingSignals(bool hold) { (void)hold; }
+    virtual bool endingSignalHeld() { return false; }
+    // Ends the program by the signal held, the terminal given back, after
+    // writing the report lines to standard error.
+    [[noreturn]] virtual void endByHeldSignal(const std::vector<std::string>& report) { endProgram(1, report); }
     // The last byte of the conventional memory the program may use.
     virtual uint32_t availableMemoryTop() = 0;
 };

@@ -63,8 +63,11 @@ size_t HeadlessKeyboard::pending() {
     return keys_.size();
 }
 
+long HeadlessPrinter::labelsTaken() const { return runTaken_; }
+
 PrinterPort::Taking HeadlessPrinter::beginRun(std::string_view jobTitle) {
     abandonRun();
+    runLabels_ = runTaken_ = 0;
     if (takingFault_) {
         auto [number, cause] = std::move(*takingFault_);
         takingFault_.reset();
@@ -98,6 +101,7 @@ void HeadlessPrinter::deliver() {
         int number = fault_->second;
         fault_.reset();
         taken = false;
+        runTaken_ = std::max<long>(0, runLabels_ - queuedAtFault);
         raiseError(number, pos::headlessPrinterFault, faultCause_);
     }
     delivered.insert(delivered.end(), pending.begin(), pending.end());
@@ -109,6 +113,7 @@ void HeadlessPrinter::finishLabel() {
     clock_.advance(msPerLabel);
     deliver();
     ++labelsFinished;
+    ++runLabels_;
     if (afterLabel) afterLabel();
 }
 
@@ -116,6 +121,7 @@ void HeadlessPrinter::endRun() {
     requireRun();
     deliver();
     taken = false;
+    runTaken_ = runLabels_;
     ++runsEnded;
 }
 

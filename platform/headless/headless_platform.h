@@ -99,6 +99,7 @@ public:
     void finishLabel() override;
     void endRun() override;
     void abandonRun() override;
+    long labelsTaken() const override;
     std::string destinationName() const override { return destination; }
     using PrinterPort::send;
 
@@ -120,6 +121,7 @@ public:
     std::vector<std::string> jobTitles;  // of every run that took the printer
     int runsEnded = 0;                   // runs that delivered everything
     bool taken = false;                  // a run holds the printer
+    int queuedAtFault = 0;               // at a fault, this many finished labels were still queued, not taken
 
 private:
     void requireRun();
@@ -128,6 +130,8 @@ private:
     std::optional<std::pair<size_t, int>> fault_;
     std::string faultCause_;
     std::optional<std::pair<int, std::string>> takingFault_;
+    long runLabels_ = 0;  // labels finished in the last run
+    long runTaken_ = 0;
 };
 
 class HeadlessFileSystem : public FileSystem {

@@ -69,6 +69,8 @@ private:
             port_.endRun();
         }
         void abandonRun() override { port_.abandonRun(); }
+        long labelsTaken() const override { return port_.labelsTaken(); }
+        void watchForStop(std::function<bool()> stopWanted) override { port_.watchForStop(std::move(stopWanted)); }
         std::string destinationName() const override { return port_.destinationName(); }
         using PrinterPort::send;
 

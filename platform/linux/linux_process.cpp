@@ -9,6 +9,7 @@
 
 #include "base/program_error.h"
 #include "platform/cp437.h"
+#include "platform/terminal/terminal_signals.h"
 
 extern char** environ;
 
@@ -19,14 +20,38 @@ LinuxProcess::LinuxProcess(Terminal& terminal, std::vector<std::string> argument
     if (arguments_.empty()) arguments_.push_back("tavomire");
 }
 
-void LinuxProcess::endProgram(int status, const std::vector<std::string>& report) {
-    terminal_.release();
+namespace {
+
+// The report lines (code page 437) on standard error, in UTF-8.
+void writeReport(const std::vector<std::string>& report) {
     for (const auto& line : report) {
         const std::string text = cp437::toUtf8(line) + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
     }
     std::fflush(stderr);
+}
+
+}  // namespace
+
+void LinuxProcess::endProgram(int status, const std::vector<std::string>& report) {
+    terminal_.release();
+    writeReport(report);
     std::exit(status);
+}
+
+void LinuxProcess::holdEndingSignals(bool hold) {
+    terminal_signals::holdEnding(hold);
+    // A signal that came while held, and was not acted on, ends the program now.
+    if (!hold && terminal_signals::heldSignal() != 0) endByHeldSignal({});
+}
+
+bool LinuxProcess::endingSignalHeld() { return terminal_signals::heldSignal() != 0; }
+
+void LinuxProcess::endByHeldSignal(const std::vector<std::string>& report) {
+    terminal_signals::holdEnding(false);
+    terminal_.release();
+    writeReport(report);
+    terminal_signals::dieBy(terminal_signals::heldSignal());
 }
 
 void LinuxProcess::restartProgram() {

@@ -23,6 +23,9 @@ public:
     // Gives the terminal back and replaces the process by a fresh run of the
     // executable. When that fails, takes the terminal again and raises 53.
     [[noreturn]] void restartProgram() override;
+    void holdEndingSignals(bool hold) override;
+    bool endingSignalHeld() override;
+    [[noreturn]] void endByHeldSignal(const std::vector<std::string>& report) override;
     uint32_t availableMemoryTop() override { return memoryTop_; }
     // A step run before the program replaces itself (stopping its children).
     void beforeRestart(std::function<void()> step) { beforeRestart_ = std::move(step); }

@@ -49,7 +49,14 @@ void writeAll(int fd, const char* data, size_t size) {
     }
 }
 
+volatile sig_atomic_t holding = 0;
+volatile sig_atomic_t held = 0;
+
 void onEnd(int signal) {
+    if (holding && !held) {
+        held = signal;
+        return;
+    }
     restoreNow();
     dieBy(signal);
 }
@@ -140,6 +147,10 @@ void restoreNow() {
     writeAll(terminalFd, restoreBuffer, restoreLength);
     tcsetattr(terminalFd, TCSANOW, &savedModes);
 }
+
+void holdEnding(bool hold) { holding = hold ? 1 : 0; }
+
+int heldSignal() { return held; }
 
 int wakeFd() { return wakePipe[0]; }
 

@@ -33,6 +33,13 @@ int wakeFd();
 // Empties the pipe; true when a resize was signalled since the last call.
 bool takeResize();
 
+// While held (a print run finishing its label), the first ending signal is
+// only noted; a second one, or one while nothing is held, ends the process
+// as ever. The faults are never held.
+void holdEnding(bool hold);
+// The signal noted while held; 0: none.
+int heldSignal();
+
 // Ends the process by `signal` with its default action (after restoreNow()).
 [[noreturn]] void dieBy(int signal);
 

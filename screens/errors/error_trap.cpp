@@ -24,6 +24,10 @@ Step errorTrap(Session& session, const ProgramError& failure) {
     session.closeAllFiles();
     std::vector<std::string> report = lines;
     report.push_back(std::string("(") + failure.what() + ")");
+    // A run the printer ended: how far it got, for whoever prints the rest.
+    if (session.run.active && (failure.errorNumber == err::deviceTimeout || failure.errorNumber == err::diskFull)) {
+        report.push_back(printedReport(session.run, session.run.currentLabel - 1));
+    }
     session.platform.process().endProgram(1, report);
     return {};
 }

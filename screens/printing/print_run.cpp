@@ -2,6 +2,7 @@
 // printTextOnlyLabels, declared in screens/printing/printing_steps.h): the run
 // the session's request makes (subsystems/barcode/label_run.h), printed label
 // by label.
+#include "base/program_error.h"
 #include "screens/printing/illegal_character.h"
 #include "screens/printing/printer_taking.h"
 #include "screens/printing/run_progress.h"
@@ -29,30 +30,58 @@ Step printLabelRun(Session& session) {
 
 namespace {
 
+// Holds the signals that end the program for the life of a run.
+class HeldEndingSignals {
+public:
+    explicit HeldEndingSignals(Process& process) : process_(process) { process_.holdEndingSignals(true); }
+    ~HeldEndingSignals() { process_.holdEndingSignals(false); }
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+private:
+    Process& process_;
+};
+
 // Prints run.currentLabel to run.lastLabel as one printer session: taken at
 // the start (waiting while another run holds the printer), released when
 // everything is delivered. The printer channel has no line width of its own:
-// nothing is ever inserted into the stream, however long a strip is. Every
-// label is delivered before the next one begins, so that a fault interrupts
-// the label it belongs to and Retry re-enters here at run.currentLabel, from
-// that label's first byte, in a session of its own.
+// nothing is ever inserted into the stream, however long a strip is. At a
+// fault, run.currentLabel becomes the first label the printer has not wholly
+// taken (which may be before the one that was being sent), and Retry
+// re-enters here at that label, from its first byte, in a session of its own.
 Step printLabels(Session& session) {
     PrintRunState& run = session.run;
-    if (!takePrinterForRun(session)) {
-        run.active = false;
-        return {returnToEntry, stepReturnToEntry};
-    }
-    const LabelRunBytes bytes = labelRunBytes(run.labels);
     PrinterPort& printer = session.platform.printer();
-    RunProgress progress(session);
-    for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
-        if (run.currentLabel == 1) printer.send(bytes.leading);
-        printer.send(bytes.label);
-        printer.finishLabel();
-        if (progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
+    Process& process = session.platform.process();
+    // Escape gives up a wait on a printer that takes nothing, and so does a
+    // signal that ends the program.
+    printer.watchForStop([&kit = session.kit, &process] { return process.endingSignalHeld() || kit.takeEscape(); });
+    // A signal that ends the program lets the label and the closing command
+    // finish first, so the printer is never left inside a command.
+    const HeldEndingSignals hold(process);
+    const int first = run.currentLabel;
+    try {
+        if (!takePrinterForRun(session)) {
+            if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, first - 1)});
+            run.active = false;
+            return {returnToEntry, stepReturnToEntry};
+        }
+        const LabelRunBytes bytes = labelRunBytes(run.labels);
+        RunProgress progress(session);
+        for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
+            if (run.currentLabel == 1) printer.send(bytes.leading);
+            printer.send(bytes.label);
+            printer.finishLabel();
+            if (process.endingSignalHeld() || progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
+        }
+        printer.send(bytes.closing);
+        printer.endRun();
+    } catch (const ProgramError&) {
+        run.currentLabel = first + static_cast<int>(printer.labelsTaken());
+        if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, run.currentLabel - 1)});
+        throw;
     }
-    printer.send(bytes.closing);
-    printer.endRun();
+    if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, run.lastLabel)});
     run.active = false;
     return {returnToEntry, stepReturnToEntry};
 }

@@ -32,7 +32,8 @@ bool takePrinterForRun(Session& session) {
     Clock& clock = session.platform.clock();
     for (;;) {
         clock.sleepUntilMs(clock.nowMs() + askAgainMs);
-        if (kit.takeEscape()) return done(false);
+        // Escape gives the wait up, and so does a signal that ends the program.
+        if (kit.takeEscape() || session.platform.process().endingSignalHeld()) return done(false);
         if (printer.beginRun(title) == PrinterPort::Taking::taken) return done(true);
     }
 }

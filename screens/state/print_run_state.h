@@ -14,4 +14,11 @@ struct PrintRunState {
     std::string faultCause;  // why the printer refused, for the printer check
 };
 
+// "printed 5 of 12 labels of 123": how far a run got that ends the program,
+// for whoever prints the rest.
+inline std::string printedReport(const PrintRunState& run, int printed) {
+    return "printed " + std::to_string(printed) + " of " + std::to_string(run.labels.labelCount) + " labels of " +
+           run.labels.humanReadableLine;
+}
+
 }  // namespace tav

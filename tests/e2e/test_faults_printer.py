@@ -89,6 +89,8 @@ class PrinterFaults(unittest.TestCase):
             self.assertEqual(t.wait_exit(timeout=30), 1)
             self.assertEqual(t.not_restored(), [])
             self.assertIn("->   ->   ->   ->  DEVICE TIME OUT  <-   <-   <-   <-", t.stderr())
+            # The first label was read whole, the second only begun.
+            self.assertIn("printed 1 of 999 labels of " + CODE, t.stderr())
         printer.finish()
 
 

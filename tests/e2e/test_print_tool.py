@@ -124,6 +124,11 @@ class PrintTool(unittest.TestCase):
                 (("--printer", "socket://", "123"), '--printer takes a device, FIFO or file path'),
                 (("--start-at", "4", "123"), "--start-at 4 is past the last label, 1; nothing printed"),
                 (("--frobnicate", "123"), 'unknown option "--frobnicate"'),
+                (("-qx", "123"), 'unknown option "-x"'),            # named by its own letter
+                (("-qc",), 'the option "-c" needs a value'),
+                (("-n", "123"), 'unknown option "-n" (the dry run is --dry-run; copies are -c)'),
+                (("--from", self.list, "--from", self.list), "--from is given twice"),
+                (("--from", "/dev/zero"), "line 1: the line is longer than 1024 bytes"),   # no line end at all
                 (("--count",), 'the option "--count" needs a value'),
                 ((), "expected CODE [TEXT] or --from LIST.csv"),
                 (("1", "2", "3"), 'expected CODE [TEXT], not also "3"'),
@@ -184,11 +189,23 @@ class PrintTool(unittest.TestCase):
             'labels 4 to 5: code "AB-7", text "", bar code size 1 (line 3)',
             'label 6: code "X 1", text "\xbd PRICE", bar code size 5 (line 4)',
             "tavomire-print: dry run: 5 labels of 6 for %s; nothing printed" % network])
-        result = run_print("-n", "123", cwd=self.work)
+        result = run_print("--dry-run", "123", cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
         time.sleep(0.3)
         self.assertEqual(printer.connections, [])
         self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
+
+    def test_standard_output_as_the_printer_and_quotes_in_the_listing(self):
+        for option in ("-o", "-p"):
+            with self.subTest(option=option):
+                result = run_print("--from", self.list, "-c", "2", option, "-", cwd=self.work)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout, list_bytes())
+        self.assertFalse(os.path.exists(self.path("-")))
+        result = run_print("--dry-run", "--no-bar-codes", 'A"1\\', 'SAY "HI"')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[0],
+                         'label 1: code "A\\"1\\\\", text "SAY \\"HI\\"", no bar code')
 
     def test_a_network_printer_gets_one_connection_for_a_whole_list(self):
         printer = Listener()

@@ -2,6 +2,7 @@
 // files, FIFOs, character devices and serial ports; one run at a time; the
 // error number and the cause of every fault.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/printer/descriptor_printer.h"
 #include "tests/host/printer_test_support.h"
 
 namespace tav::test {
@@ -80,16 +82,26 @@ TEST_F(CaptureFile, GetsEveryByteUnchangedAndEachRunAppends) {
     EXPECT_EQ(readFile(file), expected);
 }
 
-TEST_F(CaptureFile, EveryLabelIsInTheFileWhenFinishLabelReturns) {
+TEST_F(CaptureFile, WholeLabelsAreGatheredIntoLargeWrites) {
     const fs::path file = dir / "capture.prn";
     LinuxPrinterPort port(file.string(), 20);
     ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
     for (int label = 1; label <= 3; ++label) {
         port.send("label " + std::to_string(label) + "\r\n");
         port.finishLabel();
-        EXPECT_EQ(readFile(file).size(), 9u * static_cast<size_t>(label));
+        EXPECT_EQ(readFile(file).size(), 0u) << "label " << label;
     }
+    // The label that brings the gathered bytes to 64 KiB writes them all.
+    const Bytes large(DescriptorPrinter::fileGatherBytes, 'x');
+    port.send(large);
+    EXPECT_EQ(readFile(file).size(), 27u + large.size());
+    port.finishLabel();
+    port.send("last\r\n");
+    port.finishLabel();
+    EXPECT_EQ(readFile(file).size(), 27u + large.size());
     port.endRun();
+    EXPECT_EQ(readFile(file).size(), 33u + large.size());
+    EXPECT_EQ(port.labelsTaken(), 5);
 }
 
 TEST_F(CaptureFile, IsOpenedByNameForEveryRun) {
@@ -201,8 +213,12 @@ TEST_F(CaptureFile, AFullDiskIsDiskFullAndTheFileIsCutBackToWholeLabels) {
             1000, 1000
         };
         setrlimit(RLIMIT_FSIZE, &limit);
+        // Both labels go in one gathered write, which the limit cuts in the
+        // second: the fault belongs to the second, the first is printed.
         const Fault f = faultOf([&] { printRun(port, {Bytes(500, 'a'), Bytes(5000, 'b')}); });
-        _exit(f.number == err::diskFull && f.cause.find("size limit") != std::string::npos ? 0 : 1);
+        _exit(f.number == err::diskFull && f.cause.find("size limit") != std::string::npos && port.labelsTaken() == 1
+                  ? 0
+                  : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -268,11 +284,18 @@ TEST(SerialPort, GetsTheBytesUnchangedAndItsModesBack) {
     LinuxPrinterPort port(name, 20);
     printRun(port, {label, label});
 
-    Bytes received(64);
-    const ssize_t n = ::read(master, received.data(), received.size());
-    received.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    // The line hands the bytes over in as many pieces as it likes: read
+    // until both labels are in, or the line stays quiet for a while.
     Bytes expected = label;
     expected.insert(expected.end(), label.begin(), label.end());
+    Bytes received;
+    pollfd line{master, POLLIN, 0};
+    while (received.size() < expected.size() && ::poll(&line, 1, 2000) == 1) {
+        uint8_t piece[64];
+        const ssize_t n = ::read(master, piece, sizeof piece);
+        if (n <= 0) break;
+        received.insert(received.end(), piece, piece + n);
+    }
     EXPECT_EQ(received, expected);
     termios after{};
     ASSERT_EQ(tcgetattr(keep, &after), 0);
@@ -324,7 +347,10 @@ TEST_F(Fifo, AReaderThatGoesAwayMidRunIsAnIoErrorNotASignal) {
         });
     }
     EXPECT_EQ(fault.number, err::deviceIoError);
-    EXPECT_EQ(fault.cause, fifo.string() + ": the program reading the FIFO has stopped");
+    // It read two and a half labels: two count, and the third is said to be cut.
+    EXPECT_EQ(fault.cause,
+              fifo.string() + ": the program reading the FIFO has stopped; part of a label may have printed");
+    EXPECT_EQ(port.labelsTaken(), 2);
 }
 
 TEST_F(Fifo, AReaderThatTakesNothingIsATimeOutUnlessThereIsNone) {

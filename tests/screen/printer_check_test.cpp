@@ -109,6 +109,25 @@ TEST_F(PrinterCheck, FailureInTheThirdOfFiveLabelsThenRetryPrintsThreeToFive) {
     EXPECT_EQ(printed(), (slice(reference, 0, 2 * label + 100) + slice(reference, 2 * label, reference.size())));
 }
 
+TEST_F(PrinterCheck, RetryResumesAtTheFirstLabelThePrinterHadNotWhollyTaken) {
+    // The fault comes in label 4 while labels 2 and 3 still wait in the
+    // printer's queue: only label 1 is printed, and Retry starts at label 2.
+    request("AB", 5);
+    const Bytes reference = uninterrupted("AB", 5);
+    const size_t label = (reference.size() - 2) / 5;
+    platform.printerDevice.armFault(3 * label + 10, err::deviceIoError);
+    platform.printerDevice.queuedAtFault = 2;
+    int labelAtCheck = 0;
+    onWait = [&] {
+        labelAtCheck = session.run.currentLabel;
+        platform.printerDevice.queuedAtFault = 0;
+    };
+    answers = {KeyEvent::character('R')};
+    print();
+    EXPECT_EQ(labelAtCheck, 2);
+    EXPECT_EQ(printed(), (slice(reference, 0, 3 * label + 10) + slice(reference, label, reference.size())));
+}
+
 TEST_F(PrinterCheck, ThePrinterMayFailAgainAfterRetry) {
     request("AB", 3);
     const Bytes reference = uninterrupted("AB", 3);
@@ -315,7 +334,10 @@ TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
     } catch (const HeadlessExit& exit) {
         EXPECT_NE(exit.status, 0);
         // Written to standard error once the terminal is given back.
-        EXPECT_EQ(exit.report.back(), "(LPT1.PRN: the printer took no byte for 20 seconds)");
+        ASSERT_GE(exit.report.size(), 2u);
+        EXPECT_EQ(exit.report[exit.report.size() - 2], "(LPT1.PRN: the printer took no byte for 20 seconds)");
+        // and how far the run got, for whoever prints the rest
+        EXPECT_EQ(exit.report.back(), "printed 0 of 2 labels of 123");
     }
     EXPECT_EQ(waits, 0);  // no printer check
     EXPECT_NE(platform.screenDevice.text(6).find("DEVICE TIME OUT"), std::string::npos);

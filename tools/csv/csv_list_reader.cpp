@@ -23,6 +23,23 @@ ListReader::ListReader(ReadingLimits limits, std::string lineKind) : limits_(lim
 
 void ListReader::feed(std::string_view bytes) {
     while (!bytes.empty() && wantsMore()) {
+        if (skipping_) {
+            // The rest of a line that was too long, up to its end; a line
+            // that has none within longestCount bytes ends the reading.
+            const size_t end = bytes.find('\n');
+            const size_t before = end == std::string_view::npos ? bytes.size() : end;
+            if (longLine_ + before >= limits_.longestCount) {
+                report("no line end within " + std::to_string(limits_.longestCount) +
+                       " bytes; nothing after it was read");
+                state_ = State::full;
+                return;
+            }
+            longLine_ += before;
+            if (end == std::string_view::npos) return;
+            bytes.remove_prefix(end + 1);
+            skipping_ = false;
+            continue;
+        }
         if (state_ == State::counting) {
             const std::string_view part = bytes.substr(0, limits_.longestCount - bytesCounted_);
             linesNotChecked_ += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
@@ -33,20 +50,24 @@ void ListReader::feed(std::string_view bytes) {
         }
         const size_t end = bytes.find('\n');
         const std::string_view piece = bytes.substr(0, end);
-        if (partial_.size() + piece.size() > limits_.longestLine + 1)
-            partialTooLong_ = true;
-        else
-            partial_ += piece;
+        if (partial_.size() + piece.size() > limits_.longestLine + 1) {
+            // Told at once, so that a list without line ends is not read for ever.
+            longLine_ = partial_.size();
+            takeLine(partial_, true);
+            partial_.clear();
+            skipping_ = true;
+            continue;
+        }
+        partial_ += piece;
         if (end == std::string_view::npos) return;
         bytes.remove_prefix(end + 1);
-        takeLine(partial_, partialTooLong_);
+        takeLine(partial_, false);
         partial_.clear();
-        partialTooLong_ = false;
     }
 }
 
 std::vector<std::string> ListReader::finishReading() {
-    if (state_ == State::reading && (!partial_.empty() || partialTooLong_)) takeLine(partial_, partialTooLong_);
+    if (state_ == State::reading && !skipping_ && !partial_.empty()) takeLine(partial_, false);
     if (state_ == State::counting && countingMidLine_) ++linesNotChecked_;
     const std::string stopped = "stopped after " + std::to_string(limits_.mostProblems) + " problems; ";
     if (state_ == State::counted) {

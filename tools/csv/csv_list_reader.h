@@ -2,7 +2,8 @@
 // A CSV list read line by line, in pieces of any size as they arrive, with
 // bounded work: reading stops at the last problem it reports (the lines after
 // it are only counted, through a bounded number of bytes), and a line longer
-// than any line of the list can be is not looked into. A byte order mark in
+// than any line of the list can be is not looked into: it is reported at
+// once, and one without a line end within longestCount bytes ends the reading. A byte order mark in
 // front of the first line, a CR before each LF and blank lines are dropped;
 // every other line reaches the list's own check as its fields (csv_fields.h).
 //
@@ -64,8 +65,9 @@ private:
     ReadingLimits limits_;
     std::string lineKind_;
     State state_ = State::reading;
-    std::string partial_;  // the line read so far, at most longestLine + 1 bytes
-    bool partialTooLong_ = false;
+    std::string partial_;    // the line read so far, at most longestLine + 1 bytes
+    bool skipping_ = false;  // the rest of a line too long to check
+    size_t longLine_ = 0;    // the bytes of that line so far
     int lineNumber_ = 0;
     size_t linesNotChecked_ = 0, bytesCounted_ = 0;
     bool countingMidLine_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/program_error.h"
 #include "subsystems/barcode/label_run.h"
 
 namespace tav::print {
@@ -14,6 +15,18 @@ PrintJob::PrintJob(const std::vector<LabelLine>& runs, bool barCodes, const Code
 
 PrintJob::Ending PrintJob::print(PrinterPort& printer, std::string_view jobTitle, long startAt, JobWatcher& watcher) {
     lastDelivered_ = startAt - 1;
+    try {
+        return printFrom(printer, jobTitle, startAt, watcher);
+    } catch (const ProgramError&) {
+        // Only what the printer has wholly taken counts.
+        lastDelivered_ = startAt - 1 + printer.labelsTaken();
+        throw;
+    }
+}
+
+PrintJob::Ending PrintJob::printFrom(PrinterPort& printer, std::string_view jobTitle, long startAt,
+                                     JobWatcher& watcher) {
+    lastSent_ = startAt - 1;
     while (printer.beginRun(jobTitle) == PrinterPort::Taking::busy)
         if (!watcher.waitWhileBusy()) return Ending::notTaken;
 
@@ -36,16 +49,18 @@ PrintJob::Ending PrintJob::print(PrinterPort& printer, std::string_view jobTitle
             const bool runEnds = label == last;
             if (runEnds) printer.send(bytes.closing);
             printer.finishLabel();
-            lastDelivered_ = label;
+            lastSent_ = label;
             if (watcher.stopNow()) {
                 if (!runEnds) printer.send(bytes.closing);
                 printer.endRun();
+                lastDelivered_ = lastSent_;
                 return Ending::stopped;
             }
         }
         first = last + 1;
     }
     printer.endRun();
+    lastDelivered_ = lastSent_;
     return Ending::printed;
 }
 

@@ -4,10 +4,11 @@
 // session (one connection, one CUPS job, one lock) with the label program's
 // bytes (subsystems/barcode/label_run.h).
 //
-// Every label is delivered before the next one begins, so a fault belongs to
-// the label it interrupted, and a job started at that label (startAt)
-// carries on where the failed one stopped: from that label's first byte, after
-// the leading bytes of its run. A run's closing bytes go with its last label.
+// A label counts as delivered only when the printer has wholly taken it
+// (PrinterPort::labelsTaken): after a fault, a job started at the first
+// label not delivered (startAt) carries on where the failed one stopped, from
+// that label's first byte, after the leading bytes of its run. A run's
+// closing bytes go with its last label.
 #include <string_view>
 #include <vector>
 
@@ -41,15 +42,18 @@ public:
     // the printer's ProgramError, whose text is the cause; lastDelivered()
     // tells how far the job got.
     Ending print(PrinterPort& printer, std::string_view jobTitle, long startAt, JobWatcher& watcher);
-    // The last label delivered; startAt - 1 when none was.
+    // The last label the printer has wholly taken; startAt - 1 when none.
     long lastDelivered() const { return lastDelivered_; }
 
 private:
+    Ending printFrom(PrinterPort& printer, std::string_view jobTitle, long startAt, JobWatcher& watcher);
+
     const std::vector<LabelLine>& runs_;
     bool barCodes_;
     const Code39Table& table_;
     long total_ = 0;
     long lastDelivered_ = 0;
+    long lastSent_ = 0;
 };
 
 }  // namespace tav::print

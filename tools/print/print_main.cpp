@@ -50,8 +50,16 @@ bool print(const std::string& text) {
     return false;
 }
 
-// Text of code page 437 in quotes, in UTF-8 (it holds no control characters).
-std::string quoted437(std::string_view text) { return "\"" + cp437::toUtf8(text) + "\""; }
+// Text of code page 437 in quotes, in UTF-8 (it holds no control
+// characters); a quote or a backslash in it is written with a backslash.
+std::string quoted437(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : cp437::toUtf8(text)) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 std::string labels(long n) { return std::to_string(n) + (n == 1 ? " label" : " labels"); }
 
@@ -232,6 +240,8 @@ int run(int argc, char** argv) {
 
     stopOnSignals();
     LinuxPrinterPort printer(destination, timeoutSeconds);
+    // Ctrl+C also gives up a wait on a printer that takes nothing.
+    printer.watchForStop([] { return stopSignal != 0; });
     Watcher watcher(!options.quiet && isatty(STDERR_FILENO), options.quiet, printer.destinationName());
     PrintJob::Ending ending;
     try {
@@ -242,6 +252,14 @@ int run(int argc, char** argv) {
         return failed;
     }
     watcher.clearLine();
+    if (const auto job = printer.deliveredJob()) {
+        // As lp says it; and a job that will not print until the queue is started.
+        if (!options.quiet && !print("request id is " + job->queue + "-" + std::to_string(job->id) + " (1 file(s))\n"))
+            return failed;
+        if (job->queueStopped)
+            say("the job waits on a stopped queue: it prints when the queue is started (cupsenable " + job->queue +
+                ")");
+    }
     if (ending == PrintJob::Ending::notTaken) {
         say("stopped while " + printer.destinationName() + " was printing another run; nothing printed");
         return failed;

@@ -31,9 +31,10 @@ const char* const usageText =
     "  -c, --count N        labels per run, 1 to 999 (1)\n"
     "  -s, --size N         bar code size, 1 to 5 (1)\n"
     "      --no-bar-codes   labels without bar codes (codes are not checked)\n"
-    "  -p, --printer DEST   a device, FIFO or file path, socket://HOST[:PORT] or\n"
-    "                       cups:QUEUE (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
-    "  -o, --output FILE    the same as --printer FILE\n"
+    "  -p, --printer DEST   a device, FIFO or file path, socket://HOST[:PORT],\n"
+    "                       cups:QUEUE or - for standard output\n"
+    "                       (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
+    "  -o, --output FILE    the same as --printer FILE; - is standard output\n"
     "      --timeout SECONDS  seconds the printer may take no byte, 0 to 86400,\n"
     "                       0: none (TAVOMIRE_PRINTER_TIMEOUT, then 20)\n"
     "      --from LIST.csv  the runs of a list\n"
@@ -43,7 +44,7 @@ const char* const usageText =
     "                       the description, three blanks and the price)\n"
     "      --start-at N     begin at label N of the whole invocation (resumes a\n"
     "                       run that failed)\n"
-    "  -n, --dry-run        check everything and list the runs; print nothing\n"
+    "      --dry-run        check everything and list the runs; print nothing\n"
     "  -q, --quiet          no progress on standard error\n"
     "  -h, --help           show this and exit\n"
     "      --version        show the version and exit\n"
@@ -54,7 +55,15 @@ const char* const usageText =
 
 namespace {
 
-enum LongOnly { noBarCodes = 256, timeout, from, startAt, version, database, description, price };
+enum LongOnly { noBarCodes = 256, timeout, from, startAt, dryRun, version, database, description, price };
+
+// The option getopt stopped at: its own letter within a cluster ("-qx" is
+// "-x"), or the word as given.
+std::string optionNamed(char** argv) {
+    const std::string_view word = argv[optind - 1];
+    if (word.starts_with("--") || optopt <= 0 || optopt >= 256) return quotedForMessage(word);
+    return quotedForMessage(std::string("-") + static_cast<char>(optopt));
+}
 
 std::string needs(const char* option, std::string_view accepts, std::string_view value) {
     return std::string(option) + " takes " + std::string(accepts) + ", not " + quotedForMessage(value);
@@ -71,7 +80,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                                          {"timeout", required_argument, nullptr, timeout},
                                          {"from", required_argument, nullptr, from},
                                          {"start-at", required_argument, nullptr, startAt},
-                                         {"dry-run", no_argument, nullptr, 'n'},
+                                         {"dry-run", no_argument, nullptr, dryRun},
                                          {"quiet", no_argument, nullptr, 'q'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, version},
@@ -88,7 +97,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     opterr = 0;
     optind = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":c:s:p:o:nqh", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":c:s:p:o:qh", longOptions, nullptr)) != -1) {
         const std::string_view value = optarg ? optarg : "";
         switch (c) {
         case 'c':
@@ -106,6 +115,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         case noBarCodes: o.defaults.barCodes = false; break;
         case 'p':
         case 'o':
+            if (value == "-") {
+                o.printer = std::string(standardOutput);
+                break;
+            }
             if (!parsePrinterDestination(value))
                 return refuse(needs(c == 'p' ? "--printer" : "--output", printerDestinationForms, value));
             o.printer = std::string(value);
@@ -114,22 +127,27 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             o.timeoutSeconds = parsePrinterTimeout(value);
             if (!o.timeoutSeconds) return refuse(needs("--timeout", printerTimeoutForms, value));
             break;
-        case from: o.listPath = std::string(value); break;
+        case from:
+            if (o.listPath) return refuse("--from is given twice; one list an invocation");
+            o.listPath = std::string(value);
+            break;
         case startAt:
             if (auto n = numberFrom(value, 1, 999999999))
                 o.startAt = *n;
             else
                 return refuse(needs("--start-at", "a label number from 1", value));
             break;
-        case 'n': o.dryRun = true; break;
+        case dryRun: o.dryRun = true; break;
         case 'q': o.quiet = true; break;
         case 'h': o.help = true; break;
         case version: o.version = true; break;
         case database: o.databaseDirectory = optarg ? std::string(value) : std::string(); break;
         case description: o.descriptions = true; break;
         case price: o.prices = true; break;
-        case ':': return refuse("the option " + quotedForMessage(argv[optind - 1]) + " needs a value");
-        default: return refuse("unknown option " + quotedForMessage(argv[optind - 1]));
+        case ':': return refuse("the option " + optionNamed(argv) + " needs a value");
+        default:
+            if (optopt == 'n') return refuse("unknown option \"-n\" (the dry run is --dry-run; copies are -c)");
+            return refuse("unknown option " + optionNamed(argv));
         }
     }
     if (o.help || o.version) return parsed;

@@ -6,6 +6,7 @@
 //   tavomire-print [OPTIONS] --database [DIR] --from LIST.csv
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/print/label_line.h"
@@ -35,6 +36,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+// The printer that -o - and -p - name.
+inline constexpr std::string_view standardOutput = "/dev/stdout";
 
 extern const char* const usageText;
 

@@ -12,17 +12,27 @@ namespace tav {
 // The functions the CUPS printer calls.
 #define TAV_CUPS_FUNCTIONS(X) \
     X(cupsCancelJob2)         \
-    X(cupsCreateJob)          \
+    X(cupsDoRequest)          \
     X(cupsEncryption)         \
-    X(cupsFinishDocument)     \
+    X(cupsGetResponse)        \
+    X(cupsLastError)          \
     X(cupsLastErrorString)    \
+    X(cupsSendRequest)        \
     X(cupsServer)             \
     X(cupsSetPasswordCB2)     \
-    X(cupsStartDocument)      \
+    X(cupsUser)               \
     X(cupsWriteRequestData)   \
     X(httpClose)              \
     X(httpConnect2)           \
+    X(httpReconnect2)         \
     X(httpSetTimeout)         \
+    X(ippAddBoolean)          \
+    X(ippAddInteger)          \
+    X(ippAddString)           \
+    X(ippDelete)              \
+    X(ippFindAttribute)       \
+    X(ippGetInteger)          \
+    X(ippNewRequest)          \
     X(ippPort)
 
 // Each function under its own name, typed from its prototype.

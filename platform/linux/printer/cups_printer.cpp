@@ -1,15 +1,22 @@
-// A CUPS queue: every run is one raw job, its bytes streamed label by label
-// to the server that CUPS clients find (CUPS_SERVER, client.conf). CUPS
-// queues other runs on its own, so nothing is locked here. Should the
-// connection break mid-run, what was sent is finished as its own job where
-// the server still answers; the next run starts a new job. The client
-// library is loaded at the first run (cups_library.h).
+// A CUPS queue: every run is one raw job, created and streamed label by label
+// over one connection to the server that CUPS clients find (CUPS_SERVER,
+// client.conf). Every request and every write on it is bounded by the run's
+// time-out and stoppable (the connection's time-out callback), the server's
+// name is looked up within the time-out as well. The job's labels count as
+// printed only when the server has answered its document with success; a
+// job that fails before is cancelled where the server still answers, so that
+// the next run starts it again from its first label. CUPS queues other runs
+// on its own, so nothing is locked here. The client library is loaded at the
+// first run (cups_library.h).
+#include <netdb.h>
+
 #include <memory>
 #include <string>
 
 #include "base/program_error.h"
 #include "platform/cp437.h"
 #include "platform/linux/printer/cups_library.h"
+#include "platform/linux/printer/host_lookup.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
 
@@ -19,24 +26,54 @@ namespace {
 
 constexpr double waitSliceSeconds = 0.1;
 constexpr int connectMsWithoutTimeout = 30000;
+// Cancelling a failed job, and asking for the queue's state, wait at most
+// this long (or the time-out, when shorter).
+constexpr auto asideWait = std::chrono::seconds(5);
+constexpr const char* rawFormat = "application/vnd.cups-raw";
 
 // The library must never ask for a password on the terminal the screen is on.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-std::string cupsWords(const CupsLibrary& cups, const char* fallback) {
-    const char* words = cups.cupsLastErrorString();
-    return words && *words ? std::string(words) : std::string(fallback);
+// The queue's name as a URI path segment.
+std::string uriSegment(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Where the server is, in words: "the CUPS server at /run/cups/cups.sock",
+// "the CUPS server print.shop:631".
+std::string serverWords(const std::string& server, int port) {
+    if (!server.empty() && server.front() == '/') return "the CUPS server at " + shownDestination(server);
+    return "the CUPS server " + shownDestination(server) + ":" + std::to_string(port);
 }
 
 class CupsPrinter : public PrinterLink {
 public:
-    CupsPrinter(const CupsLibrary& cups, http_t* http, std::string queue, PrinterRun run)
-        : cups_(cups), http_(http), queue_(std::move(queue)), run_(std::move(run)) {
+    CupsPrinter(const CupsLibrary& cups, http_t* http, std::string queue, std::string server, PrinterRun run)
+        : cups_(cups),
+          http_(http),
+          queue_(std::move(queue)),
+          server_(std::move(server)),
+          run_(std::move(run)),
+          resource_("/printers/" + uriSegment(queue_)),
+          uri_("ipp://localhost" + resource_) {
         cups_.httpSetTimeout(http_, waitSliceSeconds, keepWaiting, this);
     }
     ~CupsPrinter() override {
-        // A job left open keeps what was sent: it is finished where the server still answers.
-        if (documentOpen_) cups_.cupsFinishDocument(http_, queue_.c_str());
+        // A run abandoned (or failed) before its job was answered leaves no
+        // part of the job behind to print.
+        if (job_ && !delivered_) cancelJob();
         cups_.httpClose(http_);
     }
     CupsPrinter(const CupsPrinter&) = delete;
@@ -44,16 +81,25 @@ public:
 
     // Creates the job and starts its one document.
     void startJob() {
-        lastProgress_ = PrinterClock::now();
+        ipp_t* request = newRequest(IPP_OP_CREATE_JOB);
         const std::string title = cp437::toUtf8(run_.jobTitle);
-        const int job = cups_.cupsCreateJob(http_, queue_.c_str(), title.c_str(), 0, nullptr);
-        if (job == 0) fail(err::deviceIoError, pos::printerJob, cupsWords(cups_, "the queue takes no job"));
-        if (cups_.cupsStartDocument(http_, queue_.c_str(), job, "labels", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-            const std::string words = cupsWords(cups_, "the queue takes no document");
-            cups_.cupsCancelJob2(http_, queue_.c_str(), job, 0);
-            fail(err::deviceIoError, pos::printerJob, words);
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+        ipp_t* answer = cups_.cupsDoRequest(http_, request, resource_.c_str());
+        const ipp_status_t status = cups_.cupsLastError();
+        if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && answer) {
+            job_ = cups_.ippGetInteger(cups_.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER), 0);
         }
-        documentOpen_ = true;
+        if (answer) cups_.ippDelete(answer);
+        if (!job_) failRequest(status, "the queue takes no job");
+
+        request = newRequest(IPP_OP_SEND_DOCUMENT);
+        cups_.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, rawFormat);
+        cups_.ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+        const http_status_t sending = cups_.cupsSendRequest(http_, request, resource_.c_str(), CUPS_LENGTH_VARIABLE);
+        cups_.ippDelete(request);
+        if (sending != HTTP_STATUS_CONTINUE) failRequest(cups_.cupsLastError(), "the queue takes no document");
+        sending_ = true;
     }
 
     void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
@@ -62,66 +108,169 @@ public:
             lastProgress_ = PrinterClock::now();
             if (cups_.cupsWriteRequestData(http_, reinterpret_cast<const char*>(piece.data()), piece.size()) !=
                 HTTP_STATUS_CONTINUE) {
-                if (timedOut_) {
-                    fail(err::deviceTimeout, pos::printerTimeout,
-                         "the CUPS server took no byte for " + run_.timeout.spelled());
-                }
-                fail(err::deviceIoError, pos::printerWrite,
-                     "the connection to the CUPS server broke (" + cupsWords(cups_, "no answer") + ")");
+                failWaiting(err::deviceIoError, pos::printerWrite,
+                            "the connection to the CUPS server broke (" + lastWords("no answer") + ")");
             }
+            written_ += piece.size();
         }
     }
 
-    void labelWritten() override {}
+    void labelEnds(uint64_t) override {}
 
     void finish() override {
         lastProgress_ = PrinterClock::now();
-        documentOpen_ = false;
-        const ipp_status_t status = cups_.cupsFinishDocument(http_, queue_.c_str());
-        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            fail(timedOut_ ? err::deviceTimeout : err::deviceIoError, pos::printerJob,
-                 "the job was not accepted: " + cupsWords(cups_, "no answer"));
+        ipp_t* answer = cups_.cupsGetResponse(http_, resource_.c_str());
+        const ipp_status_t status = cups_.cupsLastError();
+        if (answer) sending_ = false;
+        if (answer) cups_.ippDelete(answer);
+        if (!answer) {
+            failWaiting(err::deviceIoError, pos::printerJob,
+                        "the connection to the CUPS server broke before it answered the job");
         }
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            failWaiting(err::deviceIoError, pos::printerJob, "the job was not accepted: " + lastWords("no answer"));
+        }
+        delivered_ = true;
+        facts_ = PrinterJobFacts{queue_, job_, queueStopped()};
     }
+
+    uint64_t bytesTaken() override { return delivered_ ? written_ : 0; }
+
+    std::optional<PrinterJobFacts> jobFacts() const override { return facts_; }
 
 private:
     static int keepWaiting(http_t*, void* self) {
         auto* printer = static_cast<CupsPrinter*>(self);
-        if (!printer->run_.timeout.expired(printer->lastProgress_)) return 1;
-        printer->timedOut_ = true;
-        return 0;
+        if (printer->aside_) return PrinterClock::now() < printer->asideUntil_ ? 1 : 0;
+        if (printer->run_.timeout.expired(printer->lastProgress_)) {
+            printer->timedOut_ = true;
+            return 0;
+        }
+        if (printer->run_.stopAsked(printer->lastProgress_)) {
+            printer->stopped_ = true;
+            return 0;
+        }
+        return 1;
+    }
+
+    ipp_t* newRequest(ipp_op_t operation) {
+        lastProgress_ = PrinterClock::now();
+        ipp_t* request = cups_.ippNewRequest(operation);
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups_.cupsUser());
+        return request;
+    }
+
+    std::string lastWords(const char* fallback) const {
+        const char* words = cups_.cupsLastErrorString();
+        return words && *words ? std::string(words) : std::string(fallback);
+    }
+
+    // A request the server refused or did not answer.
+    [[noreturn]] void failRequest(ipp_status_t status, const char* fallback) {
+        if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+            fail(err::deviceIoError, pos::printerJob,
+                 serverWords(server_, cups_.ippPort()) + " has no queue " + shownDestination(queue_) +
+                     " (lpstat -p lists its queues)");
+        }
+        failWaiting(err::deviceIoError, pos::printerJob, lastWords(fallback));
+    }
+
+    // A call that ended without an answer: a time-out, the user's stop, or the cause given.
+    [[noreturn]] void failWaiting(int errorNumber, long position, const std::string& reason) {
+        if (timedOut_) {
+            fail(err::deviceTimeout, pos::printerTimeout,
+                 serverWords(server_, cups_.ippPort()) + " gave no answer for " + run_.timeout.spelled());
+        }
+        if (stopped_) raiseWaitStopped(run_.name);
+        fail(errorNumber, position, reason);
     }
 
     [[noreturn]] void fail(int errorNumber, long position, const std::string& reason) {
         raisePrinterFault(errorNumber, position, run_.name, reason);
     }
 
+    // The next calls wait no longer than asideWait or the time-out.
+    void waitAside() {
+        aside_ = true;
+        auto limit = PrinterClock::now() + std::chrono::duration_cast<PrinterClock::duration>(asideWait);
+        if (!run_.timeout.none()) limit = std::min(limit, PrinterClock::now() + run_.timeout.limit());
+        asideUntil_ = limit;
+    }
+
+    void cancelJob() {
+        waitAside();
+        // A document still being sent holds the connection, and a broken one
+        // holds nothing: a new connection carries the request (the server
+        // drops a document cut short).
+        if (!sending_ && cups_.cupsCancelJob2(http_, queue_.c_str(), job_, 0) == IPP_STATUS_OK) return;
+        const int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(asideUntil_ - PrinterClock::now()).count());
+        if (ms > 0 && cups_.httpReconnect2(http_, ms, nullptr) == 0)
+            cups_.cupsCancelJob2(http_, queue_.c_str(), job_, 0);
+    }
+
+    bool queueStopped() {
+        waitAside();
+        ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                           "printer-state");
+        ipp_t* answer = cups_.cupsDoRequest(http_, request, resource_.c_str());
+        if (!answer) return false;
+        const bool stopped =
+            cups_.ippGetInteger(cups_.ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM), 0) == IPP_PSTATE_STOPPED;
+        cups_.ippDelete(answer);
+        return stopped;
+    }
+
     const CupsLibrary& cups_;
     http_t* http_;
-    std::string queue_;
+    std::string queue_, server_;
     PrinterRun run_;
+    std::string resource_, uri_;
     PrinterClock::time_point lastProgress_ = PrinterClock::now();
-    bool documentOpen_ = false;
-    bool timedOut_ = false;
+    int job_ = 0;
+    uint64_t written_ = 0;
+    bool delivered_ = false;
+    bool sending_ = false;  // the document's request is open on the connection
+    bool timedOut_ = false, stopped_ = false;
+    bool aside_ = false;  // a call after the run's own: cancelling, asking the queue's state
+    PrinterClock::time_point asideUntil_;
+    std::optional<PrinterJobFacts> facts_;
 };
+
+// The server's address as a number, looked up within the run's time-out, so
+// that the library need not look it up without one. A local socket is itself.
+std::string numericServer(const std::string& server, int port, const PrinterRun& run) {
+    if (server.empty() || server.front() == '/') return server;
+    const AddressList addresses = lookUpHost(server, static_cast<uint16_t>(port), run);
+    char host[NI_MAXHOST];
+    if (!addresses ||
+        getnameinfo(addresses->ai_addr, addresses->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return server;
+    return host;
+}
 
 }  // namespace
 
 std::unique_ptr<PrinterLink> openCupsPrinter(const std::string& queue, const PrinterRun& run) {
     const CupsLibrary& cups = loadCupsLibrary(run.name);
     cups.cupsSetPasswordCB2(noPassword, nullptr);
-    const char* server = cups.cupsServer();
+    const char* named = cups.cupsServer();
+    const std::string server = named ? named : "";
+    const int port = cups.ippPort();
+    const std::string address = numericServer(server, port, run);
     const int connectMs =
         run.timeout.none()
             ? connectMsWithoutTimeout
             : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(run.timeout.limit()).count());
     http_t* http =
-        cups.httpConnect2(server, cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, connectMs, nullptr);
+        cups.httpConnect2(address.c_str(), port, nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, connectMs, nullptr);
     if (!http) {
         raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name,
-                          "the CUPS server " + shownDestination(server ? server : "?") + " does not answer");
+                          "the CUPS server " + shownDestination(server.empty() ? "?" : server) + " does not answer");
     }
-    auto printer = std::make_unique<CupsPrinter>(cups, http, queue, run);
+    auto printer = std::make_unique<CupsPrinter>(cups, http, queue, server, run);
     printer->startJob();
     return printer;
 }

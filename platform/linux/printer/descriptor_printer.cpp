@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/program_error.h"
+#include "platform/printer_labels_taken.h"
 
 namespace tav {
 
@@ -27,9 +28,11 @@ constexpr auto waitSlice = std::chrono::milliseconds(100);
 // A driver without poll support (the parallel lp driver) reports "writable"
 // at once; between refused writes we then sleep this long instead of spinning.
 constexpr auto refusedWritePause = std::chrono::milliseconds(10);
-// Looking at what a serial port or a connection still holds at the end of a
-// run: often at first, then every refusedWritePause.
+// Looking at what a serial port, a FIFO or a connection still holds: often
+// at first, then every refusedWritePause.
 constexpr auto firstQueuePause = std::chrono::microseconds(200);
+
+const char* const tookNothing = " (off line or stopped?)";
 
 }  // namespace
 
@@ -40,7 +43,7 @@ DescriptorPrinter::DescriptorPrinter(int fd, Kind kind, PrinterRun run, std::opt
         // appends, and the run holds the lock, so the end is known from here on.
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         const off_t size = lseek(fd_, 0, SEEK_END);
-        labelStart_ = end_ = size > 0 ? size : 0;
+        fileStart_ = size > 0 ? size : 0;
     }
 }
 
@@ -48,10 +51,14 @@ DescriptorPrinter::~DescriptorPrinter() { release(); }
 
 void DescriptorPrinter::release() {
     if (fd_ < 0) return;
+    kept_ = bytesTaken();
+    keptReached_ = bytesReached();
     if (serialModes_) tcsetattr(fd_, TCSANOW, &*serialModes_);
     ::close(fd_);  // also drops the lock
     fd_ = -1;
 }
+
+size_t DescriptorPrinter::gatherBytes() const { return kind_ == Kind::file ? fileGatherBytes : 0; }
 
 void DescriptorPrinter::write(std::span<const uint8_t> first, std::span<const uint8_t> second) {
     auto lastProgress = PrinterClock::now();
@@ -71,7 +78,11 @@ void DescriptorPrinter::write(std::span<const uint8_t> first, std::span<const ui
             const size_t fromFirst = std::min(done, first.size());
             first = first.subspan(fromFirst);
             second = second.subspan(done - fromFirst);
-            end_ += n;
+            written_ += done;
+            while (!openEnds_.empty() && openEnds_.front() <= written_) {
+                wholeEnd_ = openEnds_.front();
+                openEnds_.pop_front();
+            }
             lastProgress = PrinterClock::now();
             refusedInARow = 0;
             continue;
@@ -84,19 +95,78 @@ void DescriptorPrinter::write(std::span<const uint8_t> first, std::span<const ui
     }
 }
 
-void DescriptorPrinter::labelWritten() {
-    if (kind_ == Kind::device) drainDevice(PrinterClock::now());
-    labelStart_ = end_;
+void DescriptorPrinter::labelEnds(uint64_t end) {
+    switch (kind_) {
+    case Kind::file:
+        if (end <= written_)
+            wholeEnd_ = end;
+        else
+            openEnds_.push_back(end);
+        return;
+    case Kind::device:
+        drainDevice(PrinterClock::now());
+        confirmed_ = written_;
+        return;
+    case Kind::serial:
+        // A line that hangs up takes its queue with it: only what has left
+        // the queue is known to have reached the printer.
+        drainQueue();
+        confirmed_ = written_;
+        return;
+    case Kind::fifo:
+    case Kind::socket: return;  // counted from the queue when it matters
+    }
 }
 
 void DescriptorPrinter::finish() {
-    if (kind_ == Kind::serial) drainQueue(TIOCOUTQ);
     if (kind_ == Kind::socket) {
         // The printer has everything once it has acknowledged every byte.
         ::shutdown(fd_, SHUT_WR);
-        drainQueue(TIOCOUTQ);
+        finSent_ = true;
     }
+    if (kind_ == Kind::serial || kind_ == Kind::socket || kind_ == Kind::fifo) drainQueue();
+    confirmed_ = written_;
     release();
+}
+
+std::optional<long long> DescriptorPrinter::queuedNow() {
+    int queued = 0;
+    switch (kind_) {
+    case Kind::serial:
+    case Kind::socket:
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return std::nullopt;
+        // The connection's end (FIN) counts as one byte of the queue.
+        if (kind_ == Kind::socket && finSent_ && queued > 0) --queued;
+        return queued;
+    case Kind::fifo:
+        if (ioctl(fd_, FIONREAD, &queued) != 0) return std::nullopt;
+        return queued;
+    case Kind::device:
+    case Kind::file: return 0;
+    }
+    return std::nullopt;
+}
+
+uint64_t DescriptorPrinter::bytesTaken() {
+    if (fd_ < 0) return kept_.value_or(0);
+    uint64_t taken = confirmed_;
+    switch (kind_) {
+    case Kind::file:
+    case Kind::device: taken = written_; break;
+    case Kind::serial:
+    case Kind::socket:
+    case Kind::fifo:
+        if (const auto queued = queuedNow()) taken = std::max(confirmed_, bytesTakenOf(written_, *queued));
+        break;
+    }
+    return taken;
+}
+
+uint64_t DescriptorPrinter::bytesReached() {
+    if (fd_ < 0) return keptReached_;
+    // A serial line that cannot tell its queue any more may have sent any of it.
+    if (kind_ == Kind::serial && !queuedNow()) return written_;
+    return bytesTaken();
 }
 
 void DescriptorPrinter::failWrite(int error) {
@@ -111,15 +181,19 @@ void DescriptorPrinter::failWrite(int error) {
         if (error == EPIPE) fail(err::deviceIoError, pos::printerWrite, "the program reading the FIFO has stopped");
         break;
     case Kind::socket:
-        if (error == EPIPE || error == ECONNRESET) {
-            fail(err::deviceIoError, pos::printerWrite, "the printer has closed the connection");
-        }
+        if (error == ECONNRESET) fail(err::deviceIoError, pos::printerWrite, "the printer reset the connection");
+        if (error == EPIPE) fail(err::deviceIoError, pos::printerWrite, "the printer has closed the connection");
         if (error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH) {
             fail(err::deviceIoError, pos::printerWrite, "the printer no longer answers on the network");
         }
         break;
-    case Kind::device:
     case Kind::serial:
+        if (error == EIO) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) failHungUp();
+        }
+        [[fallthrough]];
+    case Kind::device:
         if (error == ENOSPC) fail(err::outOfPaper, pos::printerWrite, "the printer is out of paper");
         if (error == ENODEV || error == ENXIO) {
             fail(err::deviceIoError, pos::printerWrite, "the printer was unplugged or switched off");
@@ -133,6 +207,12 @@ void DescriptorPrinter::failWrite(int error) {
     fail(err::deviceFault, pos::printerWrite, "the printer refuses the bytes: " + systemWords(error));
 }
 
+void DescriptorPrinter::failHungUp() {
+    fail(err::deviceIoError, pos::printerHangUp,
+         kind_ == Kind::serial ? "the serial line was hung up (printer switched off or cable pulled?)"
+                               : "the printer was unplugged or switched off");
+}
+
 void DescriptorPrinter::waitWritable(PrinterClock::time_point lastProgress) {
     if (PrinterClock::now() - lastProgress >= stallBeforeStatus) {
         if (const int fault = deviceStatusFault()) {
@@ -143,13 +223,13 @@ void DescriptorPrinter::waitWritable(PrinterClock::time_point lastProgress) {
     }
     if (run_.timeout.expired(lastProgress)) {
         fail(err::deviceTimeout, pos::printerTimeout,
-             "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
+             "the printer took no byte for " + run_.timeout.spelled() + tookNothing);
     }
+    if (run_.stopAsked(lastProgress))
+        fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
     pollfd p{fd_, POLLOUT, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(run_.timeout.waitFrom(lastProgress, waitSlice).count()));
-    if (ready > 0 && (p.revents & POLLHUP) && (kind_ == Kind::device || kind_ == Kind::serial)) {
-        fail(err::deviceIoError, pos::printerHangUp, "the printer was unplugged or switched off");
-    }
+    if (ready > 0 && (p.revents & POLLHUP) && (kind_ == Kind::device || kind_ == Kind::serial)) failHungUp();
     // POLLERR on a FIFO or a connection: the next write tells what it is.
 }
 
@@ -161,28 +241,42 @@ void DescriptorPrinter::drainDevice(PrinterClock::time_point lastProgress) {
         const int ready = ::poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p.revents & POLLNVAL)) return;
-        if (p.revents & POLLHUP)
-            fail(err::deviceIoError, pos::printerHangUp, "the printer was unplugged or switched off");
+        if (p.revents & POLLHUP) failHungUp();
         if (p.revents & POLLOUT) return;
         waitWritable(lastProgress);
     }
 }
 
-void DescriptorPrinter::drainQueue(unsigned long request) {
+void DescriptorPrinter::failOnBrokenPeer(short revents) {
+    if (kind_ == Kind::socket && (revents & (POLLERR | POLLHUP))) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+        failWrite(error != 0 ? error : EPIPE);
+    }
+    if (kind_ == Kind::fifo && (revents & POLLERR)) failWrite(EPIPE);
+    if (kind_ == Kind::serial && (revents & POLLHUP)) failHungUp();
+}
+
+void DescriptorPrinter::drainQueue() {
     auto lastProgress = PrinterClock::now();
-    int before = -1;
+    long long before = -1;
     std::chrono::microseconds pause = firstQueuePause;
     for (;;) {
-        int queued = 0;
-        if (ioctl(fd_, request, &queued) != 0 || queued <= 0) return;
-        if (queued != before) {
-            before = queued;
+        const auto queued = queuedNow();
+        if (!queued || *queued <= 0) return;
+        if (*queued != before) {
+            before = *queued;
             lastProgress = PrinterClock::now();
         }
+        pollfd p{fd_, 0, 0};
+        if (::poll(&p, 1, 0) > 0) failOnBrokenPeer(p.revents);
         if (run_.timeout.expired(lastProgress)) {
             fail(err::deviceTimeout, pos::printerTimeout,
-                 "the printer took no byte for " + run_.timeout.spelled() + " (off line or stopped?)");
+                 "the printer took no byte for " + run_.timeout.spelled() + tookNothing);
         }
+        if (run_.stopAsked(lastProgress))
+            fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::microseconds>(pause * 2, refusedWritePause);
     }
@@ -203,11 +297,15 @@ int DescriptorPrinter::deviceStatusFault() {
 
 void DescriptorPrinter::fail(int errorNumber, long position, const std::string& reason) {
     if (kind_ == Kind::file) {
-        // Never past what the run wrote: someone else may have cut the file.
+        // Back to the last label it holds whole, never past what the run
+        // wrote: someone else may have cut the file.
+        const off_t keep = fileStart_ + static_cast<off_t>(wholeEnd_);
         struct stat info {};
-        if (fstat(fd_, &info) == 0 && info.st_size > labelStart_ && ftruncate(fd_, labelStart_) != 0) {
+        if (fstat(fd_, &info) == 0 && info.st_size > keep && ftruncate(fd_, keep) != 0) {
             // The file keeps the broken label; nothing more can be done.
         }
+        written_ = wholeEnd_;
+        openEnds_.clear();
     }
     release();
     raisePrinterFault(errorNumber, position, run_.name, reason);

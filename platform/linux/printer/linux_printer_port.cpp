@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include "base/program_error.h"
 
 namespace tav {
@@ -26,17 +28,20 @@ LinuxPrinterPort::LinuxPrinterPort(const std::string& destination, double timeou
     // reported as such, never the end of the program.
     ignoreSignal(SIGPIPE);
     ignoreSignal(SIGXFSZ);
-    buffer_.reserve(blockSize);
 }
 
 LinuxPrinterPort::~LinuxPrinterPort() { abandonRun(); }
 
 PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     abandonRun();
+    labels_.clear();
+    sent_ = 0;
+    labelsTaken_ = 0;
+    deliveredJob_.reset();
     if (!destination_) {
         raisePrinterFault(err::deviceIoError, pos::printerSetting, name_, "this is not a printer destination");
     }
-    const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle)};
+    const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle), stopWanted_};
     switch (destination_->kind) {
     case PrinterDestination::Kind::path: link_ = openPathPrinter(destination_->path, run); break;
     case PrinterDestination::Kind::socket:
@@ -44,22 +49,32 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
         break;
     case PrinterDestination::Kind::cups: link_ = openCupsPrinter(destination_->queue, run); break;
     }
-    return link_ ? Taking::taken : Taking::busy;
+    if (!link_) return Taking::busy;
+    writeAt_ = std::max(blockSize, link_->gatherBytes());
+    buffer_.reserve(writeAt_);
+    return Taking::taken;
 }
 
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
     if (!link_) raiseError(err::illegalFunctionCall, pos::printerNotTaken, name_ + ": no run has taken the printer");
     try {
         step(*link_);
-    } catch (const ProgramError&) {
+    } catch (const ProgramError& failure) {
+        const uint64_t bytes = link_->bytesTaken();
+        const LabelsTaken::Count taken = labels_.count(bytes, link_->bytesReached());
+        labelsTaken_ = taken.whole;
         abandonRun();
-        throw;
+        if (!taken.partOfNext) throw;
+        ProgramError told(failure.errorNumber, failure.codePosition,
+                          std::string(failure.what()) + "; part of a label may have printed");
+        throw told;
     }
 }
 
 void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (buffer_.size() + bytes.size() < blockSize) {
+    sent_ += bytes.size();
+    if (buffer_.size() + bytes.size() < writeAt_) {
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
         return;
     }
@@ -70,13 +85,17 @@ void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
 }
 
 void LinuxPrinterPort::finishLabel() {
-    flush();
-    throughLink([](PrinterLink& link) { link.labelWritten(); });
+    labels_.labelEnds(sent_);
+    if (!link_ || link_->gatherBytes() == 0) flush();
+    throughLink([&](PrinterLink& link) { link.labelEnds(sent_); });
+    if (buffer_.size() >= link_->gatherBytes()) flush();
 }
 
 void LinuxPrinterPort::endRun() {
     flush();
     throughLink([](PrinterLink& link) { link.finish(); });
+    labelsTaken_ = labels_.labelsSent();
+    deliveredJob_ = link_->jobFacts();
     link_.reset();
 }
 

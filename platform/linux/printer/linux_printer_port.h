@@ -7,7 +7,14 @@
 //
 // Bytes are delivered unchanged and in order. They are collected within a
 // label and written in large pieces; finishLabel() writes the rest and raises
-// any fault, so a fault always surfaces before the next label begins.
+// any fault, so a fault always surfaces before the next label begins. A
+// capture file gathers whole labels into writes of 64 KiB and more: its fault
+// surfaces at the write, and labelsTaken() tells which label it belongs to.
+//
+// A label counts as taken when the destination has taken all of its bytes
+// (labelsTaken, printer_link.h): a fault after labels the printer has not yet
+// taken counts them as not printed, and one that leaves part of a label with
+// the printer says so in its cause.
 //
 // Faults (ProgramError numbers; the text is the cause in plain words):
 //   27  out of paper: ENOSPC from a device (so /dev/full too), or the status
@@ -19,6 +26,7 @@
 //       full disk
 //   25  any other failure of a device or FIFO write
 //   24  no progress within the time-out (TAVOMIRE_PRINTER_TIMEOUT; 0: none)
+//   57  also a wait given up at the user's request (watchForStop)
 //   61  the disk under a capture file is full or the file size limit is reached
 // After a fault the printer is released and the bytes not yet written are
 // dropped; the next run (Retry) takes it again.
@@ -33,6 +41,7 @@
 #include "platform/devices.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
+#include "platform/printer_labels_taken.h"
 
 namespace tav {
 
@@ -49,8 +58,13 @@ public:
     void finishLabel() override;
     void endRun() override;
     void abandonRun() override;
+    long labelsTaken() const override { return labelsTaken_; }
+    void watchForStop(std::function<bool()> stopWanted) override { stopWanted_ = std::move(stopWanted); }
     std::string destinationName() const override { return name_; }
     using PrinterPort::send;
+
+    // The CUPS job the last run delivered: its id and whether its queue is stopped.
+    std::optional<PrinterJobFacts> deliveredJob() const { return deliveredJob_; }
 
     // Within a label, bytes are collected until this many are at hand.
     static constexpr size_t blockSize = 1 << 14;
@@ -65,8 +79,14 @@ private:
     std::optional<PrinterDestination> destination_;
     std::string name_;
     double timeoutSeconds_;
+    std::function<bool()> stopWanted_;
     std::unique_ptr<PrinterLink> link_;
     std::vector<uint8_t> buffer_;
+    size_t writeAt_ = blockSize;  // the buffer is written once it holds this many bytes
+    uint64_t sent_ = 0;           // bytes of the run sent, collected ones included
+    LabelsTaken labels_;
+    long labelsTaken_ = 0;
+    std::optional<PrinterJobFacts> deliveredJob_;
 };
 
 }  // namespace tav

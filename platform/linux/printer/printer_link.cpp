@@ -32,6 +32,19 @@ std::string PrinterTimeout::spelled() const {
     return number + (seconds_ == 1 ? " second" : " seconds");
 }
 
+namespace {
+// A printer that is merely slow is not given up on a key pressed meanwhile.
+constexpr auto stallBeforeStop = std::chrono::milliseconds(1000);
+}  // namespace
+
+bool PrinterRun::stopAsked(PrinterClock::time_point lastProgress) const {
+    return stopWanted && PrinterClock::now() - lastProgress >= stallBeforeStop && stopWanted();
+}
+
+void raiseWaitStopped(const std::string& name) {
+    raisePrinterFault(err::deviceIoError, pos::printerStopped, name, "the wait for the printer was stopped");
+}
+
 void raisePrinterFault(int errorNumber, long position, const std::string& name, const std::string& reason) {
     raiseError(errorNumber, position, name + ": " + reason);
 }

@@ -11,6 +11,7 @@
 // another.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,17 +41,11 @@ private:
     double seconds_;
 };
 
-class PrinterLink {
-public:
-    virtual ~PrinterLink() = default;
-    // Writes both pieces in order (either may be empty).
-    virtual void write(std::span<const uint8_t> first, std::span<const uint8_t> second) = 0;
-    // Everything written so far is a whole label: a device has passed it on,
-    // and a capture file is cut back to here should a later write fail.
-    virtual void labelWritten() = 0;
-    // Delivers everything written and lets the printer go; destroy the link
-    // after it.
-    virtual void finish() = 0;
+// What a CUPS job came to, for the messages of tavomire-print.
+struct PrinterJobFacts {
+    std::string queue;
+    int id = 0;
+    bool queueStopped = false;  // the job waits on a stopped (disabled) queue
 };
 
 // What a link knows of its run.
@@ -58,12 +53,48 @@ struct PrinterRun {
     std::string name;  // the destination as shown in causes
     PrinterTimeout timeout;
     std::string jobTitle;  // code page 437
+    // Asked while the printer takes nothing; true gives the wait up.
+    std::function<bool()> stopWanted;
+
+    // Whether a wait that has made no progress since `lastProgress` is to
+    // be given up at the user's request.
+    bool stopAsked(PrinterClock::time_point lastProgress) const;
+};
+
+class PrinterLink {
+public:
+    virtual ~PrinterLink() = default;
+    // Writes both pieces in order (either may be empty).
+    virtual void write(std::span<const uint8_t> first, std::span<const uint8_t> second) = 0;
+    // A label ends at byte `end` of the run (counted from its first byte).
+    // A device has passed everything written on by the time this returns,
+    // and a serial port has sent it; a capture file, which gathers labels
+    // into large writes, may not have the bytes yet: a later fault cuts it
+    // back to the last label it holds whole.
+    virtual void labelEnds(uint64_t end) = 0;
+    // Delivers everything written and lets the printer go; destroy the link
+    // after it.
+    virtual void finish() = 0;
+    // How many bytes of the run the destination has taken, as far as can be
+    // known; also after a fault (kept when the link let the printer go).
+    virtual uint64_t bytesTaken() = 0;
+    // How many may have reached it (no fewer than bytesTaken): more where
+    // what was sent cannot be told from what was lost, as on a line that hung up.
+    virtual uint64_t bytesReached() { return bytesTaken(); }
+    // Whole labels are gathered into writes of at least this many bytes
+    // (0: each label is written as it ends).
+    virtual size_t gatherBytes() const { return 0; }
+    // A CUPS job's id and its queue's state, once delivered.
+    virtual std::optional<PrinterJobFacts> jobFacts() const { return std::nullopt; }
 };
 
 // Each returns nothing when another run holds the printer.
 std::unique_ptr<PrinterLink> openPathPrinter(const std::string& path, const PrinterRun& run);
 std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t port, const PrinterRun& run);
 std::unique_ptr<PrinterLink> openCupsPrinter(const std::string& queue, const PrinterRun& run);
+
+// A wait given up at the user's request (PrinterRun::stopAsked).
+[[noreturn]] void raiseWaitStopped(const std::string& name);
 
 // Raises the fault with the cause "NAME: reason".
 [[noreturn]] void raisePrinterFault(int errorNumber, long position, const std::string& name, const std::string& reason);

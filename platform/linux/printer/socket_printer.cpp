@@ -13,6 +13,7 @@
 
 #include "base/program_error.h"
 #include "platform/linux/printer/descriptor_printer.h"
+#include "platform/linux/printer/host_lookup.h"
 
 namespace tav {
 
@@ -57,6 +58,10 @@ int connectBefore(const addrinfo& address, const PrinterRun& run) {
             return -1;
         }
         if (run.timeout.expired(started)) break;
+        if (run.stopAsked(started)) {
+            ::close(fd);
+            raiseWaitStopped(run.name);
+        }
     }
     ::close(fd);
     errno = ETIMEDOUT;
@@ -66,23 +71,12 @@ int connectBefore(const addrinfo& address, const PrinterRun& run) {
 }  // namespace
 
 std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t port, const PrinterRun& run) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
-    addrinfo* addresses = nullptr;
-    const int found = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses);
-    if (found != 0) {
-        std::string words = found == EAI_NONAME || found == EAI_NODATA ? "no host of that name is known"
-                            : found == EAI_AGAIN                       ? "the name server does not answer"
-                                                 : std::string("cannot look the host up: ") + gai_strerror(found);
-        raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, words);
-    }
+    const AddressList addresses = lookUpHost(host, port, run);
     int fd = -1, error = EHOSTUNREACH;
-    for (const addrinfo* a = addresses; a && fd < 0; a = a->ai_next) {
+    for (const addrinfo* a = addresses.get(); a && fd < 0; a = a->ai_next) {
         fd = connectBefore(*a, run);
         if (fd < 0) error = errno;
     }
-    freeaddrinfo(addresses);
     if (fd < 0) raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, connectWords(error, port));
     return std::make_unique<DescriptorPrinter>(fd, DescriptorPrinter::Kind::socket, run);
 }

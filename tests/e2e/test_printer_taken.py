@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""A label counts as printed only when the printer has taken all of it, on
+every destination, end to end with tavomire-print against test printers that
+record exactly what they took (taking_printers): a network printer that
+resets the connection or never reads, a FIFO reader that dies mid-label, a
+serial line that hangs up, a CUPS server behind a connection that is reset,
+one that is ended mid-run, one that never answers, and a stopped queue. For
+each: the count reported, and that what the first attempt left with the
+printer and what --start-at sends hold every label whole, once, in order."""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+from printer_bytes import SPACING_SIXTH, FifoPrinter, bar_coded_label, framed
+from taking_printers import (PtyPrinter, ResettingListener, ResettingProxy, SilentListener, SilentServer,
+                             SlowListener)
+from test_print_tool import PRINT, run_print
+from test_printer_cups import QUEUE, PrivateCups
+from test_printer import wait_run_over
+from test_printer_sessions import Listener, SlowFifoReader, cause_below_box, quit_from_entry, wait_cause
+from tmux_harness import BOX_TEXT, TmuxSession
+
+CODE, SIZE = "123", 5
+
+
+def pieces(count):
+    """The labels of a run of CODE in order, the closing bytes with the last."""
+    label = bar_coded_label("  ", framed(CODE), CODE, SIZE)
+    return [label] * (count - 1) + [label + SPACING_SIXTH]
+
+
+def reported(stderr):
+    """The labels tavomire-print says it printed, and where it says to resume."""
+    text = stderr.decode()
+    if "nothing printed" in text:
+        return 0, None
+    found = re.search(r"printed (\d+) of (\d+) labels; --start-at (\d+) resumes", text)
+    assert found, text
+    return int(found.group(1)), int(found.group(3))
+
+
+class TakenCase(unittest.TestCase):
+    def assert_whole_once(self, labels, taken, printed, resumed=b"", cause=None):
+        """`taken`: what the failed attempt left with the printer; `printed`:
+        the count it reported; `resumed`: what the attempt from printed + 1
+        sent; `cause`: the cause given, which says whether a label may be cut."""
+        whole = b"".join(labels[:printed])
+        self.assertTrue(taken.startswith(whole), "a label counted as printed is not whole with the printer")
+        rest = taken[len(whole):]
+        if cause is not None:
+            self.assertEqual("part of a label may have printed" in cause, rest != b"", cause)
+        if printed < len(labels):
+            self.assertLess(len(rest), len(labels[printed]), "a label the printer took whole is not counted")
+            self.assertTrue(labels[printed].startswith(rest))
+        else:
+            self.assertEqual(rest, b"")
+        self.assertEqual(resumed, b"".join(labels[printed:]))
+
+    def resume(self, printed, count):
+        """Prints the rest from printed + 1 to a listener that takes everything."""
+        if printed == count:
+            return b""
+        printer = Listener()
+        self.addCleanup(printer.close)
+        result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--start-at", str(printed + 1),
+                           "-p", "socket://127.0.0.1:%d" % printer.port)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return printer.wait_connections(1)[0]
+
+
+class Taken(TakenCase):
+    def test_a_network_printer_that_resets_or_never_reads(self):
+        count = 300
+        labels = pieces(count)
+        printer = ResettingListener(limit=len(labels[0]) * 5 + 700)
+        self.addCleanup(printer.close)
+        result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "-p", "socket://127.0.0.1:%d" % printer.port)
+        taken = printer.wait()
+        self.assertEqual(result.returncode, 1)
+        # A reset is the printer check's fault, in words, never a time-out.
+        self.assertIn("the printer reset the connection", result.stderr.decode())
+        printed, resume_at = reported(result.stderr)
+        self.assertEqual(resume_at, printed + 1)
+        self.assertGreaterEqual(printed, 5)
+        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+
+        silent = SilentListener()
+        result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", "1",
+                           "-p", "socket://127.0.0.1:%d" % silent.port)
+        taken = silent.taken()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the printer took no byte for 1 second", result.stderr.decode())
+        printed, _ = reported(result.stderr)
+        self.assertLess(printed, count)
+        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+
+    def test_a_network_printer_that_reads_slowly_gets_everything_within_the_time_out(self):
+        # About a second of reading, a time-out of one second without progress.
+        printer = SlowListener()
+        result = run_print(CODE, "-s", str(SIZE), "-c", "50", "--timeout", "1",
+                           "-p", "socket://127.0.0.1:%d" % printer.port)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(printer.wait(), b"".join(pieces(50)))
+
+    def test_a_fifo_reader_that_dies_mid_label(self):
+        count = 12
+        labels = pieces(count)
+        with tempfile.TemporaryDirectory() as work:
+            fifo = os.path.join(work, "printer")
+            for cut in (len(labels[0]) * 10 + 900, sum(map(len, labels)) - 100):   # label 11, and the last
+                os.mkfifo(fifo)
+                printer = FifoPrinter(fifo, limit=cut)
+                result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "-p", fifo)
+                taken = printer.finish()
+                os.unlink(fifo)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("the program reading the FIFO has stopped", result.stderr.decode())
+                printed, _ = reported(result.stderr)
+                self.assertEqual(printed, cut // len(labels[0]))
+                self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+
+    def test_a_serial_line_that_hangs_up(self):
+        count = 50
+        labels = pieces(count)
+        printer = PtyPrinter(limit=len(labels[0]) * 6 + 200)
+        result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "-p", printer.path)
+        taken = printer.wait()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the serial line was hung up", result.stderr.decode())
+        printed, _ = reported(result.stderr)
+        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+
+
+class FullScreen(TakenCase):
+    def test_a_reset_is_the_printer_check_and_retry_prints_the_rest_once(self):
+        count = 300
+        labels = pieces(count)
+        printer = ResettingListener(limit=len(labels[0]) * 5 + 700)
+        self.addCleanup(printer.close)
+        env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
+        with TmuxSession(env=env) as t:
+            t.start_run(CODE, count, size_key=str(SIZE))
+            wait_cause(t, "the printer reset the connection")
+            time.sleep(0.3)                       # both rows of the cause drawn
+            cause = cause_below_box(t.capture())
+            taken = printer.wait()
+            t.send_keys("r")
+            t.wait_for_text_gone(BOX_TEXT, timeout=30)
+            wait_run_over(t)
+            quit_from_entry(self, t)
+        resumed = printer.wait_later(1)[0]
+        printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
+        self.assertLess(printed, count)
+        self.assert_whole_once(labels, taken, printed, resumed, cause)
+
+    def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):
+        label = pieces(1)[0][:-len(SPACING_SIXTH)]
+        with tempfile.TemporaryDirectory() as work:
+            fifo = os.path.join(work, "printer")
+            os.mkfifo(fifo)
+            reader = SlowFifoReader(fifo)
+            env = {"TAVOMIRE_PRINTER": fifo, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
+            with TmuxSession(env=env, capture_stderr=True) as t:
+                t.start_run(CODE, 999, size_key=str(SIZE))
+                end = time.time() + 30
+                while len(reader.data) < 3 * len(label) + 700 and time.time() < end:
+                    time.sleep(0.01)
+                t.send_keys("C-c")
+                status = t.wait_exit(timeout=30)
+                self.assertEqual(t.not_restored(), [])
+                report = t.stderr()
+            data = reader.finish()
+        self.assertNotEqual(status, 0)
+        printed = (len(data) - len(SPACING_SIXTH)) // len(label)
+        self.assertGreaterEqual(printed, 4)
+        self.assertEqual(data, label * printed + SPACING_SIXTH, "whole labels and the closing command")
+        self.assertIn("printed %d of 999 labels of %s" % (printed, CODE), report)
+
+
+class TakenByCups(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cups = PrivateCups()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cups.stop()
+
+    def print_to(self, server, *args, timeout=120):
+        return run_print(CODE, "-s", str(SIZE), "-p", "cups:" + QUEUE, *args, env={"CUPS_SERVER": server})
+
+    def test_a_job_whose_connection_is_reset_is_cancelled_and_counts_as_not_printed(self):
+        jobs_before = len(self.cups.jobs(0))
+        proxy = ResettingProxy(self.cups.socket, reset_after=20000)
+        self.addCleanup(proxy.close)
+        server = "127.0.0.1:%d" % proxy.port
+        result = self.print_to(server, "-c", "100")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the connection to the CUPS server broke", result.stderr.decode())
+        self.assertEqual(reported(result.stderr), (0, None))
+        result = self.print_to(server, "-c", "100")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.decode(), r"^request id is %s-\d+ \(1 file\(s\)\)\n$" % QUEUE)
+        # The broken job was cancelled: only the whole one printed.
+        time.sleep(1)
+        jobs = self.cups.jobs(jobs_before + 1)[jobs_before:]
+        self.assertEqual([data for data, _ in jobs], [b"".join(pieces(100))])
+        listed = subprocess.run(["lpstat", "-W", "not-completed", "-o", QUEUE], env=self.cups.env,
+                                capture_output=True, text=True)
+        self.assertEqual(listed.stdout, "")
+
+    def test_a_server_that_never_answers_is_bounded_and_ctrl_c_stops_the_wait(self):
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        server = "127.0.0.1:%d" % silent.port
+        started = time.monotonic()
+        result = self.print_to(server, "--timeout", "1")
+        self.assertLess(time.monotonic() - started, 15)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("gave no answer for 1 second", result.stderr.decode())
+        self.assertIn(server, result.stderr.decode())
+
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+        environment["CUPS_SERVER"] = server
+        process = subprocess.Popen([PRINT, CODE, "-p", "cups:" + QUEUE, "--timeout", "0"], env=environment,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(1.5)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=15)
+        self.assertEqual(process.returncode, 1)
+        self.assertIn("the wait for the printer was stopped; nothing printed", stderr.decode())
+
+    def test_a_missing_queue_and_a_stopped_one_are_said_in_words(self):
+        result = run_print(CODE, "-p", "cups:nosuch", env={"CUPS_SERVER": self.cups.socket})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "tavomire-print: cups:nosuch: the CUPS server at %s has no queue nosuch "
+                         "(lpstat -p lists its queues); nothing printed\n" % self.cups.socket)
+        self.cups.admin("cupsdisable", QUEUE)
+        try:
+            result = self.print_to(self.cups.socket, "-c", "2")
+        finally:
+            self.cups.admin("cupsenable", QUEUE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("the job waits on a stopped queue", result.stderr.decode())
+
+
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root for a name server of its own")
+class NameLookup(unittest.TestCase):
+    """A name server that never answers (a UDP socket on 127.0.0.2 that reads
+    nothing), made the program's own in a mount namespace of its own."""
+
+    def setUp(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.server.bind(("127.0.0.2", 53))
+        self.addCleanup(self.server.close)
+        work = tempfile.mkdtemp(prefix="tavomire-resolv-")
+        self.addCleanup(shutil.rmtree, work, True)
+        self.resolv = os.path.join(work, "resolv.conf")
+        with open(self.resolv, "w") as out:
+            out.write("nameserver 127.0.0.2\noptions timeout:30 attempts:1\n")
+
+    def start(self, *args, env=None):
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+        environment.update(env or {})
+        return subprocess.Popen(["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/resolv.conf && exec "$@"',
+                                 self.resolv, PRINT, CODE, *args], env=environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def test_a_lookup_is_bounded_by_the_time_out_and_stopped_by_ctrl_c(self):
+        for args, env in ((("-p", "socket://printer.example:9100"), None),
+                          (("-p", "cups:" + QUEUE), {"CUPS_SERVER": "printer.example:631"})):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                _, stderr = self.start("--timeout", "1", *args, env=env).communicate(timeout=30)
+                self.assertLess(time.monotonic() - started, 10)
+                self.assertIn("the name server gave no answer for 1 second; nothing printed", stderr.decode())
+        process = self.start("--timeout", "0", "-p", "socket://printer.example:9100")
+        time.sleep(1.5)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=15)
+        self.assertEqual(process.returncode, 1)
+        self.assertIn("the wait for the printer was stopped; nothing printed", stderr.decode())
+
+
+class CupsEndedMidRun(unittest.TestCase):
+    def test_a_job_the_server_discarded_counts_as_not_printed(self):
+        cups = PrivateCups()
+        self.addCleanup(cups.stop)
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "many.csv")
+            with open(path, "w") as out:
+                out.write("".join("%s,,999,5\n" % CODE for _ in range(20)))
+            environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+            environment["CUPS_SERVER"] = cups.socket
+            process = subprocess.Popen([PRINT, "--from", path, "-p", "cups:" + QUEUE], env=environment,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            # Ended once the job's document is on its way.
+            spool = os.path.join(cups.root, "spool")
+            end = time.time() + 30
+            while time.time() < end and not any(os.path.getsize(os.path.join(spool, name)) > 1 << 20
+                                                for name in os.listdir(spool)):
+                time.sleep(0.005)
+            cups.daemon.terminate()
+            cups.daemon.wait(20)
+            _, stderr = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(reported(stderr), (0, None))
+
+
+if __name__ == "__main__":
+    unittest.main()
