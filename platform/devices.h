@@ -120,6 +120,10 @@ public:
     // Opens for reading only; a missing file is error 53, never created.
     virtual std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) = 0;
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
+    // What names the set of files the directory shows now: it changes
+    // whenever a writer switches the directory to another whole set at once
+    // (tavomire-mkdb's standing-set link). Empty where nothing says.
+    virtual std::string fileSetVersion() { return {}; }
 };
 
 // The 1 MiB real-mode memory image in which the companion files are loaded.
@@ -147,6 +151,10 @@ class FarCaller {
 public:
     virtual ~FarCaller() = default;
     virtual void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) = 0;
+    // Gets ready for calls into this memory soon to come, where that takes
+    // time (starting a process, say), without waiting for it; a failure
+    // waits for the call.
+    virtual void prepare(const RealModeMemory& memory) { (void)memory; }
 };
 
 struct DisplayAnswers {

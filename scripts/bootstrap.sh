@@ -25,9 +25,10 @@ packages=(
 # files back in its tests, groff checks the manual pages,
 # clang-14 builds the fuzz targets and compiles the tree in CI, clang-format and
 # clang-tidy check the house style,
-# cupsd and the CUPS commands run a private print server for the queue tests.
+# cupsd and the CUPS commands run a private print server for the queue tests,
+# strace kills tavomire-mkdb at each of its system calls in its tests.
 test_packages=(
-  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
+  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client strace
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev
   zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them

@@ -2,9 +2,9 @@
 // (DATABASE.QAR, PROCODE1.QAR to PROCODE3.QAR, SYS11.MCH, SYS12.MCH) into a
 // directory, from a CSV list of products (code,description,price in cents).
 // It never destroys data: a directory that holds files of a set is refused
-// unless --force is given, and the set is written whole or not at all.
-// Exit status 0 written, 1 the set could not be written, 2 a bad command
-// line or list.
+// unless --force is given, and a reader of the directory sees one whole set
+// at every instant (tools/mkdb/set_writer.h). Exit status 0 written, 1 the
+// set could not be written, 2 a bad command line or list.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,7 +29,9 @@ constexpr const char* usage =
     "input), one product a line: code,description,price in cents. Codes: 1 to 16\n"
     "characters 33 to 126, no lower-case letters; descriptions: up to 25\n"
     "characters (UTF-8, converted to code page 437); prices: up to 8 digits; at\n"
-    "most 11999 products. The set is written whole or not at all.\n"
+    "most 11999 products. A reader of DIR sees the old set or the new one whole\n"
+    "at every instant: the six names are links into a hidden folder, switched\n"
+    "to the new set by one rename. One run at a time writes into DIR.\n"
     "  --force        replace the files of a set that stand in DIR (without it,\n"
     "                 such a DIR is refused)\n"
     "  --slot-coding  the index coding and the search routine that reads it:\n"
@@ -112,9 +114,11 @@ int main(int argc, char** argv) {
     tav::mkdb::SetWriteOptions options;
     options.replace = line.force;
     try {
-        for (const std::string& problem :
-             tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options))
-            say("warning: " + problem);
+        const tav::mkdb::SetWriteReport report =
+            tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options);
+        for (const std::string& recovered : report.recovered)
+            say("recovered from an earlier run that did not finish: " + recovered);
+        for (const std::string& problem : report.problems) say("warning: " + problem);
     } catch (const tav::mkdb::SetAlreadyThere& e) {
         say(std::string(e.what()) + "; nothing written (--force replaces them)");
         return exitFailed;
