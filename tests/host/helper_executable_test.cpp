@@ -70,6 +70,7 @@ protected:
         return opened.problem;
     }
 
+private:
     std::string root_;
 };
 
