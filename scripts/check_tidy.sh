@@ -22,10 +22,9 @@ if [[ ! -f "$build_dir/compile_commands.json" ]]; then
   exit 1
 fi
 
-# Files not yet held to the dialect: the preview and its unit tests, which
-# are being brought into it on their own branch; the lead enables them here
-# once that work is merged.
-not_yet='^(tools/preview/|tests/unit/preview_)'
+# Paths the dialect does not hold (a pattern); none: every file of the tree
+# is held to it.
+exempt='^$'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +36,7 @@ trap 'rm -rf "$work"' EXIT
 # built yet is always checked).
 cache=$build_dir/check_tidy.cache
 ninja -C "$build_dir" -t deps > "$work/deps" 2>/dev/null || true
-python3 - "$source_dir" "$build_dir" "$not_yet" "$cache" "$work" "$("$tidy" --version | tr '\n' ' ')" <<'EOF'
+python3 - "$source_dir" "$build_dir" "$exempt" "$cache" "$work" "$("$tidy" --version | tr '\n' ' ')" <<'EOF'
 import hashlib, json, os, re, shlex, sys
 source, build, skip, cache, work, version = sys.argv[1] + "/", sys.argv[2] + "/", *sys.argv[3:]
 deps, current = {}, None
@@ -98,7 +97,7 @@ xargs -a "$work/checked" -P "$(nproc)" -I{} sh -c \
 # included through BUILD_DIR/include-roots/NAME/NAME/); a file passes when
 # none of its diagnostics is in a checked file and clang-tidy did not fail
 # on it otherwise. The cache keeps the files that passed.
-python3 - "$source_dir" "$build_dir" "$not_yet" "$cache" "$work" > "$work/tidy" <<'EOF'
+python3 - "$source_dir" "$build_dir" "$exempt" "$cache" "$work" > "$work/tidy" <<'EOF'
 import os, re, sys
 source, build, skip, cache, work = sys.argv[1] + "/", sys.argv[2] + "/", *sys.argv[3:]
 diagnostic = re.compile(r"^(\S[^:]*):(\d+):(\d+): (warning|error): ")
@@ -134,7 +133,7 @@ EOF
 
 # The dialect in the text of every C++ file of the tree.
 mapfile -t sources < <( (git ls-files '*.cpp' '*.h' 2>/dev/null ||
-  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||') | grep -Ev "$not_yet")
+  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||') | grep -Ev "$exempt")
 if ((${#sources[@]} == 0)); then
   echo "check_tidy: no C++ files found in $source_dir" >&2
   exit 1
