@@ -46,6 +46,7 @@ public:
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
     void pushUnlocked(KeyEvent key) { keys_.push_back({key, std::nullopt}); }
+    void pushAtUnlocked(KeyEvent key, double arrivalMs) { keys_.push_back({key, arrivalMs}); }
     // Called by waitForInput when no key is queued. It may block until keys
     // arrive; the default throws HeadlessKeysExhausted.
     std::function<void(std::unique_lock<std::mutex>&)> idleHandler;
