@@ -3,7 +3,7 @@
 # build/ without tests; `make test` adds the test packages and the tests.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-plain test-sanitize bench build install clean
+.PHONY: run test test-plain test-sanitize test-release test-clang bench build install clean
 
 run:
 	@scripts/bootstrap.sh build
@@ -21,19 +21,32 @@ install: build
 	@cmake --install build --prefix "$(PREFIX)"
 
 # Every test, in a plain build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: test-plain test-sanitize
+# UndefinedBehaviorSanitizer, both with GCC and -Werror; then the whole tree
+# compiled as a Release build (GCC warns of other things when it inlines
+# more) and with clang-14, the libFuzzer programs included.
+test: test-plain test-sanitize test-release test-clang
 
 test-plain:
-	@scripts/bootstrap.sh --with-tests build
+	@scripts/bootstrap.sh --with-tests build -DTAVOMIRE_WERROR=ON
 	@cmake --build build -j $(JOBS)
 	@cd build && ctest -j $(JOBS) --output-on-failure
 
 test-sanitize:
-	@scripts/bootstrap.sh --with-tests build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF
+	@scripts/bootstrap.sh --with-tests build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF -DTAVOMIRE_WERROR=ON
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest -j $(JOBS) --output-on-failure
+
+# Compiling is the test of these two: a break or a warning that only a
+# Release build or only clang sees fails them.
+test-release:
+	@scripts/bootstrap.sh --with-tests build-release -DCMAKE_BUILD_TYPE=Release -DTAVOMIRE_WERROR=ON
+	@cmake --build build-release -j $(JOBS)
+
+test-clang:
+	@CC=clang-14 CXX=clang++-14 scripts/bootstrap.sh --with-tests build-clang \
+	  -DTAVOMIRE_FUZZ=ON -DTAVOMIRE_BENCHMARKS=OFF -DTAVOMIRE_WERROR=ON
+	@cmake --build build-clang -j $(JOBS)
 
 bench:
 	@scripts/bootstrap.sh --with-tests build
@@ -41,7 +54,7 @@ bench:
 	@scripts/run_benchmarks.sh build
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-release build-clang build-fuzz
 
 # Builds the libFuzzer programs with clang (build-fuzz) and runs every fuzz
 # target for FUZZ_SECONDS, all at once; fails when one of them finds a fault.

@@ -5,10 +5,10 @@
 namespace tav::companion {
 
 std::span<const uint8_t> searchRoutineImage(SlotCoding coding) {
-    if (coding == SlotCoding::alternate) return search_alternate;
-    return search_plain;
+    if (coding == SlotCoding::alternate) return searchAlternate;
+    return searchPlain;
 }
 
-std::span<const uint8_t> sideRoutineImage() { return side_routine; }
+std::span<const uint8_t> sideRoutineImage() { return sideRoutine; }
 
 }  // namespace tav::companion

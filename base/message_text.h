@@ -9,7 +9,7 @@
 
 namespace tav {
 
-namespace message_text {
+namespace messageText {
 
 // Appends `text` with bytes below 0x20 and from 0x7F escaped as \xHH; with
 // `quoting`, also " and \ as \" and \\.
@@ -30,14 +30,14 @@ inline void appendEscaped(std::string& out, std::string_view text, bool quoting)
     }
 }
 
-}  // namespace message_text
+}  // namespace messageText
 
 // The text itself, with every byte outside printable ASCII escaped: for a
 // whole message line whose parts may come from outside. Text that has been
 // through it, or through quotedForMessage, comes back unchanged.
 inline std::string withControlBytesEscaped(std::string_view text) {
     std::string out;
-    message_text::appendEscaped(out, text, false);
+    messageText::appendEscaped(out, text, false);
     return out;
 }
 
@@ -45,7 +45,7 @@ inline std::string withControlBytesEscaped(std::string_view text) {
 // `longest` bytes with "...": for quoting one piece of outside input.
 inline std::string quotedForMessage(std::string_view value, size_t longest = 40) {
     std::string out = "\"";
-    message_text::appendEscaped(out, value.substr(0, longest), true);
+    messageText::appendEscaped(out, value.substr(0, longest), true);
     if (value.size() > longest) out += "...";
     return out + "\"";
 }

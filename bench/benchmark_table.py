@@ -140,7 +140,11 @@ def main():
          "%.2f ms / %.3f ms" % (ms(lookup["BM_HelperLookupMatchInSlot11999"]),
                                 ms(lookup["BM_HelperLookupMatchInSlot1"])), ""),
         ("Search helper started, with its first lookup", "%.1f ms" % ms(lookup["BM_HelperStartAndFirstLookup"]),
-         "once a session, at the first lookup"),
+         "what the first lookup cost when the helper started at it"),
+        ("First lookup of a session (slot 1), the helper started as the files loaded",
+         "%.3f ms" % ms(lookup["BM_FirstLookupOfAHelperStartedAhead"]),
+         "goal: within 2x a later lookup (slot 1): %.2fx"
+         % (ms(lookup["BM_FirstLookupOfAHelperStartedAhead"]) / ms(lookup["BM_HelperLookupMatchInSlot1"]))),
         ("Emulator engine creation (one a lookup, while the program goes on)",
          "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
         ("tavomire-print --database, a delivery of 1,000 different products (3 index files), per line",
@@ -152,7 +156,7 @@ def main():
             ms(delivery["BM_WholeProgramDryRun/iterations:3"]) / 1000)),
         ("Start-up to the first screen", "%.1f ms" % startup["startup_ms"], "median of 21 starts"),
         ("Resident memory (VmRSS) at the main menu", "%.1f MiB" % (memory["main_menu_rss_kib"] / 1024),
-         "goal: under 8 MiB"),
+         "goal: under 4.5 MiB (the memory image is made when the database flow first loads the files)"),
     ] + [row for term, figures in terminal.items() for row in terminal_rows(term, figures)] + [
         ("Peak memory (VmHWM), typical keyboard run", "%.1f MiB" % (memory["keyboard_run_kib"] / 1024),
          "goal: 16 MiB or less"),

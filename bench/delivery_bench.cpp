@@ -47,14 +47,15 @@ struct Delivery {
         char name[] = "/tmp/tavomire-delivery-bench-XXXXXX";
         folder = mkdtemp(name);
         std::string products;
-        for (int n = 1; n <= 11999; ++n)
-            products +=
-                "P" + std::to_string(100000 + n) + ",PART " + std::to_string(n) + "," + std::to_string(n) + "\n";
+        for (int n = 1; n <= 11999; ++n) {
+            const std::string number = std::to_string(n), code = std::to_string(100000 + n);
+            products += "P" + code + ",PART " + number + "," + number + "\n";
+        }
         for (auto& f : mkdb::buildCompanionSet(mkdb::readProductList(products), companion::SlotCoding::plain)) {
             std::ofstream out(folder + "/" + f.name, std::ios::binary);
             out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
         }
-        for (int i = 0; i < lines; ++i) codes.push_back("P" + std::to_string(100000 + 12 * i + 7));
+        for (int i = 0; i < lines; ++i) codes.push_back(std::string(1, 'P') += std::to_string(100000 + 12 * i + 7));
         csv = "code,count\n";
         for (const std::string& code : codes) csv += code + ",1\n";
         list = folder + "/delivery.csv";

@@ -3,10 +3,13 @@
 // lookup there is), and matching in slot 1 and in slot 11,999; the same
 // lookups back to back, each waiting for the fresh engine the helper builds
 // after every answer; the emulator alone in this process; the creation of an
-// engine; and the start of a helper with its first lookup.
+// engine; the start of a helper with its first lookup; and the first lookup
+// of a session as the program makes it: the helper started as the database
+// flow loads the files (prepare), the user typing the code meanwhile.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,7 +26,8 @@ RealModeMemory& fullIndex() {
         RealModeMemory m;
         for (uint32_t a = 0x60000; a < 0x90000; ++a) m.write(a, ' ');
         for (int slot = 1; slot <= 11999; ++slot) {
-            const std::string code = "P" + std::to_string(100000 + slot);
+            const std::string number = std::to_string(100000 + slot);
+            const std::string code = "P" + number;
             const uint32_t at =
                 0x60000 + 0x10000 * static_cast<uint32_t>(slot / 4000) + 16 * static_cast<uint32_t>(slot % 4000);
             for (size_t i = 0; i < code.size(); ++i)
@@ -77,6 +81,24 @@ void BM_HelperStartAndFirstLookup(benchmark::State& state) {
     }
 }
 
+// The helper started ahead, as the database flow starts it when it loads the
+// files; the lookup comes 50 ms later (a scanned code, or a fast typist's).
+// Goal: within 2x a lookup of a running helper (BM_HelperLookupMatchInSlot1).
+void BM_FirstLookupOfAHelperStartedAhead(benchmark::State& state) {
+    RealModeMemory& memory = fullIndex();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto caller = std::make_unique<SandboxedFarCaller>(helper());
+        caller->prepare(memory);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state.ResumeTiming();
+        check(state, findProductRecord(memory, *caller, "P100001"), 1);
+        state.PauseTiming();
+        caller.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The emulator in this process, its engine built beforehand.
 void BM_EmulatorLookupNoMatch11999Slots(benchmark::State& state) {
     RealModeMemory& memory = fullIndex();
@@ -102,6 +124,7 @@ BENCHMARK(BM_HelperLookupMatchInSlot1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HelperLookupMatchInSlot11999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HelperLookupNoMatchBackToBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HelperStartAndFirstLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLookupOfAHelperStartedAhead)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_EmulatorLookupNoMatch11999Slots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCreation)->Unit(benchmark::kMillisecond);
 

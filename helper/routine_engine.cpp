@@ -14,6 +14,7 @@ namespace {
 
 // What the engine maps besides the translation buffer, with room to spare.
 constexpr uint64_t engineHeadroomBytes = uint64_t{64} << 20;
+bool bufferReserved = false;
 
 }  // namespace
 
@@ -65,12 +66,14 @@ struct RoutineEngine::State {
 bool RoutineEngine::roomForAnEngine() {
     // The same kind of mapping as the library's buffer, so that an
     // address-space limit and strict overcommit refuse it alike.
-    const size_t bytes = translationBufferBytes + engineHeadroomBytes;
+    const size_t bytes = (bufferReserved ? 0 : translationBufferBytes) + engineHeadroomBytes;
     void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED) return false;
     munmap(room, bytes);
     return true;
 }
+
+void RoutineEngine::useReservedTranslationBuffer() { bufferReserved = true; }
 
 RoutineEngine::RoutineEngine(uint8_t* image) : state_(std::make_unique<State>()) {
     if (!roomForAnEngine())

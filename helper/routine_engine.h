@@ -37,6 +37,9 @@ public:
     // ends the process when it cannot; the engine asks for the room first.
     static constexpr uint64_t translationBufferBytes = uint64_t{1} << 30;
     static bool roomForAnEngine();
+    // From now on every engine's translation buffer is the one the process
+    // reserved (helper/translation_buffer.h): room is needed for the rest.
+    static void useReservedTranslationBuffer();
 
 private:
     struct State;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/program_error.h"
+#include "helper/far_call_frame.h"
 #include "helper/helper_confinement.h"
 #include "helper/routine_engine.h"
 #include "helper/search_helper_protocol.h"
@@ -53,9 +55,37 @@ Answer answer(NextEngine& next, uint8_t* image, const Request& request) {
     return makeAnswer(request.sequence, outcome.returned ? Outcome::returned : Outcome::stopped, outcome.reason);
 }
 
+// Runs a short routine once on an image of its own, so that the emulator's
+// code and data that every call uses are in memory before the first call
+// (the helper starts while the user types); that engine is closed at once.
+void warmUp() {
+    void* scratch = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (scratch == MAP_FAILED) return;
+    auto* bytes = static_cast<uint8_t*>(scratch);
+    // A loop of compares over a slot, then the far return to the sentinel.
+    constexpr uint8_t routine[] = {0xB9, 0x10, 0x00,  // mov cx, 16
+                                   0xBE, 0x00, 0x00,  // mov si, 0
+                                   0xAC,              // again: lodsb
+                                   0x3C, 0x20,        // cmp al, ' '
+                                   0xE2, 0xFB,        // loop again
+                                   0xCB};             // retf
+    std::memcpy(bytes + RealModeMemory::linear(0x5000, 0xFE00), routine, sizeof routine);
+    const uint32_t stack = RealModeMemory::linear(farcall::stackSegment, farcall::entryStackPointer);
+    const uint8_t back[] = {farcall::sentinelOffset & 0xFF, farcall::sentinelOffset >> 8,
+                            farcall::sentinelSegment & 0xFF, farcall::sentinelSegment >> 8};
+    std::memcpy(bytes + stack, back, sizeof back);
+    try {
+        RoutineEngine(bytes).call(0x5000, 0xFE00, 1000);
+    } catch (const ProgramError&) {
+        // No room for an engine: the first call answers so.
+    }
+    munmap(scratch, RealModeMemory::size);
+}
+
 }  // namespace
 
 int serveFarCalls(uint8_t* image) {
+    warmUp();
     NextEngine next;
     next.build(image);
     for (;;) {
@@ -81,7 +111,7 @@ int runSearchHelper() {
     struct stat image {};
     if (fstat(imageFd, &image) != 0 || image.st_size != RealModeMemory::size)
         return complain("file 4 is not the 1 MiB memory image");
-    void* mapped = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED, imageFd, 0);
+    void* mapped = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, imageFd, 0);
     if (mapped == MAP_FAILED) return complain("cannot map the memory image");
     if (std::string problem = confineSearchHelper(); !problem.empty()) return complain("cannot confine: " + problem);
     return serveFarCalls(static_cast<uint8_t*>(mapped));

@@ -27,6 +27,7 @@ public:
 
     // Builds the engine of the next call now.
     void prepare();
+    void prepare(const RealModeMemory&) override { prepare(); }
     // Engines built so far: one a call.
     int enginesBuilt() const { return enginesBuilt_; }
 

@@ -4,6 +4,7 @@
 // Every failure is raised as ProgramError with the number of the error table.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,10 @@ public:
     // Opens for reading only; a missing file is error 53, never created.
     virtual std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) = 0;
     virtual std::unique_ptr<InputFile> openForReading(const std::string& name) = 0;
+    // What names the set of files the directory shows now: it changes
+    // whenever a writer switches the directory to another whole set at once
+    // (tavomire-mkdb's standing-set link). Empty where nothing says.
+    virtual std::string fileSetVersion() { return {}; }
 };
 
 // The 1 MiB real-mode memory image in which the companion files are loaded.
@@ -155,6 +160,10 @@ class FarCaller {
 public:
     virtual ~FarCaller() = default;
     virtual void callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) = 0;
+    // Gets ready for calls into this memory soon to come, where that takes
+    // time (starting a process, say), without waiting for it; a failure
+    // waits for the call.
+    virtual void prepare(const RealModeMemory& memory) { (void)memory; }
 };
 
 struct DisplayAnswers {
@@ -179,7 +188,10 @@ public:
     virtual bool endingSignalHeld() { return false; }
     // Ends the program by the signal held, the terminal given back, after
     // writing the report lines to standard error.
-    [[noreturn]] virtual void endByHeldSignal(const std::vector<std::string>& report) { endProgram(1, report); }
+    [[noreturn]] virtual void endByHeldSignal(const std::vector<std::string>& report) {
+        endProgram(1, report);
+        std::abort();  // not reached: the compiler does not hold an override of endProgram to its [[noreturn]]
+    }
     // The last byte of the conventional memory the program may use.
     virtual uint32_t availableMemoryTop() = 0;
 };

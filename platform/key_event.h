@@ -6,16 +6,16 @@ namespace tav {
 // One keystroke as the PC keyboard reports it: an ordinary character, or a
 // zero byte followed by a scan code.
 struct KeyEvent {
-    enum class Kind : uint8_t { None, Character, Extended };
-    Kind kind = Kind::None;
+    enum class Kind : uint8_t { none, character, extended };
+    Kind kind = Kind::none;
     uint8_t code = 0;
 
     static constexpr KeyEvent none() { return {}; }
-    static constexpr KeyEvent character(uint8_t c) { return {Kind::Character, c}; }
-    static constexpr KeyEvent extended(uint8_t scan) { return {Kind::Extended, scan}; }
-    bool isNone() const { return kind == Kind::None; }
-    bool isCharacter(uint8_t c) const { return kind == Kind::Character && code == c; }
-    bool isExtended(uint8_t s) const { return kind == Kind::Extended && code == s; }
+    static constexpr KeyEvent character(uint8_t c) { return {Kind::character, c}; }
+    static constexpr KeyEvent extended(uint8_t scan) { return {Kind::extended, scan}; }
+    bool isNone() const { return kind == Kind::none; }
+    bool isCharacter(uint8_t c) const { return kind == Kind::character && code == c; }
+    bool isExtended(uint8_t s) const { return kind == Kind::extended && code == s; }
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

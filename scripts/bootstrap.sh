@@ -23,12 +23,14 @@ packages=(
 # The tests, benchmarks and fuzzing: tmux and python3 drive the real binary,
 # zbarimg and pdftoppm read rendered labels, cairo reads the preview's PNG
 # files back in its tests, groff checks the manual pages,
-# clang-14 builds the fuzz targets, clang-format checks the house style,
-# cupsd and the CUPS commands run a private print server for the queue tests.
+# clang-14 builds the fuzz targets and compiles the tree in CI, clang-format and
+# clang-tidy check the house style,
+# cupsd and the CUPS commands run a private print server for the queue tests,
+# strace kills tavomire-mkdb at each of its system calls in its tests.
 test_packages=(
-  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client
+  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client strace
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 clang-format-14 libclang-rt-14-dev libfuzzer-14-dev
+  clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev
   lprint cups cups-filters cups-ipp-utils  # label printers and CUPS drivers for the rendered-printer tests
   zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them
 )
@@ -71,6 +73,12 @@ shift
 tests=$([[ $with_tests == 1 ]] && echo ON || echo OFF)
 if [[ ! -f "$build_dir/build.ninja" ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DTAVOMIRE_TESTS=$tests -DTAVOMIRE_BENCHMARKS=$tests "$@" >/dev/null
-elif [[ $tests == ON ]] && grep -q '^TAVOMIRE_TESTS:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
-  cmake -S . -B "$build_dir" -DTAVOMIRE_TESTS=ON -DTAVOMIRE_BENCHMARKS=ON "$@" >/dev/null
+else
+  # A configured BUILD_DIR keeps its settings but takes the options given.
+  options=()
+  if [[ $tests == ON ]] && grep -q '^TAVOMIRE_TESTS:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
+    options=(-DTAVOMIRE_TESTS=ON -DTAVOMIRE_BENCHMARKS=ON)
+  fi
+  options+=("$@")
+  if ((${#options[@]})); then cmake -S . -B "$build_dir" "${options[@]}" >/dev/null; fi
 fi

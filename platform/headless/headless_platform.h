@@ -46,6 +46,7 @@ public:
     // For callers that already hold `mutex`.
     bool keyWaitingUnlocked() const { return !keys_.empty(); }
     void pushUnlocked(KeyEvent key) { keys_.push_back({key, std::nullopt}); }
+    void pushAtUnlocked(KeyEvent key, double arrivalMs) { keys_.push_back({key, arrivalMs}); }
     // Called by waitForInput when no key is queued. It may block until keys
     // arrive; the default throws HeadlessKeysExhausted.
     std::function<void(std::unique_lock<std::mutex>&)> idleHandler;
@@ -139,10 +140,12 @@ public:
     std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
     std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) override;
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
+    std::string fileSetVersion() override { return setVersion ? setVersion() : std::string(); }
 
     std::map<std::string, std::vector<uint8_t>> files;
-    std::map<std::string, int> openErrors;  // name -> error number raised on open
-    std::vector<std::string> opened;        // every open, in order
+    std::function<std::string()> setVersion;  // none: the version is empty
+    std::map<std::string, int> openErrors;    // name -> error number raised on open
+    std::vector<std::string> opened;          // every open, in order
 
 private:
     // The bytes of a file that must exist, its open recorded.

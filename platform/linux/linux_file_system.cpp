@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "base/program_error.h"
 
@@ -39,32 +41,69 @@ private:
     int fd_;
 };
 
-// Opens `name` in `directory`; the descriptor is a regular file.
-// A link in the directory is followed, as the user put it there; a missing
-// file is created only where no name stands at all (O_EXCL), so that nothing
-// is ever created through a dangling link.
-int openPlain(int directory, const std::string& name, int flags) {
-    if (!plainFileName(name)) raiseError(err::badFileName, positionName, "not a plain file name: \"" + name + "\"");
-    auto attempt = [&](int how) {
-        int fd;
-        do {
-            fd = ::openat(directory, name.c_str(), how | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
-    };
-    const bool create = (flags & O_CREAT) != 0;
-    int fd = attempt(flags & ~O_CREAT);
-    if (fd < 0 && errno == ENOENT && create) fd = attempt(flags | O_EXCL);
+[[noreturn]] void raiseOpenError(const std::string& name, int error) {
+    raiseError(LinuxFileSystem::errorNumberFor(error), positionOpen, describe(name, "cannot open", error));
+}
+
+[[noreturn]] void raiseNotRegular(const std::string& name) {
+    raiseError(err::accessDenied, positionKind, name + ": not a regular file");
+}
+
+int retried(const std::function<int()>& open) {
+    int fd;
+    do {
+        fd = open();
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens for use the regular file that `located` (O_PATH) stands for, through
+// /proc/self/fd, so that it is that very file; where /proc is missing, by its
+// name again, refused unless it is still the same file.
+int reopen(int directory, int located, const struct stat& found, const std::string& name, int flags) {
+    const int how = (flags & ~O_CREAT) | O_CLOEXEC | O_NOCTTY;
+    const std::string own = "/proc/self/fd/" + std::to_string(located);
+    int fd = retried([&] { return ::open(own.c_str(), how); });
+    if (fd < 0 && errno == ENOENT) fd = retried([&] { return ::openat(directory, name.c_str(), how | O_NONBLOCK); });
     if (fd < 0) {
-        int error = errno;
-        raiseError(LinuxFileSystem::errorNumberFor(error), positionOpen, describe(name, "cannot open", error));
+        const int error = errno;
+        ::close(located);
+        raiseOpenError(name, error);
     }
+    ::close(located);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != found.st_dev ||
+        info.st_ino != found.st_ino) {
         ::close(fd);
-        raiseError(err::accessDenied, positionKind, name + ": not a regular file");
+        raiseNotRegular(name);
     }
     return fd;
+}
+
+// Opens `name` in `directory`; the descriptor is a regular file.
+// A link in the directory is followed, as the user put it there; the file it
+// leads to is first only located (O_PATH) and looked at, so that a device or
+// a FIFO in its place is refused before anything opens it. A missing file is
+// created only where no name stands at all (O_EXCL), so that nothing is ever
+// created through a dangling link.
+int openPlain(int directory, const std::string& name, int flags) {
+    if (!plainFileName(name)) raiseError(err::badFileName, positionName, "not a plain file name: \"" + name + "\"");
+    const int located = retried([&] { return ::openat(directory, name.c_str(), O_PATH | O_CLOEXEC); });
+    if (located < 0) {
+        const int error = errno;
+        if (error != ENOENT || (flags & O_CREAT) == 0) raiseOpenError(name, error);
+        const int created = retried([&] {
+            return ::openat(directory, name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        });
+        if (created < 0) raiseOpenError(name, errno);
+        return created;
+    }
+    struct stat found {};
+    if (::fstat(located, &found) != 0 || !S_ISREG(found.st_mode)) {
+        ::close(located);
+        raiseNotRegular(name);
+    }
+    return reopen(directory, located, found, name, flags);
 }
 
 class LinuxRecordFile : public RecordFile {
@@ -152,6 +191,12 @@ std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFile(const std::string& n
 
 std::unique_ptr<RecordFile> LinuxFileSystem::openRecordFileForReading(const std::string& name) {
     return std::make_unique<LinuxRecordFile>(openPlain(directory_, name, O_RDONLY), name);
+}
+
+std::string LinuxFileSystem::fileSetVersion() {
+    char target[256];
+    const ssize_t length = ::readlinkat(directory_, ".tavomire-set", target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
 
 std::unique_ptr<InputFile> LinuxFileSystem::openForReading(const std::string& name) {

@@ -5,8 +5,10 @@
 // A name must be a plain file name: no "/" and not "." or "..". It is opened
 // relative to the current directory; a link the user put there is followed,
 // but a missing product file is created only where no name stands at all, so
-// nothing is created through a dangling link. Only regular files are opened;
-// a FIFO or a device in their place is refused at once instead of blocking.
+// nothing is created through a dangling link. Only regular files are opened:
+// a name is first located without opening what it names (O_PATH) and looked
+// at, so that a FIFO or a device in its place is refused before anything
+// opens it (no blocking, no driver's open run for nothing).
 //
 // The operating system's failures become the numbers of the error table:
 //   53 not found (ENOENT)            76 path not found (ENOTDIR, ENXIO)
@@ -39,6 +41,8 @@ public:
     std::unique_ptr<RecordFile> openRecordFile(const std::string& name) override;
     std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name) override;
     std::unique_ptr<InputFile> openForReading(const std::string& name) override;
+    // The target of the link .tavomire-set in the current directory.
+    std::string fileSetVersion() override;
 
     // The error number for an errno value.
     static int errorNumberFor(int error);

@@ -40,18 +40,18 @@ void LinuxProcess::endProgram(int status, const std::vector<std::string>& report
 }
 
 void LinuxProcess::holdEndingSignals(bool hold) {
-    terminal_signals::holdEnding(hold);
+    terminalSignals::holdEnding(hold);
     // A signal that came while held, and was not acted on, ends the program now.
-    if (!hold && terminal_signals::heldSignal() != 0) endByHeldSignal({});
+    if (!hold && terminalSignals::heldSignal() != 0) endByHeldSignal({});
 }
 
-bool LinuxProcess::endingSignalHeld() { return terminal_signals::heldSignal() != 0; }
+bool LinuxProcess::endingSignalHeld() { return terminalSignals::heldSignal() != 0; }
 
 void LinuxProcess::endByHeldSignal(const std::vector<std::string>& report) {
-    terminal_signals::holdEnding(false);
+    terminalSignals::holdEnding(false);
     terminal_.release();
     writeReport(report);
-    terminal_signals::dieBy(terminal_signals::heldSignal());
+    terminalSignals::dieBy(terminalSignals::heldSignal());
 }
 
 void LinuxProcess::restartProgram() {

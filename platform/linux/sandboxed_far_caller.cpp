@@ -4,8 +4,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,9 +23,13 @@
 #include <unistd.h>
 
 #include "base/program_error.h"
+#include "platform/linux/helper_executable.h"
 
 #ifndef TAVOMIRE_HELPER_FROM_BINDIR
 #define TAVOMIRE_HELPER_FROM_BINDIR "../libexec/tavomire"
+#endif
+#ifndef TAVOMIRE_BUILD_FOLDER
+#define TAVOMIRE_BUILD_FOLDER ""
 #endif
 
 namespace tav {
@@ -59,7 +63,7 @@ struct UniqueFd {
 // fork, so that the child only makes system calls.
 struct ChildPlan {
     pid_t parent;
-    int devNull, errorWrite, socket, image, execStatus;
+    int program, devNull, errorWrite, socket, image, execStatus;
     char* const* argv;
     char* const* envp;
 };
@@ -78,11 +82,12 @@ struct ChildPlan {
     constexpr int high = 10;
     const int status = fcntl(plan.execStatus, F_DUPFD_CLOEXEC, high);
     if (status < 0) _exit(127);
+    const int program = fcntl(plan.program, F_DUPFD_CLOEXEC, high);
     const int devNull = fcntl(plan.devNull, F_DUPFD_CLOEXEC, high);
     const int errors = fcntl(plan.errorWrite, F_DUPFD_CLOEXEC, high);
     const int socket = fcntl(plan.socket, F_DUPFD_CLOEXEC, high);
     const int image = fcntl(plan.image, F_DUPFD_CLOEXEC, high);
-    if (devNull < 0 || errors < 0 || socket < 0 || image < 0) reportAndQuit(status);
+    if (program < 0 || devNull < 0 || errors < 0 || socket < 0 || image < 0) reportAndQuit(status);
     if (dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(errors, searchhelper::errorFd) < 0 ||
         dup2(socket, searchhelper::socketFd) < 0 || dup2(image, searchhelper::imageFd) < 0)
         reportAndQuit(status);
@@ -95,7 +100,8 @@ struct ChildPlan {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
-    execve(plan.argv[0], plan.argv, plan.envp);
+    // The very file that was checked, whatever now stands under its name.
+    fexecve(program, plan.argv, plan.envp);
     reportAndQuit(status);
 }
 
@@ -188,20 +194,36 @@ struct SandboxedFarCaller::Helper {
     int socket = -1;
     int errors = -1;
     int memfd = -1;
+    int execStatus = -1;  // open until the start is known to have worked
     uint8_t* image = nullptr;
     uint32_t sequence = 0;
     double busySeconds = 0;
 
     ~Helper() {
-        for (int fd : {pidfd, socket, errors, memfd})
+        for (int fd : {pidfd, socket, errors, memfd, execStatus})
             if (fd >= 0) close(fd);
         if (image) munmap(image, RealModeMemory::size);
+    }
+
+    // Whether the helper ended (it is then reaped).
+    bool ended() {
+        if (pidfd >= 0) {
+            pollfd exited{pidfd, POLLIN, 0};
+            if (poll(&exited, 1, 0) <= 0) return false;
+        }
+        int status = 0;
+        pid_t got;
+        while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {}
+        return got == pid;
     }
 };
 
 SandboxedFarCaller::SandboxedFarCaller() : SandboxedFarCaller(SearchHelperOptions{}) {}
 SandboxedFarCaller::SandboxedFarCaller(SearchHelperOptions options) : options_(std::move(options)) {}
-SandboxedFarCaller::~SandboxedFarCaller() { stopHelper(); }
+SandboxedFarCaller::~SandboxedFarCaller() {
+    stopHelper();
+    if (program_ >= 0) close(program_);
+}
 
 pid_t SandboxedFarCaller::helperPid() const { return helper_ ? helper_->pid : 0; }
 
@@ -209,24 +231,21 @@ std::vector<std::string> SandboxedFarCaller::searchHelperFolders(const std::stri
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
-    const std::filesystem::path folder =
-        std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
-    const auto normal = [&](const std::string& relative) {
-        std::string path = (folder / relative).lexically_normal().string();
-        if (path.size() > 1 && path.back() == '/') path.pop_back();  // "." leaves one
-        return path;
-    };
-    return {normal(TAVOMIRE_HELPER_FROM_BINDIR), normal(buildFolder)};
+    // The build folder as the real path /proc/self/exe is given in.
+    char realBuild[PATH_MAX];
+    const char* build = realpath(TAVOMIRE_BUILD_FOLDER, realBuild) ? realBuild : TAVOMIRE_BUILD_FOLDER;
+    const std::string helper = searchHelperPathFor(std::string(path, static_cast<size_t>(length)), build, buildFolder,
+                                                   TAVOMIRE_HELPER_FROM_BINDIR);
+    if (helper.empty()) return {};
+    return {helper.substr(0, helper.rfind('/'))};
 }
 
 std::string SandboxedFarCaller::searchHelperBesideProgram(const std::string& buildFolder) {
-    for (const std::string& folder : searchHelperFolders(buildFolder)) {
-        const std::string candidate = folder + "/" + helperName;
-        struct stat file {};
-        if (stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
+    const std::vector<std::string> folders = searchHelperFolders(buildFolder);
+    if (folders.empty()) return {};
+    const std::string candidate = folders.front() + "/" + helperName;
+    struct stat file {};
+    return lstat(candidate.c_str(), &file) == 0 ? candidate : std::string();
 }
 
 void SandboxedFarCaller::stopHelper() {
@@ -237,7 +256,20 @@ void SandboxedFarCaller::stopHelper() {
     helper_.reset();
 }
 
-void SandboxedFarCaller::startHelper() {
+void SandboxedFarCaller::prepare(const RealModeMemory& memory) {
+    if (!helper_) {
+        try {
+            startHelper();
+        } catch (const ProgramError&) {
+            // The call that needs the helper starts it again and reports why not.
+            return;
+        }
+    }
+    copyChangedPages(helper_->image, memory.data());
+}
+
+void SandboxedFarCaller::openProgram() {
+    if (program_ >= 0) return;
     if (options_.command.empty()) {
         const std::string installed = searchHelperBesideProgram();
         if (installed.empty()) {
@@ -253,6 +285,16 @@ void SandboxedFarCaller::startHelper() {
         }
         options_.command = {installed};
     }
+    OpenedExecutable opened = openTrustedExecutable(options_.command.front(), getuid());
+    if (opened.fd < 0)
+        raiseError(err::illegalFunctionCall, pos::routineHelper,
+                   "companion routine stopped: the search helper " + options_.command.front() +
+                       " is not run: " + opened.problem);
+    program_ = opened.fd;
+}
+
+void SandboxedFarCaller::startHelper() {
+    openProgram();
     auto cannot = [](const std::string& what) {
         const int error = errno;
         raiseError(error == ENOMEM || error == EAGAIN ? err::outOfMemory : err::illegalFunctionCall, pos::routineHelper,
@@ -267,7 +309,7 @@ void SandboxedFarCaller::startHelper() {
     if (ftruncate(h.memfd, RealModeMemory::size) != 0 ||
         fcntl(h.memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
         cannot("the memory image");
-    void* image = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED, h.memfd, 0);
+    void* image = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, h.memfd, 0);
     if (image == MAP_FAILED) cannot("the memory image");
     h.image = static_cast<uint8_t*>(image);
 
@@ -279,7 +321,8 @@ void SandboxedFarCaller::startHelper() {
     h.errors = errors[0];
     UniqueFd childErrors(errors[1]);
     if (pipe2(status, O_CLOEXEC) != 0) cannot("its start pipe");
-    UniqueFd execStatus(status[0]), childExecStatus(status[1]);
+    h.execStatus = status[0];
+    UniqueFd childExecStatus(status[1]);
     UniqueFd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
     if (devNull.fd < 0) cannot("/dev/null");
     // The helper's error pipe blocks on its own side.
@@ -290,25 +333,33 @@ void SandboxedFarCaller::startHelper() {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     char* envp[] = {nullptr};
-    const ChildPlan plan{getpid(), devNull.fd,         childErrors.fd, childSocket.fd,
-                         h.memfd,  childExecStatus.fd, argv.data(),    envp};
+    const ChildPlan plan{getpid(),           program_,    devNull.fd, childErrors.fd, childSocket.fd, h.memfd,
+                         childExecStatus.fd, argv.data(), envp};
     const pid_t pid = fork();
     if (pid < 0) cannot("fork");
     if (pid == 0) becomeHelper(plan);
     h.pid = pid;
     ++helpersStarted_;
     helper_ = std::move(helper);
-    childExecStatus.reset();  // the parent's copy: the pipe ends at the exec
+    helper_->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    // The child loads and sets itself up while the program goes on; whether
+    // its exec worked is read before the first request (finishStart).
+}
+
+void SandboxedFarCaller::finishStart() {
+    Helper& h = *helper_;
+    if (h.execStatus < 0) return;
     int execError = 0;
     ssize_t got;
-    while ((got = read(execStatus.fd, &execError, sizeof execError)) < 0 && errno == EINTR) {}
+    while ((got = read(h.execStatus, &execError, sizeof execError)) < 0 && errno == EINTR) {}
+    close(h.execStatus);
+    h.execStatus = -1;
     if (got == static_cast<ssize_t>(sizeof execError)) {
         stopHelper();
         raiseError(err::illegalFunctionCall, pos::routineHelper,
                    "companion routine stopped: cannot start the search helper " + options_.command.front() + ": " +
                        std::strerror(execError));
     }
-    helper_->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
 void SandboxedFarCaller::failHelper(const std::string& what, bool killNow) {
@@ -339,6 +390,14 @@ void SandboxedFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint1
     farcall::pushReturnAddress(memory);
     if (helper_ && helper_->busySeconds >= options_.busySecondsPerHelper) stopHelper();
     if (!helper_) startHelper();
+    finishStart();
+    // A helper that ended between calls (killed from outside, say) is
+    // replaced without a word; one that ends during a call is error 5.
+    if (helper_->ended()) {
+        helper_.reset();
+        startHelper();
+        finishStart();
+    }
     Helper& h = *helper_;
     copyChangedPages(h.image, memory.data());
     searchhelper::Request request;

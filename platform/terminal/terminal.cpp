@@ -102,7 +102,7 @@ Terminal::Terminal(const TextScreen& screen) : screen_(screen) {
             (facts.known ? "cannot place the cursor, which the screen needs" : "is unknown here") +
             "; try TERM=xterm-256color");
     }
-    terminal_signals::install();  // before ncurses, which then leaves these signals alone
+    terminalSignals::install();  // before ncurses, which then leaves these signals alone
     askForFullSize(terminalKindFromEnvironment(facts.xtermOperations));
     use_env(TRUE);
     use_tioctl(TRUE);
@@ -166,9 +166,9 @@ void Terminal::askForFullSize(const TerminalKind& kind) {
         if (windowSize(nowRows, nowColumns) && nowRows >= neededRows && nowColumns >= neededColumns) break;
         const double left = deadline - nowMs();
         if (left <= 0) return;
-        pollfd p{terminal_signals::wakeFd(), POLLIN, 0};
+        pollfd p{terminalSignals::wakeFd(), POLLIN, 0};
         ::poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(std::ceil(std::min(left, 20.0))));
-        terminal_signals::takeResize();
+        terminalSignals::takeResize();
     }
     windowRestore_ = windowSizeRequest(rows, columns);
     grownRows_ = nowRows;
@@ -205,7 +205,7 @@ void Terminal::buildRestoreBytes() {
     bytes += clearCap_;
     bytes += capability("rmcup");
     bytes += windowRestore_;
-    terminal_signals::arm(fd_, original_, bytes);
+    terminalSignals::arm(fd_, original_, bytes);
 }
 
 void Terminal::usePalette(CellPalette palette) {
@@ -287,7 +287,7 @@ void Terminal::showRequest() {
 
 void Terminal::present() {
     if (!active_) return;
-    if (terminal_signals::takeResize()) onResize();
+    if (terminalSignals::takeResize()) onResize();
     if (tooSmall_) {
         if (fullRedraw_) {
             clearok(curscr, TRUE);
@@ -387,7 +387,7 @@ void Terminal::onResize() {
 
 void Terminal::readInput() {
     if (!active_) return;
-    if (terminal_signals::takeResize()) onResize();
+    if (terminalSignals::takeResize()) onResize();
     readAvailable();
 }
 
@@ -421,7 +421,7 @@ void Terminal::readAvailable() {
 void Terminal::waitForActivity(std::optional<double> deadlineMs) {
     int timeout = -1;
     if (deadlineMs) timeout = std::max(0, static_cast<int>(std::ceil(*deadlineMs - nowMs())));
-    pollfd p[2] = {{fd_, POLLIN, 0}, {terminal_signals::wakeFd(), POLLIN, 0}};
+    pollfd p[2] = {{fd_, POLLIN, 0}, {terminalSignals::wakeFd(), POLLIN, 0}};
     ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
 }
 
@@ -432,7 +432,7 @@ void Terminal::sleepUntil(double whenMs) {
         if (left <= 0) return;
         // Bytes that come meanwhile are read as they come, so that their
         // keys keep the time they arrived (a scanner's burst is told by it).
-        pollfd p[2] = {{terminal_signals::wakeFd(), POLLIN, 0}, {active_ ? fd_ : -1, POLLIN, 0}};
+        pollfd p[2] = {{terminalSignals::wakeFd(), POLLIN, 0}, {active_ ? fd_ : -1, POLLIN, 0}};
         if (p[0].fd < 0) {
             const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(std::fmod(left, 1000.0) * 1e6)};
             nanosleep(&pause, nullptr);
@@ -451,7 +451,7 @@ void Terminal::beep() {
 void Terminal::release() {
     if (!active_) return;
     active_ = false;
-    terminal_signals::disarm();
+    terminalSignals::disarm();
     if (shapeSent_) writeAll(fd_, cursorResetCap_);
     curs_set(1);
     // Cleared before leaving an alternate screen (one the terminal may not
@@ -486,7 +486,7 @@ double Terminal::nowMs() {
 
 void Terminal::endBy(int signal) {
     release();
-    terminal_signals::dieBy(signal);
+    terminalSignals::dieBy(signal);
 }
 
 }  // namespace tav

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tav::terminal_signals {
+namespace tav::terminalSignals {
 
 namespace {
 
@@ -175,4 +175,4 @@ void dieBy(int signal) {
     _exit(128 + signal);
 }
 
-}  // namespace tav::terminal_signals
+}  // namespace tav::terminalSignals

@@ -15,7 +15,7 @@
 
 #include <termios.h>
 
-namespace tav::terminal_signals {
+namespace tav::terminalSignals {
 
 // Installs the handlers (once per process; before ncurses, so that ncurses
 // keeps its hands off these signals).
@@ -43,4 +43,4 @@ int heldSignal();
 // Ends the process by `signal` with its default action (after restoreNow()).
 [[noreturn]] void dieBy(int signal);
 
-}  // namespace tav::terminal_signals
+}  // namespace tav::terminalSignals

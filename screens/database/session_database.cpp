@@ -1,5 +1,6 @@
 #include "screens/database/session_database.h"
 
+#include <memory>
 #include <string>
 
 #include "screens/session.h"
@@ -9,13 +10,17 @@
 namespace tav {
 
 void openProductDatabase(Session& session) {
-    session.database.productFile = session.platform.files().openRecordFile(std::string(companion::productFileName));
-    loadProductIndex(session.platform.files(), session.platform.process().availableMemoryTop(),
-                     session.database.memory);
+    if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
+    session.database.productFile =
+        loadProductSet(session.platform.files(), session.platform.process().availableMemoryTop(),
+                       *session.database.memory, ProductFileUse::readAndWrite);
+    // The search runs soon: whatever it needs starts now, while the user types.
+    session.platform.farCaller().prepare(*session.database.memory);
 }
 
 FoundProduct lookUpProduct(Session& session, std::string_view productCode) {
-    return lookUpProduct(session.database.memory, session.platform.farCaller(), session.database.productFile.get(),
+    if (!session.database.memory) session.database.memory = std::make_unique<RealModeMemory>();
+    return lookUpProduct(*session.database.memory, session.platform.farCaller(), session.database.productFile.get(),
                          productCode);
 }
 

@@ -13,7 +13,8 @@ class Session;
 
 // Opens "DATABASE.QAR" (read and write, created empty when missing; nothing is
 // ever written), then loads the index and the routines into the session's
-// memory image (see subsystems/posdb/product_database.h).
+// memory image (see subsystems/posdb/product_database.h); all again where the
+// directory was switched to another set meanwhile (FileSystem::fileSetVersion).
 void openProductDatabase(Session& session);
 
 // The code's record number and record, as lookUpProduct finds them.

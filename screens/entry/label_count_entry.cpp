@@ -49,7 +49,7 @@ void acceptCount(ScreenKit& kit, LabelRequest& request, const std::string& digit
 
 // One key of the count's key table; the outcome when the step ends with it.
 std::optional<CountOutcome> countKey(ScreenKit& kit, LabelRequest& request, std::string& digits, KeyEvent key) {
-    const bool character = key.kind == KeyEvent::Kind::Character;
+    const bool character = key.kind == KeyEvent::Kind::character;
     if (character && key.code >= '0' && key.code <= '9') {
         if (digits.size() == fieldWidth) {
             kit.playAlertSound();

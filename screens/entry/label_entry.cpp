@@ -161,7 +161,7 @@ EntryOutcome runLabelEntry(Session& session) {
     for (;;) {
         if (then == Then::replace) replaceCursor(kit, ed);
         const KeyEvent key = kit.waitKey();
-        then = key.kind == KeyEvent::Kind::Extended ? onExtended(session, ed, key.code)
+        then = key.kind == KeyEvent::Kind::extended ? onExtended(session, ed, key.code)
                                                     : onCharacter(session, ed, key.code);
         if (then == Then::leave) {
             kit.clearWorkArea();

@@ -47,7 +47,7 @@ CodeEntryOutcome runProductCodeEntry(Session& session) {
     };
     for (;;) {
         const KeyEvent key = kit.waitKey();
-        if (key.kind == KeyEvent::Kind::Extended) {
+        if (key.kind == KeyEvent::Kind::extended) {
             if (key.code == scan::left || key.code == scan::right) {
                 removeLast();
             } else if (key.code == scan::del) {

@@ -20,8 +20,10 @@ std::string errorMessageFor(int errorNumber) {
 }
 
 std::string number(long n) {
-    if (n < 0) return "-" + std::to_string(-n) + " ";
-    return " " + std::to_string(n) + " ";
+    std::string text(n < 0 ? "" : " ");  // a negative number has its sign there
+    text += std::to_string(n);
+    text += ' ';
+    return text;
 }
 
 std::vector<std::string> errorScreenLines(int errorNumber, int stepNumber, long codePosition) {

@@ -84,7 +84,7 @@ Step runMainMenu(Session& session) {
 Step resumeMainMenu(Session& session) {
     for (;;) {
         KeyEvent key = session.kit.waitKey();
-        if (key.kind == KeyEvent::Kind::Extended) {
+        if (key.kind == KeyEvent::Kind::extended) {
             if (key.code == scan::right || key.code == scan::altD)
                 moveHighlight(session, nextItem(session.menuChoice));
             else if (key.code == scan::left)

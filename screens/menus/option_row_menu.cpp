@@ -50,7 +50,7 @@ Step runOptionRowMenuKeys(Session& session, const OptionRowMenu& menu) {
     for (;;) {
         const KeyEvent key = session.kit.waitKey();
         const int current = menu.optionIndex(session.options);
-        if (key.kind == KeyEvent::Kind::Extended) {
+        if (key.kind == KeyEvent::Kind::extended) {
             if (key.code == scan::right || key.code == scan::altD)
                 moveHighlight(session, menu, current % count + 1);
             else if (key.code == scan::left)

@@ -1,5 +1,7 @@
 #include "subsystems/barcode/label_bytes.h"
 
+#include <algorithm>
+
 #include "platform/devices.h"
 #include "subsystems/barcode/bar_code_render.h"
 #include "subsystems/barcode/printer_text.h"
@@ -8,13 +10,17 @@ namespace tav {
 
 namespace {
 
-constexpr uint8_t CR = 13, LF = 10;
+constexpr uint8_t cr = 13, lf = 10;
 
 // Collects what the label assembly sends, so that a label is built once and
 // sent whole for every label of the run.
 class LabelCollector : public PrinterBytes {
 public:
-    void send(std::span<const uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    void send(std::span<const uint8_t> b) override {
+        const size_t at = bytes.size();
+        bytes.resize(at + b.size());
+        std::copy(b.begin(), b.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+    }
     using PrinterBytes::send;
     std::vector<uint8_t> bytes;
 };
@@ -22,7 +28,7 @@ public:
 // A line of text, its control bytes as spaces, and CR LF.
 void sendLine(PrinterBytes& printer, std::string_view text) {
     printer.send(withControlBytesAsSpaces(text));
-    printer.send({CR, LF});
+    printer.send({cr, lf});
 }
 
 void sendLineSpacing(PrinterBytes& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }

@@ -36,6 +36,19 @@ ProductRecord recordFrom(RecordFile* file, uint32_t recordNumber, size_t& bytesI
 
 }  // namespace
 
+std::unique_ptr<RecordFile> loadProductSet(FileSystem& files, uint32_t memoryTop, RealModeMemory& memory,
+                                           ProductFileUse use) {
+    constexpr int readingsAtMost = 3;
+    const std::string name(companion::productFileName);
+    for (int reading = 1;; ++reading) {
+        const std::string version = files.fileSetVersion();
+        std::unique_ptr<RecordFile> productFile =
+            use == ProductFileUse::readAndWrite ? files.openRecordFile(name) : files.openRecordFileForReading(name);
+        loadProductIndex(files, memoryTop, memory);
+        if (files.fileSetVersion() == version || reading == readingsAtMost) return productFile;
+    }
+}
+
 void loadProductIndex(FileSystem& files, uint32_t memoryTop, RealModeMemory& memory) {
     using namespace companion;
     const int indexFiles = memoryTop < threeIndexFilesMemoryTop ? 2 : 3;

@@ -8,6 +8,7 @@
 // raises 53; see subsystems/posdb/memory_image.h for the other failures.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/devices.h"
 #include "subsystems/posdb/product_record.h"
@@ -15,6 +16,16 @@
 namespace tav {
 
 void loadProductIndex(FileSystem& files, uint32_t memoryTop, RealModeMemory& memory);
+
+enum class ProductFileUse { readAndWrite, readOnly };
+
+// Opens "DATABASE.QAR" (read and write, created empty when missing; or for
+// reading only) and loads the index and the routines (loadProductIndex); all
+// again, up to three times, when the directory was switched to another set
+// meanwhile (FileSystem::fileSetVersion), so that what is held is one whole
+// set. Returns the open product file.
+std::unique_ptr<RecordFile> loadProductSet(FileSystem& files, uint32_t memoryTop, RealModeMemory& memory,
+                                           ProductFileUse use);
 
 // Record n (1 or more). Bytes past the end of the file read as zero bytes.
 ProductRecord readProductRecord(RecordFile& file, uint32_t recordNumber);

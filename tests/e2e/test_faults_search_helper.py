@@ -7,7 +7,13 @@ that patches its own code for every slot answers 60 lookups in a row with the
 program and its helper together under 256 MiB; a routine that leaves the CPU
 in protected mode answers twice; an address-space limit on the whole program
 gives error 7 or a working lookup; a keyboard session never starts the
-helper, and a restart leaves no helper behind."""
+helper, and a restart leaves no helper behind. The helper runs as a user of
+its own, which a process of `nobody` cannot signal; one killed between
+lookups is replaced for the next; and a helper that another user could have
+put in its place (a copy of the programs in a folder writable by others, a
+helper planted beside a build copied into the temporary folder) never runs:
+the first lookup is error 5, naming the path and what is wrong with it."""
+import errno
 import os
 import shutil
 import stat
@@ -22,6 +28,8 @@ import faults_support as f  # noqa: E402
 
 HELPER = "tavomire-search-helper"
 MEMORY_BOUND_KIB = 256 * 1024
+HELPER_USER_ID_BASE = 0x7A000000      # helper/helper_confinement.h
+NOBODY = 65534
 
 
 def build_dir():
@@ -44,20 +52,65 @@ def children(pid):
         return [int(child) for child in listed.read().split()]
 
 
-def status_field(pid, field):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return line.split(":", 1)[1].strip()
-    return None
-
-
 def the_helper(pid):
     """The program's one child, which must be the search helper."""
     kids = children(pid)
     if len(kids) != 1 or status_field(kids[0], "Name") != HELPER[:15]:
         raise AssertionError("the program's children: %r" % [(k, status_field(k, "Name")) for k in kids])
     return kids[0]
+
+
+def wait_for_helper(pid, timeout=10.0):
+    """The program's helper, once it has replaced the program's image in its child."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return the_helper(pid)
+        except (AssertionError, FileNotFoundError):
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.02)
+
+
+def helper_user_id(pid):
+    return HELPER_USER_ID_BASE + (pid & 0x3FFFFF)
+
+
+def wait_gone(pid, timeout=10.0):
+    """Waits until the process has ended (a zombie, or reaped)."""
+    deadline = time.monotonic() + timeout
+    while status_field(pid, "State") not in (None, "Z (zombie)"):
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d lives on" % pid)
+        time.sleep(0.02)
+
+
+def status_field(pid, field):
+    """A field of /proc/PID/status; None when the process is gone."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return line.split(":", 1)[1].strip()
+    except FileNotFoundError:
+        pass
+    return None
+
+
+def kill_as(uid, pid):
+    """Sends SIGKILL to pid from a process of that user; the errno, 0 when it was sent."""
+    child = os.fork()
+    if child == 0:
+        try:
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
+            os.kill(pid, 9)
+            os._exit(0)
+        except OSError as error:
+            os._exit(error.errno)
+    _, status = os.waitpid(child, 0)
+    return os.waitstatus_to_exitcode(status)
 
 
 def limited_program(folder, kib):
@@ -156,6 +209,8 @@ class SearchHelper(unittest.TestCase):
         f.run_cases(self, [("ulimit -v 400000", (400000, False)), ("ulimit -v 3000000", (3000000, True))], case)
 
     def test_a_keyboard_session_never_starts_the_helper_and_a_restart_leaves_none(self):
+        # The database flow starts the helper as it loads the files, so that
+        # the first lookup does not wait for it; that helper serves the lookup.
         work, shop = self.shop()
         with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
             program = t.pid()
@@ -167,10 +222,10 @@ class SearchHelper(unittest.TestCase):
             t.wait_for_text(f.MENU)
             f.run_option_menus(t, "u")
             t.wait_for_text(f.PROMPT)
-            self.assertEqual(children(program), [])
+            helper = wait_for_helper(program)
             t.send_bytes(b"WIDGET-7\r")
             t.wait_for_text(f.COUNT)
-            the_helper(program)
+            self.assertEqual(the_helper(program), helper)
             os.unlink(os.path.join(shop, "PROCODE1.QAR"))   # the reload after the run fails: error 53
             t.type_count(1)
             t.wait_for_text(f.FILES_NOT_FOUND)
@@ -181,6 +236,78 @@ class SearchHelper(unittest.TestCase):
             t.reach_main_menu()
             t.send_keys("q")
             self.assertEqual(t.wait_exit(), 0)
+
+
+    def test_the_helper_is_a_user_of_its_own_and_one_killed_between_lookups_is_replaced(self):
+        if os.geteuid() != 0:
+            self.skipTest("the helper takes a user of its own only when the program runs as root")
+        work, shop = self.shop()
+        with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+            program = t.pid()
+            f.reach_database_prompt(t)
+            self.look_up(t, "WIDGET-7", "WIDGET")
+            helper = the_helper(program)
+            self.assertEqual(status_field(helper, "Uid").split(), [str(helper_user_id(helper))] * 4)
+            self.assertEqual(status_field(helper, "Gid").split(), [str(helper_user_id(helper))] * 4)
+            self.assertEqual(kill_as(NOBODY, helper), errno.EPERM)
+            self.look_up(t, "F77", "FILLER 77")
+            self.assertEqual(the_helper(program), helper)
+            os.kill(helper, 9)                      # from outside, between lookups
+            wait_gone(helper)
+            self.look_up(t, "WIDGET-7", "WIDGET")
+            replacement = the_helper(program)
+            self.assertNotEqual(replacement, helper)
+            self.assertEqual(status_field(replacement, "Uid").split(), [str(helper_user_id(replacement))] * 4)
+            t.send_keys("Escape")
+            t.wait_for_text(f.MENU)
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_helper_that_another_user_could_have_put_there_never_runs(self):
+        if os.geteuid() != 0:
+            self.skipTest("files of another user are made as root")
+        planted = "#!/bin/sh\ntouch %s\n"
+
+        def programs(folder, helper_folder, marker):
+            """The label program copied into folder, a planted helper in helper_folder."""
+            os.makedirs(folder, exist_ok=True)
+            os.makedirs(helper_folder, exist_ok=True)
+            shutil.copy2(find_binary(), os.path.join(folder, "tavomire"))
+            with open(os.path.join(helper_folder, HELPER), "w") as out:
+                out.write(planted % marker)
+            os.chmod(os.path.join(helper_folder, HELPER), 0o755)
+            return os.path.join(folder, "tavomire"), os.path.join(helper_folder, HELPER)
+
+        def case(layout):
+            work, shop = self.shop()
+            marker = os.path.join(work, "HELPER-RAN")
+            if layout == "writable":
+                # An installation in a folder anyone may write to.
+                top = os.path.join(work, "open")
+                binary, helper = programs(os.path.join(top, "bin"), os.path.join(top, "libexec", "tavomire"), marker)
+                os.chmod(top, 0o777)
+                cause = "%s is writable by others (mode 0777)" % top
+            else:
+                # A build copied into a temporary folder (sticky, writable by
+                # all); another user made libexec/ beside it.
+                tmp = os.path.join(work, "tmp")
+                os.makedirs(tmp)
+                os.chmod(tmp, 0o1777)
+                binary, helper = programs(os.path.join(tmp, "build"), os.path.join(tmp, "libexec", "tavomire"),
+                                          marker)
+                for path in (os.path.join(tmp, "libexec"), os.path.dirname(helper), helper):
+                    os.chown(path, NOBODY, NOBODY)
+                cause = "%s belongs to user %d, neither root nor the user" % (os.path.join(tmp, "libexec"), NOBODY)
+            with TmuxSession(binary=binary, cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+                f.reach_database_prompt(t)
+                self.assertEqual(children(t.pid()), [])
+                t.send_bytes(b"WIDGET-7\r")
+                f.wait_error_screen(t, "PROGRAM TERMINATING", 5)
+                self.assertEqual(t.wait_exit(timeout=30), 1)
+                self.assertEqual(t.not_restored(), [])
+                self.assertIn("the search helper %s is not run: %s" % (helper, cause), t.stderr())
+            self.assertFalse(os.path.exists(marker), "the planted helper ran")
+        f.run_cases(self, [(layout, (layout,)) for layout in ("writable", "planted")], case)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """tavomire-mkdb from its command line: it never destroys data (a standing set
 is refused without --force; a disk that fills up half-way, a real small
-tmpfs, leaves the old set or none), its messages show outside text escaped,
+tmpfs, leaves the old set or none), a reader never sees a mixed set (a run
+killed by strace at each of its system calls leaves the old set or the new
+one whole, and the next run removes what it left and says so; of two runs at
+once into one directory, one is refused), its messages show outside text escaped,
 a list of 100,000 bad lines costs a bounded number of messages, a lost
 standard output is a failure, and its options are read as getopt_long reads
 them."""
@@ -22,14 +25,31 @@ def mkdb(*args, stdin=None, cwd=None):
 
 
 def digests(directory):
-    """Every entry of the directory with the digest of its bytes."""
+    """Every file of the directory with the digest of its bytes, as a reader
+    sees them (links followed; the set's folder is not a file)."""
     if not os.path.isdir(directory):
         return None
     result = {}
     for name in os.listdir(directory):
+        if os.path.isdir(os.path.join(directory, name)):
+            continue
         with open(os.path.join(directory, name), "rb") as f:
             result[name] = hashlib.sha256(f.read()).hexdigest()
     return result
+
+
+def hidden_leftovers(directory):
+    """Hidden entries besides the standing-set link and the folder it names."""
+    link = os.path.join(directory, ".tavomire-set")
+    standing = os.readlink(link) if os.path.islink(link) else None
+    return sorted(name for name in os.listdir(directory)
+                  if name.startswith(".") and name not in (".tavomire-set", standing))
+
+
+def product_list(path, count, description):
+    with open(path, "w") as f:
+        f.write("code,description,price\n")
+        f.writelines("C%d,%s %d,%d\n" % (n, description, n, n) for n in range(1, count + 1))
 
 
 class Mkdb(unittest.TestCase):
@@ -92,14 +112,80 @@ class Mkdb(unittest.TestCase):
                 sums = {line.split()[1][len("shop/"):]: line.split()[0]
                         for line in result.stdout.splitlines() if "shop/" in line and not line.startswith("./")}
                 if force:
-                    self.assertEqual(listed, ["./shop"] + ["./shop/" + name for name in sorted(SET)])
+                    # The six names, the standing-set link and its one folder with the old six files.
+                    folders = sorted({line.split("/")[2] for line in listed if line.startswith("./shop/.tavomire-set-")})
+                    self.assertEqual(len(folders), 1, listed)
+                    self.assertEqual(listed, sorted(["./shop", "./shop/.tavomire-set", "./shop/" + folders[0]] +
+                                                    ["./shop/" + name for name in SET] +
+                                                    ["./shop/%s/%s" % (folders[0], name) for name in SET]))
                     self.assertEqual(sums, old)
                 else:
                     self.assertEqual(listed, [])
 
+    def test_a_run_killed_at_any_system_call_leaves_a_whole_set_and_the_next_one_tidies_up(self):
+        if not shutil.which("strace"):
+            self.skipTest("strace kills the runs")
+        old_list, new_list, next_list = self.path("old.csv"), self.path("new.csv"), self.path("next.csv")
+        product_list(old_list, 300, "OLD")
+        product_list(new_list, 300, "NEW")
+        product_list(next_list, 300, "NEXT")
+        references = {}
+        for name, listed in (("old", old_list), ("new", new_list), ("next", next_list)):
+            self.assertEqual(mkdb(listed, self.path("reference-" + name)).returncode, 0)
+            references[name] = digests(self.path("reference-" + name))
+        shop = self.path("shop")
+        calls = ("mkdir", "mkdirat", "write", "fsync", "symlinkat", "renameat", "linkat", "unlinkat")
+        # The leak check of a sanitizer build cannot work under a tracer.
+        traced = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        killed = 0
+        for call in calls:
+            n = 1
+            while True:
+                shutil.rmtree(shop, ignore_errors=True)
+                self.assertEqual(mkdb(old_list, shop).returncode, 0)
+                run = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % (call, n),
+                                      MKDB, "--force", new_list, shop], capture_output=True, timeout=120, env=traced)
+                if run.returncode not in (-9, 128 + 9):
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    break                   # the run makes fewer calls than n
+                killed += 1
+                with self.subTest(call=call, n=n):
+                    self.assertIn(digests(shop), (references["old"], references["new"]), "a mixed set")
+                    left = hidden_leftovers(shop)
+                    following = mkdb("--force", next_list, shop)
+                    self.assertEqual(following.returncode, 0, following.stderr)
+                    self.assertEqual(digests(shop), references["next"])
+                    self.assertEqual(hidden_leftovers(shop), [])
+                    self.assertEqual(b"recovered from an earlier run that did not finish" in following.stderr,
+                                     bool(left), (left, following.stderr))
+                n += 1
+        self.assertGreater(killed, 20)
+
+    def test_of_two_runs_at_once_into_one_directory_one_is_refused(self):
+        lists = {}
+        for name in ("a", "b"):
+            lists[name] = self.path(name + ".csv")
+            product_list(lists[name], 11999, name.upper())
+            self.assertEqual(mkdb(lists[name], self.path("reference-" + name)).returncode, 0)
+        references = [digests(self.path("reference-a")), digests(self.path("reference-b"))]
+        shop = self.path("shop")
+        refused = 0
+        for _ in range(8):
+            runs = [subprocess.Popen([MKDB, "--force", lists[name], shop], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE) for name in ("a", "b")]
+            for run in runs:
+                out, err = run.communicate(timeout=120)
+                if run.returncode != 0:
+                    refused += 1
+                    self.assertEqual(run.returncode, 1, err)
+                    self.assertIn(b"another tavomire-mkdb is writing into", err)
+                    self.assertIn(b"nothing written", err)
+            self.assertIn(digests(shop), references)
+            self.assertEqual(hidden_leftovers(shop), [])
+
     def test_outside_text_in_messages_is_escaped(self):
         result = mkdb("-", self.path("shop"), stdin=b"W\x1b]0;owned\x07\x1b[2J,X,1\nW2,\"\x1b[31m\",1\n")
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 2)
         self.assertNotIn(b"\x1b", result.stderr)
         self.assertNotIn(b"\x07", result.stderr)
         self.assertIn(b'line 1: product code "W\\x1b]0;owned\\x07\\x1b[2J" holds the byte 27', result.stderr)
@@ -113,7 +199,7 @@ class Mkdb(unittest.TestCase):
     def test_a_list_of_100000_duplicated_lines_gets_a_bounded_answer(self):
         lines = b"W1,WIDGET,1995\n" * 100000
         result = mkdb("-", self.path("shop"), stdin=lines)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 2)
         messages = result.stderr.decode().splitlines()
         self.assertEqual(len(messages), 22, messages)   # 20 problems, the lines left, nothing written
         self.assertEqual(messages[-2], "tavomire-mkdb: standard input: stopped after 20 problems; "

@@ -141,7 +141,7 @@ class Preview(unittest.TestCase):
         with open("/dev/full", "wb") as full:
             lost = run("--check", self.stream, stdout=full)
         self.assertEqual(lost.returncode, 1)
-        self.assertIn("tavomire-preview: cannot write standard output: No space left on device", lost.stderr)
+        self.assertIn("tavomire-preview: cannot write to standard output: No space left on device", lost.stderr)
         # A page written through a link to it; the device stays.
         os.symlink("/dev/full", self.path("full.pdf"))
         lost = run(self.stream, self.path("full.pdf"))
@@ -154,7 +154,7 @@ class Preview(unittest.TestCase):
                      ["--check", "-"]):
             with self.subTest(args=args), open("/dev/zero", "rb") as zero:
                 zeros = run(*args, stdin=zero, limit_kib=LIMIT_KIB)
-                self.assertEqual(zeros.returncode, 1)
+                self.assertEqual(zeros.returncode, 2)
                 self.assertIn("offset 0: control byte 0 is not a command this printer stream uses", zeros.stderr)
                 self.assertFalse(os.path.exists(self.path("labels.png")))
 
@@ -203,13 +203,13 @@ class Preview(unittest.TestCase):
         with open(self.stream, "ab") as f:
             f.write(b"\x1b*\x01\x69\x00\xff\xff\xff")
         truncated = run(self.stream, self.path("labels.png"))
-        self.assertEqual(truncated.returncode, 1)
+        self.assertEqual(truncated.returncode, 2)
         offset = os.path.getsize(self.stream) - 8
         self.assertIn("%s: offset %d: the stream ends inside ESC * 1" % (self.stream, offset), truncated.stderr)
 
     def test_a_missing_input_is_named(self):
         missing = run(self.path("absent.prn"), self.path("labels.png"))
-        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(missing.returncode, 2)
         self.assertIn("No such file or directory", missing.stderr)
 
 

@@ -150,7 +150,8 @@ class ProgramCopy(unittest.TestCase):
                 stderr = f.look_up_into_error_5(t, b"SKU-1001")
             self.assertIn("the search helper tavomire-search-helper is not installed beside the program; "
                           "it is looked for in ", stderr)
-            self.assertIn(" or %s: run the program where it was built or installed" % shop, stderr)
+            self.assertIn("it is looked for in %s: run the program where it was built or installed"
+                          % os.path.join(os.path.dirname(shop), "libexec", "tavomire"), stderr)
 
 
 class WaysOut(unittest.TestCase):

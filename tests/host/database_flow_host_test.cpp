@@ -23,7 +23,10 @@ protected:
 
     void SetUp() override {
         std::string csv = "123,BRASS HINGE,195\nWIDGET-7,WIDGET,1995\n";
-        for (int i = 3; i <= 11999; ++i) csv += "F" + std::to_string(i) + ",FILLER " + std::to_string(i) + ",1\n";
+        for (int i = 3; i <= 11999; ++i) {
+            const std::string n = std::to_string(i);
+            csv += "F" + n + ",FILLER " + n + ",1\n";
+        }
         for (auto& f : mkdb::buildCompanionSet(mkdb::readProductList(csv), GetParam()))
             h.platform.filesDevice.files[f.name] = f.bytes;
         h.platform.setFarCaller(&caller);

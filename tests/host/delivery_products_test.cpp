@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,10 @@ using companion::SlotCoding;
 // Record 1 WIDGET-7, 2 NUT (its status spoilt below), then fillers F3 to F8999.
 std::string products() {
     std::string csv = "WIDGET-7,  WIDGET,1995\nNUT,NUT M4,5\n";
-    for (int n = 3; n < 9000; ++n) csv += "F" + std::to_string(n) + ",FILLER " + std::to_string(n) + ",0\n";
+    for (int n = 3; n < 9000; ++n) {
+        const std::string number = std::to_string(n);
+        csv += "F" + number + ",FILLER " + number + ",0\n";
+    }
     return csv;
 }
 
@@ -70,7 +75,7 @@ TEST_P(DeliveryProducts, EachTextModeGivesTheFlowsTextLine) {
 TEST_P(DeliveryProducts, CodesThatNameNoProductAreToldWithTheirLines) {
     ProductSet set(files, 655359, caller);
     std::string csv = "NOSUCH,1\nNUT,1\nWIDGET-7,1\n";
-    for (int n = 0; n < 22; ++n) csv += "X" + std::to_string(n) + "\n";
+    for (int n = 0; n < 22; ++n) (csv += 'X') += std::to_string(n) + "\n";
     std::vector<LabelLine> runs = delivery(csv);
     const std::vector<std::string> problems = fillTextLines(runs, set, TextMode::descriptionAndPrice);
     ASSERT_EQ(problems.size(), 21u);
@@ -123,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Codings, DeliveryProducts, ::testing::Values(SlotCoding
 // A memory-image file at 5000h:FE00h holding `code`.
 std::vector<uint8_t> routine(std::vector<uint8_t> code) {
     std::vector<uint8_t> image = {253, 0x00, 0x50, 0x00, 0xFE, static_cast<uint8_t>(code.size()), 0};
-    image.insert(image.end(), code.begin(), code.end());
+    std::copy(code.begin(), code.end(), std::back_inserter(image));
     return image;
 }
 

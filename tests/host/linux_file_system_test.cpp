@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -24,14 +26,14 @@ protected:
     void SetUp() override {
         char name[] = "/tmp/tav-files-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        dir = name;
+        previousDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir_);
+        std::filesystem::current_path(previousDirectory);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir);
     }
     static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
@@ -45,7 +47,7 @@ protected:
         return 0;
     }
     LinuxFileSystem files;
-    std::filesystem::path dir_, previous_;
+    std::filesystem::path dir, previousDirectory;
 };
 
 TEST_F(InTemporaryDirectory, RecordFileIsCreatedEmptyAndNeverWritten) {
@@ -63,16 +65,16 @@ TEST_F(InTemporaryDirectory, RecordFileIsCreatedEmptyAndNeverWritten) {
 TEST_F(InTemporaryDirectory, ADirectoryGivenAndAFileOpenedForReadingOnly) {
     std::filesystem::create_directory("shop");
     write("shop/DATABASE.QAR", "abc");
-    LinuxFileSystem shop((dir_ / "shop").string());
+    LinuxFileSystem shop((dir / "shop").string());
     std::filesystem::current_path("/");
     const std::vector<uint8_t> read = shop.openRecordFileForReading("DATABASE.QAR")->readAt(1, 71);
     EXPECT_EQ(std::string(read.begin(), read.end()), "bc");
     EXPECT_EQ(openError([&] { shop.openRecordFileForReading("PROCODE1.QAR"); }), err::fileNotFound);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "shop" / "PROCODE1.QAR"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "shop" / "PROCODE1.QAR"));
     EXPECT_EQ(openError([&] { shop.openForReading("../DATABASE.QAR"); }), err::badFileName);
-    EXPECT_EQ(openError([&] { LinuxFileSystem((dir_ / "none").string()); }), err::fileNotFound);
-    EXPECT_EQ(openError([&] { LinuxFileSystem((dir_ / "shop" / "DATABASE.QAR").string()); }), err::pathNotFound);
-    std::filesystem::current_path(dir_);
+    EXPECT_EQ(openError([&] { LinuxFileSystem((dir / "none").string()); }), err::fileNotFound);
+    EXPECT_EQ(openError([&] { LinuxFileSystem((dir / "shop" / "DATABASE.QAR").string()); }), err::pathNotFound);
+    std::filesystem::current_path(dir);
 }
 
 TEST_F(InTemporaryDirectory, ReadsAtAndPastTheEnd) {
@@ -115,6 +117,37 @@ TEST_F(InTemporaryDirectory, FailedOpensGiveTheirErrorNumbers) {
     }
     EXPECT_FALSE(std::filesystem::exists("NOWHERE.QAR"));
     EXPECT_EQ(openError([&] { files.openForReading(std::string(300, 'N')); }), 64);
+}
+
+// A FIFO or a device where a companion file should be, linked or not, is
+// refused before anything opens it: no open reaches the FIFO or the driver
+// (inotify sees every open, and none of the O_PATH kind).
+TEST_F(InTemporaryDirectory, ADeviceOrFifoInAFilesPlaceIsNeverOpened) {
+    ASSERT_EQ(mkfifo("PIPE.QAR", 0600), 0);
+    std::filesystem::create_symlink("PIPE.QAR", "DATABASE.QAR");
+    std::vector<std::string> names = {"PIPE.QAR", "DATABASE.QAR"};
+    if (mknod("DEVICE.QAR", S_IFCHR | 0600, makedev(1, 3)) == 0) names.push_back("DEVICE.QAR");  // /dev/null
+    for (const std::string& name : names) {
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
+        EXPECT_EQ(openError([&] { files.openRecordFile(name); }), 75) << name;
+        EXPECT_EQ(openError([&] { files.openForReading(name); }), 75) << name;
+        alignas(inotify_event) char events[4096];
+        EXPECT_EQ(read(watch, events, sizeof events), -1) << name << " was opened";
+        close(watch);
+    }
+}
+
+// The set the directory shows is named by the standing-set link of
+// tavomire-mkdb; a directory without one has no version.
+TEST_F(InTemporaryDirectory, TheFileSetVersionIsTheStandingSetLinksTarget) {
+    EXPECT_EQ(files.fileSetVersion(), "");
+    std::filesystem::create_symlink(".tavomire-set-AAAAAAAAAA", ".tavomire-set");
+    EXPECT_EQ(files.fileSetVersion(), ".tavomire-set-AAAAAAAAAA");
+    std::filesystem::remove(".tavomire-set");
+    std::filesystem::create_symlink(".tavomire-set-BBBBBBBBBB", ".tavomire-set");
+    EXPECT_EQ(files.fileSetVersion(), ".tavomire-set-BBBBBBBBBB");
 }
 
 TEST_F(InTemporaryDirectory, NoPermissionIsAccessDenied) {

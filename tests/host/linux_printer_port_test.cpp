@@ -2,6 +2,7 @@
 // files, FIFOs, character devices and serial ports; one run at a time; the
 // error number and the cause of every fault.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -283,11 +284,18 @@ TEST(SerialPort, GetsTheBytesUnchangedAndItsModesBack) {
     LinuxPrinterPort port(name, 20);
     printRun(port, {label, label});
 
-    Bytes received(64);
-    const ssize_t n = ::read(master, received.data(), received.size());
-    received.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    // The line hands the bytes over in as many pieces as it likes: read
+    // until both labels are in, or the line stays quiet for a while.
     Bytes expected = label;
     expected.insert(expected.end(), label.begin(), label.end());
+    Bytes received;
+    pollfd line{master, POLLIN, 0};
+    while (received.size() < expected.size() && ::poll(&line, 1, 2000) == 1) {
+        uint8_t piece[64];
+        const ssize_t n = ::read(master, piece, sizeof piece);
+        if (n <= 0) break;
+        received.insert(received.end(), piece, piece + n);
+    }
     EXPECT_EQ(received, expected);
     termios after{};
     ASSERT_EQ(tcgetattr(keep, &after), 0);

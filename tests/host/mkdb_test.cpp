@@ -103,7 +103,10 @@ TEST(ProductList, OutsideTextInMessagesIsEscaped) {
 
 TEST(ProductList, AtMost11999ProductsAndNotOneLineMoreIsRead) {
     std::string csv;
-    for (int i = 1; i <= 11999; ++i) csv += "P" + std::to_string(i) + ",X,1\n";
+    for (int i = 1; i <= 11999; ++i) {
+        const std::string n = std::to_string(i);
+        csv += "P" + n + ",X,1\n";
+    }
     EXPECT_EQ(readProductList(csv).size(), 11999u);
 
     mkdb::ProductListReader reader;
@@ -173,8 +176,10 @@ class EverySlot : public ::testing::TestWithParam<SlotCoding> {};
 
 TEST_P(EverySlot, TheSetsOwnRoutineFindsEveryIndexFile) {
     std::string csv;
-    for (int i = 1; i <= 11999; ++i)
-        csv += "C" + std::to_string(i) + ",ITEM " + std::to_string(i) + "," + std::to_string(i) + "\n";
+    for (int i = 1; i <= 11999; ++i) {
+        const std::string n = std::to_string(i);
+        csv += "C" + n + ",ITEM " + n + "," + n + "\n";
+    }
     HeadlessFileSystem files;
     for (auto& f : mkdb::buildCompanionSet(readProductList(csv), GetParam())) files.files[f.name] = f.bytes;
     UnicornFarCaller caller;
@@ -183,7 +188,8 @@ TEST_P(EverySlot, TheSetsOwnRoutineFindsEveryIndexFile) {
         loadProductIndex(files, top, memory);
         auto record = files.openRecordFile("DATABASE.QAR");
         for (int n : {1, 2, 3999, 4000, 4001, 7999, 8000, 11998, 11999}) {
-            const uint32_t found = findProductRecord(memory, caller, "C" + std::to_string(n));
+            const std::string number = std::to_string(n);
+            const uint32_t found = findProductRecord(memory, caller, "C" + number);
             const uint32_t expected = top == 524287 && n >= 8000 ? 0 : static_cast<uint32_t>(n);
             EXPECT_EQ(found, expected) << n << " with memory top " << top;
             std::string description = "ITEM " + std::to_string(n);

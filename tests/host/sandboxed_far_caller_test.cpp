@@ -21,6 +21,7 @@
 #include <string>
 
 #include "base/program_error.h"
+#include "helper/helper_confinement.h"
 #include "tests/host/routine_fixtures.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -130,7 +131,15 @@ TEST(SearchHelper, IsShutInByItsLimitsAndItsFilter) {
     EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << status;
     EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
     if (geteuid() == 0) {
-        EXPECT_NE(status.find("\nUid:\t65534\t65534\t65534\t65534\n"), std::string::npos) << status;
+        // A user of its own, which no account has: nobody else can signal it.
+        const std::string id = std::to_string(searchhelper::helperUserId(static_cast<uint32_t>(caller.helperPid())));
+        EXPECT_NE(status.find("\nUid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n"), std::string::npos) << status;
+        EXPECT_NE(status.find("\nGid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n"), std::string::npos) << status;
+        const size_t groups = status.find("\nGroups:");
+        ASSERT_NE(groups, std::string::npos);
+        EXPECT_EQ(status.substr(groups + 8, status.find('\n', groups + 1) - groups - 8).find_first_not_of(" \t"),
+                  std::string::npos)
+            << status;
     }
     const std::string limits = fileText(proc + "/limits");
     for (const char* line : {
@@ -191,8 +200,8 @@ TEST(SearchHelper, EveryFailureOfTheHelperIsError5WithinTheDeadlineAndLeavesNoCh
     SandboxedFarCaller caller(missing);
     RealModeMemory memory;
     EXPECT_EQ(call(caller, memory).detail,
-              "companion routine stopped: cannot start the search helper /nonexistent/tavomire-search-helper: No "
-              "such file or directory");
+              "companion routine stopped: the search helper /nonexistent/tavomire-search-helper is not run: "
+              "/nonexistent/tavomire-search-helper: No such file or directory");
     EXPECT_TRUE(noChildLeft());
 }
 
@@ -208,6 +217,35 @@ TEST(SearchHelper, AHelperThatMissedTheDeadlineIsReplacedForTheNextCall) {
     EXPECT_EQ(call(caller, memory).error, 0);
     EXPECT_EQ(memory.read(keyBuffer + 1), 9);
     EXPECT_EQ(caller.helpersStarted(), 2);
+}
+
+TEST(SearchHelper, AHelperStartedAheadServesTheCallAndOneKilledBetweenCallsIsReplacedWithoutAWord) {
+    SandboxedFarCaller caller(realHelper());
+    RealModeMemory memory;
+    place(memory, entry, assemble("mov ax, 6000h\nmov ds, ax\ninc byte [1]\nretf"));
+    caller.prepare(memory);
+    const pid_t ahead = caller.helperPid();
+    ASSERT_NE(ahead, 0);
+    caller.prepare(memory);  // one is enough
+    EXPECT_EQ(call(caller, memory).detail, "");
+    EXPECT_EQ(caller.helperPid(), ahead);
+    // Killed from outside, as any other process of its user might have done.
+    ASSERT_EQ(kill(caller.helperPid(), SIGKILL), 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(ahead), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(call(caller, memory).detail, "");
+    EXPECT_EQ(memory.read(keyBuffer + 1), 2);
+    EXPECT_NE(caller.helperPid(), ahead);
+    EXPECT_EQ(caller.helpersStarted(), 2);
+    caller.stopHelper();
+    EXPECT_TRUE(noChildLeft());
+    // A helper that cannot be started ahead is reported by the call.
+    SearchHelperOptions missing;
+    missing.command = {"/nonexistent/tavomire-search-helper"};
+    SandboxedFarCaller unstarted(missing);
+    unstarted.prepare(memory);
+    EXPECT_EQ(unstarted.helperPid(), 0);
+    EXPECT_EQ(call(unstarted, memory).error, 5);
 }
 
 TEST(SearchHelper, AHelperIsReplacedBeforeItsCpuTimeRunsOut) {

@@ -1,6 +1,8 @@
-// The set writer on a real directory: a set is written whole or not at all,
-// whatever step fails; a standing set is refused unless it is to be replaced;
-// no link planted in the directory is ever written through.
+// The set writer on a real directory: a reader sees one whole set at every
+// instant, whatever step fails or wherever the run is killed, and the next run
+// tidies up what a killed one left; a second run while one runs is refused; a
+// standing set is refused unless it is to be replaced; no link planted in the
+// directory is ever written through.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tools/mkdb/set_writer.h"
@@ -35,12 +39,22 @@ Entries entriesOf(const fs::path& dir) {
         const std::string name = entry.path().filename();
         if (entry.is_symlink()) {
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "(a folder)";
+        } else if (false) {
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else {
             std::ifstream in(entry.path(), std::ios::binary);
             entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
         }
     }
     return entries;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 Entries entriesOfSet(char fill) {
@@ -66,31 +80,140 @@ struct InjectedFault : std::runtime_error {
     InjectedFault() : std::runtime_error("injected") {}
 };
 
-// Every step fails in its turn: what stands afterwards is the old set (or
-// no directory, where there was none), never a part of the new one.
+// What a reader sees: the content under each of the six names, links followed.
+Entries visible(const fs::path& dir) {
+    Entries seen;
+    for (const CompanionFile& file : setOf('x')) {
+        std::ifstream in(dir / file.name, std::ios::binary);
+        if (in) seen[file.name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return seen;
+}
+
+// The entries besides the six names, the standing-set link and the folder it
+// names: what a run left behind.
+std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> left;
+    const fs::path link = dir / standingSetLink;
+    const std::string standing = fs::is_symlink(link) ? fs::read_symlink(link).string() : "";
+    for (const auto& [name, content] : entriesOf(dir))
+        if (!entriesOfSet('x').count(name) && name != standingSetLink && name != standing) left.push_back(name);
+    return left;
+}
+
+// The old set the directory holds before a run: none, one this writer made,
+// or plain files (another program's, or an older writer's).
+enum class OldSet { none, links, files };
+
+void writeOldSet(const fs::path& dir, OldSet old) {
+    fs::remove_all(dir);
+    if (old == OldSet::links) writeCompanionSet(dir, setOf('o'));
+    if (old != OldSet::files) return;
+    fs::create_directories(dir);
+    for (const auto& [name, content] : entriesOfSet('o')) std::ofstream(dir / name, std::ios::binary) << content;
+}
+
+const char* describe(OldSet old) {
+    return old == OldSet::none ? "into a new directory" : old == OldSet::links ? "over a set" : "over plain files";
+}
+
+// Every step fails in its turn: what stands afterwards shows the old set (or
+// no directory, where there was none), never a part of the new one; and
+// before every step of a run that works, a reader sees one whole set.
 TEST_F(SetWriter, AFailureAtAnyStepLeavesTheOldSetOrNone) {
-    for (const bool oldSet : {false, true}) {
-        SCOPED_TRACE(oldSet ? "over an old set" : "into a new directory");
+    for (const OldSet old : {OldSet::none, OldSet::links, OldSet::files}) {
+        SCOPED_TRACE(describe(old));
         std::vector<std::string> steps;
-        auto reset = [&] {
-            fs::remove_all(dir);
-            if (oldSet) writeCompanionSet(dir, setOf('o'));
-        };
-        reset();
-        const Entries before = entriesOf(dir);
-        writeCompanionSet(dir, setOf('n'), {true, [&](const std::string& step) { steps.push_back(step); }});
-        EXPECT_EQ(entriesOf(dir), entriesOfSet('n'));
-        ASSERT_GE(steps.size(), 19u);  // write, sync, close and rename of each file, and the syncs
+        writeOldSet(dir, old);
+        const Entries before = visible(dir);
+        writeCompanionSet(dir, setOf('n'), {true, [&](const std::string& step) {
+                                                steps.push_back(step);
+                                                const Entries seen = visible(dir);
+                                                EXPECT_TRUE(seen == before || seen == entriesOfSet('n'))
+                                                    << "a mixed set before \"" << step << "\"";
+                                            }});
+        EXPECT_EQ(visible(dir), entriesOfSet('n'));
+        EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+        ASSERT_GE(steps.size(), 21u);  // the new set's folder, six files written, synced, closed, six links, the switch
         for (const std::string& failing : steps) {
-            reset();
+            writeOldSet(dir, old);
             SetWriteOptions options{true, [&](const std::string& step) {
                                         if (step == failing) throw InjectedFault();
                                     }};
             EXPECT_THROW(writeCompanionSet(dir, setOf('n'), options), InjectedFault) << failing;
-            EXPECT_EQ(entriesOf(dir), before) << "after a failure at \"" << failing << "\"";
-            EXPECT_EQ(fs::exists(dir), oldSet) << failing;
+            EXPECT_EQ(visible(dir), before) << "after a failure at \"" << failing << "\"";
+            EXPECT_EQ(fs::exists(dir), old != OldSet::none) << failing;
+            if (fs::exists(dir)) {
+                EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << failing;
+            }
         }
     }
+}
+
+// A run killed before any of its steps leaves the old set or the new one
+// whole; the next run removes what it left, says so, and writes its set.
+TEST_F(SetWriter, ARunKilledAtAnyStepLeavesAWholeSetAndTheNextRunTidiesUp) {
+    for (const OldSet old : {OldSet::none, OldSet::links, OldSet::files}) {
+        SCOPED_TRACE(describe(old));
+        std::vector<std::string> steps;
+        writeOldSet(dir, old);
+        writeCompanionSet(dir, setOf('n'), {true, [&](const std::string& step) { steps.push_back(step); }});
+        for (const std::string& killing : steps) {
+            writeOldSet(dir, old);
+            const Entries before = visible(dir);
+            const pid_t child = fork();
+            if (child == 0) {
+                writeCompanionSet(dir, setOf('n'), {true, [&](const std::string& step) {
+                                                        if (step == killing) raise(SIGKILL);
+                                                    }});
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << killing;
+            const Entries seen = visible(dir);
+            EXPECT_TRUE(seen == before || seen == entriesOfSet('n')) << "a mixed set after a kill at " << killing;
+            const bool leftSomething = fs::exists(dir) && !leftovers(dir).empty();
+            const SetWriteReport next = writeCompanionSet(dir, setOf('c'), {true, {}});
+            EXPECT_EQ(visible(dir), entriesOfSet('c')) << killing;
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << killing;
+            EXPECT_EQ(!next.recovered.empty(), leftSomething) << killing;
+        }
+    }
+}
+
+TEST_F(SetWriter, ASecondRunWhileOneRunsIsRefused) {
+    writeCompanionSet(dir, setOf('o'));
+    bool tried = false;
+    writeCompanionSet(dir, setOf('a'), {true, [&](const std::string& step) {
+                                            if (step != "write SYS11.MCH") return;
+                                            tried = true;
+                                            try {
+                                                writeCompanionSet(dir, setOf('b'), {true, {}});
+                                                ADD_FAILURE() << "a second run wrote while the first ran";
+                                            } catch (const SetBusy& e) {
+                                                EXPECT_NE(std::string(e.what()).find("another tavomire-mkdb is "
+                                                                                     "writing into"),
+                                                          std::string::npos)
+                                                    << e.what();
+                                            }
+                                        }});
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(visible(dir), entriesOfSet('a'));
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+TEST_F(SetWriter, TheHiddenFilesOfAnOlderWritersUnfinishedRunAreRecovered) {
+    writeOldSet(dir, OldSet::files);
+    fs::rename(dir / "SYS12.MCH", dir / ".SYS12.MCH.old.AbCdEfGhIj");  // set aside, never put back
+    std::ofstream(dir / ".DATABASE.QAR.0123456789") << "half written";
+    std::ofstream(dir / ".PROCODE1.QAR.old.ZZZZZZZZZZ") << "set aside, its name stands again";
+    const SetWriteReport report = writeCompanionSet(dir, setOf('n'), {true, {}});
+    EXPECT_EQ(report.recovered.size(), 3u);
+    EXPECT_NE(joined(report.recovered).find("put .SYS12.MCH.old.AbCdEfGhIj back as SYS12.MCH"), std::string::npos)
+        << joined(report.recovered);
+    EXPECT_EQ(visible(dir), entriesOfSet('n'));
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 
 TEST_F(SetWriter, AStandingFileOfASetIsRefusedUnlessReplaced) {
@@ -108,10 +231,10 @@ TEST_F(SetWriter, AStandingFileOfASetIsRefusedUnlessReplaced) {
     }
     EXPECT_EQ(entriesOf(dir), before);
 
-    EXPECT_TRUE(writeCompanionSet(dir, setOf('n'), {true, {}}).empty());
-    Entries expected = entriesOfSet('n');
-    expected["NOTES.TXT"] = "not ours";
-    EXPECT_EQ(entriesOf(dir), expected);
+    EXPECT_TRUE(writeCompanionSet(dir, setOf('n'), {true, {}}).problems.empty());
+    EXPECT_EQ(visible(dir), entriesOfSet('n'));
+    EXPECT_EQ(entriesOf(dir).at("NOTES.TXT"), "not ours");
+    EXPECT_EQ(entriesOf(dir).at("DATABASE.QAR"), "-> .tavomire-set/DATABASE.QAR");
 }
 
 TEST_F(SetWriter, PlantedLinksAreNeverWrittenThrough) {
@@ -139,9 +262,9 @@ TEST_F(SetWriter, PlantedLinksAreNeverWrittenThrough) {
     writeCompanionSet(dir, setOf('n'), {true, {}});
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
-    Entries expected = entriesOfSet('n');  // the set's own name now holds the new file, not the link
-    expected["DATABASE.QAR.tmp"] = expected[".DATABASE.QAR"] = "-> " + victim.string();
-    EXPECT_EQ(entriesOf(dir), expected);
+    EXPECT_EQ(visible(dir), entriesOfSet('n'));  // the set's own name now leads to the new file
+    EXPECT_EQ(entriesOf(dir).at("DATABASE.QAR.tmp"), "-> " + victim.string());
+    EXPECT_EQ(entriesOf(dir).at(".DATABASE.QAR"), "-> " + victim.string());
 }
 
 }  // namespace

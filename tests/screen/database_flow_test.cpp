@@ -119,6 +119,25 @@ protected:
     size_t alerts() { return platform.speakerDevice.tones.size() / 4; }
 };
 
+// A set switched while the files were read (the version before and after
+// differs): all files are read again, and the session holds the set as it
+// stands after the switch.
+TEST_F(Lookup, ASetSwitchedWhileItWasReadIsReadAgainWhole) {
+    std::vector<std::string> versions = {"old", "new", "new", "new"};
+    size_t asked = 0;
+    platform.filesDevice.setVersion = [&] {
+        const std::string version = versions[std::min(asked++, versions.size() - 1)];
+        if (version == "new")
+            storeCompanionFiles(platform.filesDevice, {{1, "NEWCODE", pad("NEW SET", 25), "       1"}});
+        return version;
+    };
+    platform.filesDevice.opened.clear();
+    openProductDatabase(session);
+    EXPECT_EQ(std::count(platform.filesDevice.opened.begin(), platform.filesDevice.opened.end(), "DATABASE.QAR"), 2);
+    EXPECT_EQ(lookUp("NEWCODE"), std::optional<bool>(true));
+    EXPECT_EQ(row(10, 3, 7), "NEW SET");
+}
+
 TEST_F(Lookup, ShowsDescriptionFourBlanksAndPriceOnRow10) {
     session.options.textMode = TextMode::descriptionAndPrice;
     ASSERT_EQ(lookUp("WIDGET"), true);

@@ -82,16 +82,24 @@ protected:
     const TextScreen& screen() { return platform.screenDevice; }
 };
 
+// The top or bottom edge of a menu's box: its corners and the double line between.
+std::string boxEdge(char left, char right) {
+    std::string edge(76, '\xCD');
+    edge.front() = left;
+    edge.back() = right;
+    return edge;
+}
+
 class MenuOpening : public OptionChain, public ::testing::WithParamInterface<const MenuLayout*> {};
 
 TEST_P(MenuOpening, BoxArrowItemsAndFirstItemHighlighted) {
     const MenuLayout& menu = *GetParam();
     ASSERT_FALSE(chain(menu.keysToOpen));
     const int r = menu.boxRow;
-    EXPECT_EQ(screen().text(r, 3, 76), "\xC9" + std::string(74, '\xCD') + "\xBB");
+    EXPECT_EQ(screen().text(r, 3, 76), boxEdge('\xC9', '\xBB'));
     EXPECT_EQ(screen().text(r + 1, 3, 1), "\xBA");
     EXPECT_EQ(screen().text(r + 1, 78, 1), "\xBA");
-    EXPECT_EQ(screen().text(r + 2, 3, 76), "\xC8" + std::string(74, '\xCD') + "\xBC");
+    EXPECT_EQ(screen().text(r + 2, 3, 76), boxEdge('\xC8', '\xBC'));
     EXPECT_EQ(screen().text(r - 1, 2, 78), std::string(38, ' ') + "\x19" + std::string(39, ' '));
     for (const Item& item : menu.items)
         EXPECT_EQ(screen().text(item.row, item.column, static_cast<int>(item.text.size())), item.text);

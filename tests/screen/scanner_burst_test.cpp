@@ -25,12 +25,18 @@ constexpr double scannerGapMs = 4;  // a scanner's pace
 constexpr double typingGapMs = 140;
 
 // The keys of a key script arriving gapMs apart, the first at firstMs on the clock.
+// The whole burst is queued at once, under the keyboard's lock, so that a
+// program running on its own thread never sees the first key of it alone.
 void arriveAt(HeadlessKeyboard& keyboard, std::string_view script, double firstMs, double gapMs) {
-    double at = firstMs;
-    for (KeyEvent key : test::keyScript(script)) {
-        keyboard.pushAt(key, at);
-        at += gapMs;
+    {
+        std::lock_guard lock(keyboard.mutex);
+        double at = firstMs;
+        for (KeyEvent key : test::keyScript(script)) {
+            keyboard.pushAtUnlocked(key, at);
+            at += gapMs;
+        }
     }
+    keyboard.changed.notify_all();
 }
 
 class ScannerAtPrompts : public test::SessionOnHeadless {

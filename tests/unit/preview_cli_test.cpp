@@ -23,42 +23,42 @@ using namespace std::string_literals;
 class PreviewCli : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("preview_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir = fs::path(testing::TempDir()) /
+              ("preview_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(dir); }
 
     std::string file(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
+        const std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
 
     int run(std::vector<std::string> args) {
         std::ostringstream out, err;
         const int status = runPreview(args, out, err);
-        out_ = out.str();
-        err_ = err.str();
+        outText = out.str();
+        errText = err.str();
         return status;
     }
 
-    fs::path dir_;
-    std::string out_, err_;
+    fs::path dir;
+    std::string outText, errText;
 };
 
 // One size-1 label of code 1 with an empty text line.
 std::string oneLabel() {
-    const testing_labels::Bytes run = testing_labels::labelRun("1", "", 1, 1);
+    const testingLabels::Bytes run = testingLabels::labelRun("1", "", 1, 1);
     return std::string(run.begin(), run.end());
 }
 
 TEST_F(PreviewCli, HelpDescribesTheUsage) {
     EXPECT_EQ(run({"--help"}), exitDone);
-    EXPECT_NE(out_.find("Usage: tavomire-preview [OPTIONS] INPUT OUTPUT"), std::string::npos);
-    EXPECT_NE(out_.find("--check"), std::string::npos);
+    EXPECT_NE(outText.find("Usage: tavomire-preview [OPTIONS] INPUT OUTPUT"), std::string::npos);
+    EXPECT_NE(outText.find("--check"), std::string::npos);
 }
 
 TEST_F(PreviewCli, WritesPngPagesAndPdfAndChecksTheBarCodes) {
@@ -66,13 +66,14 @@ TEST_F(PreviewCli, WritesPngPagesAndPdfAndChecksTheBarCodes) {
     for (int i = 0; i < 3; ++i) stream += oneLabel();
     const std::string input = file("LPT1.PRN", stream);
 
-    EXPECT_EQ(run({"--page-length", "2", "--check", input, path("labels.png")}), exitDone) << err_;
-    EXPECT_EQ(out_, "wrote " + path("labels-001.png") + "\nbar code 1 (page 1): \"1\"\nbar code 2 (page 1): \"1\"\n" +
-                        "wrote " + path("labels-002.png") + "\nbar code 3 (page 2): \"1\"\n");
+    EXPECT_EQ(run({"--page-length", "2", "--check", input, path("labels.png")}), exitDone) << errText;
+    EXPECT_EQ(outText, "wrote " + path("labels-001.png") +
+                           "\nbar code 1 (page 1): \"1\"\nbar code 2 (page 1): \"1\"\n" + "wrote " +
+                           path("labels-002.png") + "\nbar code 3 (page 2): \"1\"\n");
     EXPECT_TRUE(fs::exists(path("labels-001.png")) && fs::exists(path("labels-002.png")));
     EXPECT_FALSE(fs::exists(path("labels.png")));
 
-    EXPECT_EQ(run({"--page-length=2", input, path("labels.pdf")}), exitDone) << err_;
+    EXPECT_EQ(run({"--page-length=2", input, path("labels.pdf")}), exitDone) << errText;
     std::ifstream pdf(path("labels.pdf"), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(pdf), {}};
     EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
@@ -89,15 +90,15 @@ TEST_F(PreviewCli, PageFilesOfALongStreamSortInPageOrder) {
     const std::string input = file("LPT1.PRN", stream);
     // One label a page.
     ASSERT_EQ(run({"--dpi", "72", "--page-length", "1.25", "--top-margin", "0.1", input, path("labels.png")}), exitDone)
-        << err_;
+        << errText;
     std::vector<std::string> written;
-    for (std::istringstream lines(out_); std::getline(lines, written.emplace_back());) {}
+    for (std::istringstream lines(outText); std::getline(lines, written.emplace_back());) {}
     written.pop_back();
     ASSERT_EQ(written.size(), 100u);
     EXPECT_EQ(written.front(), "wrote " + path("labels-001.png"));
     EXPECT_EQ(written.back(), "wrote " + path("labels-100.png"));
     std::vector<std::string> listed;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() == ".png") listed.push_back("wrote " + entry.path().string());
     }
     std::sort(listed.begin(), listed.end());
@@ -106,13 +107,13 @@ TEST_F(PreviewCli, PageFilesOfALongStreamSortInPageOrder) {
 
 TEST_F(PreviewCli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
     const std::string input = file("LPT1.PRN", oneLabel());
-    ASSERT_EQ(run({"--dpi", "150", input, path("a.png")}), exitDone) << err_;
-    ASSERT_EQ(run({input, "--dpi=150", path("b.png")}), exitDone) << err_;
+    ASSERT_EQ(run({"--dpi", "150", input, path("a.png")}), exitDone) << errText;
+    ASSERT_EQ(run({input, "--dpi=150", path("b.png")}), exitDone) << errText;
     std::ifstream a(path("a.png"), std::ios::binary), b(path("b.png"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
     // After "--" a word is an operand even when it looks like an option.
-    EXPECT_EQ(run({"--check", "--", "--help"}), exitFailed);
-    EXPECT_EQ(err_, "tavomire-preview: cannot read --help: No such file or directory\n");
+    EXPECT_EQ(run({"--check", "--", "--help"}), exitUsage);
+    EXPECT_EQ(errText, "tavomire-preview: cannot read --help: No such file or directory\n");
 }
 
 // Output that cannot be written fails the run, and a device is never removed.
@@ -122,8 +123,8 @@ TEST_F(PreviewCli, OutputThatCannotBeWrittenIsAnError) {
         SCOPED_TRACE(name);
         fs::create_symlink("/dev/full", path(name));
         EXPECT_EQ(run({input, path(name)}), exitFailed);
-        EXPECT_EQ(err_, "tavomire-preview: cannot write " + path(name) + ": No space left on device\n");
-        EXPECT_EQ(out_, "");
+        EXPECT_EQ(errText, "tavomire-preview: cannot write " + path(name) + ": No space left on device\n");
+        EXPECT_EQ(outText, "");
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
 }
@@ -137,7 +138,7 @@ TEST_F(PreviewCli, CheckFailsWhenABarCodeCannotBeRead) {
         "3\x16";
     for (int i = 0; i < 5; ++i) stream += star + "\r\n";
     EXPECT_EQ(run({"--check", file("star.prn", stream)}), exitUnreadableSymbol);
-    EXPECT_EQ(out_, "bar code 1 (page 1): not readable\n1 of 1 bar codes cannot be read\n");
+    EXPECT_EQ(outText, "bar code 1 (page 1): not readable\n1 of 1 bar codes cannot be read\n");
 }
 
 // A quiet zone on the paper too short for a scanner is a warning; the code
@@ -145,12 +146,12 @@ TEST_F(PreviewCli, CheckFailsWhenABarCodeCannotBeRead) {
 TEST_F(PreviewCli, CheckWarnsOfAShortQuietZone) {
     const std::string input = file("LPT1.PRN", oneLabel());
     EXPECT_EQ(run({"--check", "--left-margin", "0.05", input}), exitDone);
-    EXPECT_EQ(out_, "bar code 1 (page 1): \"1\"\n");
-    EXPECT_EQ(err_,
+    EXPECT_EQ(outText, "bar code 1 (page 1): \"1\"\n");
+    EXPECT_EQ(errText,
               "tavomire-preview: warning: bar code 1 (page 1): the quiet zone left of it is 0.04 inches on the paper, "
               "less than 10 narrow elements (0.11 inches); a scanner may not find where it begins and ends\n");
     EXPECT_EQ(run({"--check", input}), exitDone);
-    EXPECT_EQ(err_, "");
+    EXPECT_EQ(errText, "");
 }
 
 // Ink past the bound on page 2: the run fails before any page file is
@@ -165,11 +166,11 @@ TEST_F(PreviewCli, TooMuchInkOnAPageFailsAndLeavesNoFile) {
          {std::vector<std::string>{input, path("labels.png")}, {input, path("labels.pdf")}, {"--check", input}}) {
         SCOPED_TRACE(args.back());
         EXPECT_EQ(run(args), exitFailed);
-        EXPECT_EQ(err_, "tavomire-preview: " + input +
-                            ": page 2 holds more ink than the preview draws at once (more than 524288 dots and bar "
-                            "pieces, as from lines printed over and over); no output file is written\n");
+        EXPECT_EQ(errText, "tavomire-preview: " + input +
+                               ": page 2 holds more ink than the preview draws at once (more than 524288 dots and bar "
+                               "pieces, as from lines printed over and over); no output file is written\n");
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().string());
+        for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().string());
         EXPECT_EQ(left, std::vector<std::string>{input});
     }
 }
@@ -191,22 +192,22 @@ TEST_P(PreviewCliRefuses, WithAClearMessage) {
     const Refusal& r = GetParam();
     const std::string input = r.input.empty() ? path("missing.prn") : file("in.prn", r.input);
     std::string message = r.message;
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"IN", input}, {"DIR", dir_.string()}}) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"IN", input}, {"DIR", dir.string()}}) {
         for (size_t at; (at = message.find(from)) != std::string::npos;) message.replace(at, from.size(), to);
     }
     const std::string output = path(r.output);
     if (r.outputIsDirectory) fs::create_directory(output);
     EXPECT_EQ(run({input, output}), r.status);
-    EXPECT_EQ(err_.rfind("tavomire-preview: " + message, 0), 0u) << err_;
+    EXPECT_EQ(errText.rfind("tavomire-preview: " + message, 0), 0u) << errText;
     EXPECT_FALSE(fs::exists(output) && !fs::is_directory(output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, PreviewCliRefuses,
-    testing::Values(Refusal{"missing_input", "", "out.png", exitFailed, "cannot read IN: No such file or directory"},
-                    Refusal{"truncated_graphics", "AB\r\n\x1b*\x01\x69\x00\xFF\xFF"s, "out.png", exitFailed,
+    testing::Values(Refusal{"missing_input", "", "out.png", exitUsage, "cannot read IN: No such file or directory"},
+                    Refusal{"truncated_graphics", "AB\r\n\x1b*\x01\x69\x00\xFF\xFF"s, "out.png", exitUsage,
                             "IN: offset 4: the stream ends inside ESC * 1: 105 column bytes announced, 2 present"},
-                    Refusal{"unknown_escape", "AB\x1b@"s, "out.pdf", exitFailed,
+                    Refusal{"unknown_escape", "AB\x1b@"s, "out.pdf", exitUsage,
                             "IN: offset 2: unknown printer command ESC '@' (64)"},
                     Refusal{"output_in_missing_directory", "AB", "nowhere/out.png", exitFailed,
                             "cannot write DIR/nowhere/out.png: No such file or directory"},
@@ -230,8 +231,8 @@ TEST_F(PreviewCli, RefusesBadCommandLines) {
                                                  {"-x", "a.prn", "b.png"},
                                                  {"--page-length", "1", "--top-margin", "0.5", "a", "b.png"}}) {
         EXPECT_EQ(run(args), exitUsage) << testing::PrintToString(args);
-        EXPECT_EQ(err_.rfind("tavomire-preview: ", 0), 0u);
-        EXPECT_NE(err_.find("--help"), std::string::npos);
+        EXPECT_EQ(errText.rfind("tavomire-preview: ", 0), 0u);
+        EXPECT_NE(errText.find("--help"), std::string::npos);
     }
 }
 

@@ -22,7 +22,7 @@
 namespace tav::preview {
 namespace {
 
-using namespace testing_labels;
+using namespace testingLabels;
 
 TEST(PreviewLabelStream, GeneratorMatchesTheDocumentedExampleRun) {
     const Bytes run = labelRun("123", "", 1, 1);

@@ -5,7 +5,7 @@
 
 #include "tests/support/expected_labels.h"
 
-namespace tav::preview::testing_labels {
+namespace tav::preview::testingLabels {
 
 using Bytes = test::PrinterBytes;
 using test::operator+;
@@ -25,4 +25,4 @@ inline Bytes labelRun(const std::string& code, std::string textLine, int size, i
     return test::times(count, test::barCodedLabel(textLine, framed(code), code, size)) + test::spacingSixth;
 }
 
-}  // namespace tav::preview::testing_labels
+}  // namespace tav::preview::testingLabels

@@ -19,7 +19,7 @@
 namespace tav::preview {
 namespace {
 
-using testing_labels::Bytes;
+using testingLabels::Bytes;
 using test::operator+;
 
 // `strips` one-column strips 22/216 inch apart, then a feed of `gap`/216.
@@ -117,7 +117,7 @@ TEST(PreviewPageStream, PagesHandedOutWhileTheStreamArrivesAreThoseOfTheWholeStr
     Bytes stream;
     for (int i = 0; i < 30; ++i) addBlock(stream, 8, 74);
     addBlock(stream, 60, 74);  // one cut across pages
-    const Bytes labels = testing_labels::labelRun("ABC", "PRICE 1.95", 3, 40);
+    const Bytes labels = testingLabels::labelRun("ABC", "PRICE 1.95", 3, 40);
     stream.insert(stream.end(), labels.begin(), labels.end());
     SheetSettings sheet;
     sheet.pageLength = 3;
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldInkCase{"overprinted_text", test::times(200, Bytes(80, 0xDB) + Bytes{13}), "page 1" + tooMuchInk},
         // Page 1 is out when the overprinting begins on page 2.
         HeldInkCase{"overprinted_on_page_2",
-                    testing_labels::labelRun("123", "", 1, 12) + test::times(300, alternatingStrip(4000, false)),
+                    testingLabels::labelRun("123", "", 1, 12) + test::times(300, alternatingStrip(4000, false)),
                     "page 2" + tooMuchInk},
         HeldInkCase{"side_by_side", test::times(1100, Bytes{27, 42, 1, 2, 0, 255, 0}),
                     "page 1 holds more than 1024 bar codes side by side, more than the preview tells apart; no output "

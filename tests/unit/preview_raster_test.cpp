@@ -20,7 +20,7 @@
 namespace tav::preview {
 namespace {
 
-using namespace testing_labels;
+using namespace testingLabels;
 
 std::vector<InkShape> barShapes(const Paper& paper, double diameter) {
     BarShaper bars(diameter);

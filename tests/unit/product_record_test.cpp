@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/headless/headless_platform.h"
@@ -64,7 +66,7 @@ TEST(OpenProductDatabase, CreatesAMissingProductFileEmptyAndKeepsItOpen) {
     HeadlessFileSystem& files = platform.filesDevice;
     const std::vector<uint8_t> empty64000(64000, ' ');
     std::vector<uint8_t> img = {0xFD, 0, 0x60, 0, 0, 0x00, 0xFA};
-    img.insert(img.end(), empty64000.begin(), empty64000.end());
+    std::copy(empty64000.begin(), empty64000.end(), std::back_inserter(img));
     for (const char* name : {"PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR"}) files.files[name] = img;
     files.files["SYS11.MCH"] = {0xFD, 0, 0, 0, 0, 1, 0, 0xCB};
     files.files["SYS12.MCH"] = {0xFD, 0, 0, 0, 0, 1, 0, 0xCB};

@@ -8,7 +8,7 @@
 
 namespace tav::csv {
 
-SplitLine splitFields(std::string_view line) {
+SplitLine splitFields(std::string_view line, char separator) {
     enum class In { fieldStart, unquoted, quoted, afterQuote };
     SplitLine split;
     split.fields.emplace_back();
@@ -19,7 +19,7 @@ SplitLine splitFields(std::string_view line) {
         switch (in) {
         case In::fieldStart:
         case In::unquoted:
-            if (c == ',') {
+            if (c == separator) {
                 split.fields.emplace_back();
                 in = In::fieldStart;
             } else if (c == '"' && in == In::fieldStart) {
@@ -45,7 +45,7 @@ SplitLine splitFields(std::string_view line) {
             }
             break;
         case In::afterQuote:
-            if (c != ',') {
+            if (c != separator) {
                 split.problem = "text follows the closing quote of field " + fieldNumber();
                 return split;
             }

@@ -16,7 +16,10 @@ struct SplitLine {
     std::string problem;  // empty: the fields are good
 };
 
-SplitLine splitFields(std::string_view line);
+// `separator` is ',' in every list; the others tell a list written with
+// another separator (';' or a tab, as some spreadsheets save) from one with
+// a single field.
+SplitLine splitFields(std::string_view line, char separator = ',');
 
 // UTF-8 to code page 437. When that cannot be done, `problem` says why as
 // the end of a sentence about the text ("is not valid UTF-8", "holds U+20AC,

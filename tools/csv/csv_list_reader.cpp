@@ -101,11 +101,36 @@ void ListReader::checkLine(std::string_view line, bool tooLong) {
     }
     if (line.find_first_not_of(" \t") == std::string_view::npos) return;
     const SplitLine split = splitFields(line);
+    if (!firstLineChecked_) {
+        firstLineChecked_ = true;
+        if (hasOtherSeparator(line, split)) return;
+    }
     if (!split.problem.empty()) {
         report(split.problem);
         return;
     }
     takeFields(split.fields);
+}
+
+// A first line that is no CSV line, or one field, but splits cleanly at
+// semicolons or tabs: the list was saved with that separator. One message
+// for the list, and nothing after it is read.
+bool ListReader::hasOtherSeparator(std::string_view firstLine, const SplitLine& split) {
+    if (split.problem.empty() && split.fields.size() > 1) return false;
+    struct Separator {
+        char character;
+        const char* name;
+    };
+    for (const Separator& other : {Separator{';', "semicolons (;)"}, Separator{'\t', "tabs"}}) {
+        const SplitLine apart = splitFields(firstLine, other.character);
+        if (apart.problem.empty() && apart.fields.size() > 1) {
+            report(std::string("the fields are separated by ") + other.name +
+                   "; the fields of a list are separated by commas (,)");
+            stopReading();
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tav::csv

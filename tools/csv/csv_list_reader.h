@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/csv/csv_fields.h"
+
 namespace tav::csv {
 
 struct ReadingLimits {
@@ -61,6 +63,7 @@ private:
     enum class State { reading, counting, full, counted };
     void takeLine(std::string_view line, bool tooLong);
     void checkLine(std::string_view line, bool tooLong);
+    bool hasOtherSeparator(std::string_view firstLine, const SplitLine& split);
 
     ReadingLimits limits_;
     std::string lineKind_;
@@ -71,6 +74,7 @@ private:
     int lineNumber_ = 0;
     size_t linesNotChecked_ = 0, bytesCounted_ = 0;
     bool countingMidLine_ = false;
+    bool firstLineChecked_ = false;
     std::vector<std::string> problems_;
 };
 

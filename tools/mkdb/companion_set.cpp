@@ -1,5 +1,8 @@
 #include "tools/mkdb/companion_set.h"
 
+#include <algorithm>
+#include <array>
+
 #include "subsystems/posdb/companion_layout.h"
 
 namespace tav::mkdb {
@@ -33,14 +36,15 @@ std::vector<uint8_t> recordFor(const Product& product) {
 namespace {
 
 std::vector<uint8_t> memoryImage(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> image = {companion::memoryImageMark,
-                                  static_cast<uint8_t>(segment & 0xFF),
-                                  static_cast<uint8_t>(segment >> 8),
-                                  static_cast<uint8_t>(offset & 0xFF),
-                                  static_cast<uint8_t>(offset >> 8),
-                                  static_cast<uint8_t>(data.size() & 0xFF),
-                                  static_cast<uint8_t>(data.size() >> 8)};
-    image.insert(image.end(), data.begin(), data.end());
+    const std::array<uint8_t, 7> header = {companion::memoryImageMark,
+                                           static_cast<uint8_t>(segment & 0xFF),
+                                           static_cast<uint8_t>(segment >> 8),
+                                           static_cast<uint8_t>(offset & 0xFF),
+                                           static_cast<uint8_t>(offset >> 8),
+                                           static_cast<uint8_t>(data.size() & 0xFF),
+                                           static_cast<uint8_t>(data.size() >> 8)};
+    std::vector<uint8_t> image(header.size() + data.size());
+    std::copy(data.begin(), data.end(), std::copy(header.begin(), header.end(), image.begin()));
     return image;
 }
 

@@ -2,9 +2,9 @@
 // (DATABASE.QAR, PROCODE1.QAR to PROCODE3.QAR, SYS11.MCH, SYS12.MCH) into a
 // directory, from a CSV list of products (code,description,price in cents).
 // It never destroys data: a directory that holds files of a set is refused
-// unless --force is given, and the set is written whole or not at all.
-#include <cerrno>
-#include <cstdio>
+// unless --force is given, and a reader of the directory sees one whole set
+// at every instant (tools/mkdb/set_writer.h). Exit status 0 written, 1 the
+// set could not be written, 2 a bad command line or list.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include <getopt.h>
 
 #include "base/message_text.h"
+#include "tools/cli/tool_messages.h"
 #include "tools/csv/csv_list_file.h"
 #include "tools/mkdb/companion_set.h"
 #include "tools/mkdb/product_list.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int done = 0, failed = 1, badCommandLine = 2;
+using namespace tav::cli;
 
 constexpr const char* usage =
     "usage: tavomire-mkdb [--force] [--slot-coding=plain|alternate] PRODUCTS.csv DIR\n"
@@ -28,45 +29,35 @@ constexpr const char* usage =
     "input), one product a line: code,description,price in cents. Codes: 1 to 16\n"
     "characters 33 to 126, no lower-case letters; descriptions: up to 25\n"
     "characters (UTF-8, converted to code page 437); prices: up to 8 digits; at\n"
-    "most 11999 products. The set is written whole or not at all.\n"
+    "most 11999 products. A reader of DIR sees the old set or the new one whole\n"
+    "at every instant: the six names are links into a hidden folder, switched\n"
+    "to the new set by one rename. One run at a time writes into DIR.\n"
     "  --force        replace the files of a set that stand in DIR (without it,\n"
     "                 such a DIR is refused)\n"
     "  --slot-coding  the index coding and the search routine that reads it:\n"
     "                 plain (default; codes left-aligned, padded with spaces) or\n"
     "                 alternate (codes right-aligned, padded with zero bytes,\n"
     "                 every byte XOR A5h)\n"
-    "  -h, --help     show this and exit\n";
-
-// One line on standard error; outside text in it is shown escaped.
-void say(const std::string& line) {
-    const std::string text = "tavomire-mkdb: " + tav::withControlBytesEscaped(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-int usageError(const std::string& problem) {
-    say(problem + " (tavomire-mkdb --help shows the usage)");
-    return badCommandLine;
-}
-
-// Writes to standard output; false (and a message) when it is lost.
-bool print(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
-    say(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return false;
-}
+    "  -h, --help     show this and exit\n"
+    "      --version  show the version and exit\n"
+    "Exit status: 0 written; 1 the set could not be written (one stands in DIR,\n"
+    "a full disk); 2 a bad command line or list.\n";
 
 struct CommandLine {
     tav::companion::SlotCoding coding = tav::companion::SlotCoding::plain;
     bool force = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> paths;
 };
 
 // The command line, or the exit status of a bad one.
 int parseCommandLine(int argc, char** argv, CommandLine& line) {
+    enum LongOnly { version = 256 };
     static const option options[] = {{"force", no_argument, nullptr, 'f'},
                                      {"slot-coding", required_argument, nullptr, 's'},
                                      {"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, version},
                                      {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int c;
@@ -74,6 +65,7 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
         switch (c) {
         case 'f': line.force = true; break;
         case 'h': line.help = true; break;
+        case version: line.version = true; break;
         case 's':
             if (std::strcmp(optarg, "plain") == 0) {
                 line.coding = tav::companion::SlotCoding::plain;
@@ -87,18 +79,20 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
         default: return usageError("unknown option " + tav::quotedForMessage(argv[optind - 1]));
         }
     }
-    if (line.help) return done;
+    if (line.help || line.version) return exitDone;
     line.paths.assign(argv + optind, argv + argc);
     if (line.paths.size() != 2) return usageError("expected PRODUCTS.csv and DIR");
-    return done;
+    return exitDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    setToolName("tavomire-mkdb");
     CommandLine line;
-    if (const int status = parseCommandLine(argc, argv, line); status != done) return status;
-    if (line.help) return print(usage) ? done : failed;
+    if (const int status = parseCommandLine(argc, argv, line); status != exitDone) return status;
+    if (line.help) return answerHelp(usage);
+    if (line.version) return answerVersion();
     const std::string& csvPath = line.paths[0];
     const std::string& dir = line.paths[1];
     const std::string shownPath = csvPath == "-" ? "standard input" : tav::quotedForMessage(csvPath, 200);
@@ -106,7 +100,7 @@ int main(int argc, char** argv) {
     tav::mkdb::ProductListReader reader;
     if (const int error = tav::csv::readListFile(csvPath, reader); error != 0) {
         say("cannot read " + shownPath + ": " + std::strerror(error));
-        return failed;
+        return exitBadInput;
     }
     std::vector<tav::mkdb::Product> products;
     try {
@@ -114,24 +108,26 @@ int main(int argc, char** argv) {
     } catch (const tav::mkdb::ProductListError& e) {
         for (const std::string& problem : e.problems) say(shownPath + ": " + problem);
         say("nothing written");
-        return failed;
+        return exitBadInput;
     }
 
     tav::mkdb::SetWriteOptions options;
     options.replace = line.force;
     try {
-        for (const std::string& problem :
-             tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options))
-            say("warning: " + problem);
+        const tav::mkdb::SetWriteReport report =
+            tav::mkdb::writeCompanionSet(dir, tav::mkdb::buildCompanionSet(products, line.coding), options);
+        for (const std::string& recovered : report.recovered)
+            say("recovered from an earlier run that did not finish: " + recovered);
+        for (const std::string& problem : report.problems) say("warning: " + problem);
     } catch (const tav::mkdb::SetAlreadyThere& e) {
         say(std::string(e.what()) + "; nothing written (--force replaces them)");
-        return failed;
+        return exitFailed;
     } catch (const tav::mkdb::SetWriteError& e) {
         say(std::string(e.what()) + "; nothing written");
-        return failed;
+        return exitFailed;
     }
     const size_t n = products.size();
     const std::string written = std::to_string(n) + (n == 1 ? " product" : " products") + " written to " +
                                 tav::withControlBytesEscaped(dir) + "\n";
-    return print("tavomire-mkdb: " + written) ? done : failed;
+    return print("tavomire-mkdb: " + written) ? exitDone : exitFailed;
 }

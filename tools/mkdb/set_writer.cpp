@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <random>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,9 @@
 
 namespace tav::mkdb {
 namespace {
+
+constexpr const char* linkPrefix = ".tavomire-link-";  // + a suffix: a link on its way into place
+constexpr size_t suffixLength = 10;
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
@@ -25,47 +30,71 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     throw SetWriteError(what + ": " + std::strerror(error));
 }
 
+constexpr char suffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string randomSuffix() {
     static std::random_device device;
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 10; ++i) suffix += letters[device() % (sizeof letters - 1)];
+    for (size_t i = 0; i < suffixLength; ++i) suffix += suffixLetters[device() % (sizeof suffixLetters - 1)];
     return suffix;
 }
 
-// One file of the set on its way into the directory.
-struct Slot {
-    const CompanionFile* file = nullptr;
-    std::string temporary;     // the hidden name the new file is written under
-    std::string setAside;      // the hidden name reserved for the old file
-    bool oldThere = false;     // a file of this name stood in the directory
-    bool oldSetAside = false;  // ... and now stands under setAside
-    bool placed = false;       // the new file has its name
+bool startsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// `text` is `start` and then a suffix of randomSuffix().
+bool startAndSuffix(const std::string& text, const std::string& start) {
+    return text.size() == start.size() + suffixLength && startsWith(text, start) &&
+           text.find_first_not_of(suffixLetters, start.size()) == std::string::npos;
+}
+
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    ~Descriptor() { reset(); }
+    void reset(int value = -1) {
+        if (fd >= 0) ::close(fd);
+        fd = value;
+    }
 };
+
+// The entries of an open directory, but "." and "..".
+std::vector<std::string> entriesOf(int directoryFd) {
+    std::vector<std::string> names;
+    const int copy = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return names;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
 
 class SetWriter {
 public:
     SetWriter(const std::string& directory, const std::vector<CompanionFile>& files, const SetWriteOptions& options)
-        : directory_(directory), shown_(quotedForMessage(directory, 200)), options_(options) {
-        for (const CompanionFile& file : files) {
-            Slot slot;
-            slot.file = &file;
-            slots_.push_back(std::move(slot));
-        }
-    }
-    ~SetWriter() {
-        if (dir_ >= 0) ::close(dir_);
-    }
+        : directory_(directory), shown_(quotedForMessage(directory, 200)), files_(files), options_(options) {}
     SetWriter(const SetWriter&) = delete;
     SetWriter& operator=(const SetWriter&) = delete;
 
-    std::vector<std::string> write() {
+    SetWriteReport write() {
         openDirectory();
         try {
+            lock();
+            standing_ = standingFolder();
+            recover();
             findOldFiles();
-            for (Slot& slot : slots_) writeTemporary(slot);
-            for (Slot& slot : slots_) reserveSetAside(slot);
-            for (Slot& slot : slots_) putInPlace(slot);
+            writeNewSet();
+            for (const CompanionFile& file : files_) makeLink(file.name);
+            switchSets();
             syncDirectory();
         } catch (...) {
             const std::vector<std::string> problems = undo();
@@ -78,14 +107,14 @@ public:
             } catch (...) {}
             throw SetWriteError(message + "; undoing the steps before it failed too: " + joined(problems, "; "));
         }
-        return tidy();
+        tidy();
+        return std::move(report_);
     }
 
 private:
     void step(const std::string& name) {
         if (options_.beforeStep) options_.beforeStep(name);
     }
-    std::string name(const Slot& slot) const { return slot.file->name; }
 
     void openDirectory() {
         if (directory_.empty()) throw SetWriteError("the directory name is empty");
@@ -102,141 +131,271 @@ private:
             created_ = true;
         else if (errno != EEXIST)
             failWith("cannot create the directory " + shown_, errno);
-        dir_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir_ < 0) failWith("cannot open the directory " + shown_, errno);
+        dir_.reset(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir_.fd < 0) failWith("cannot open the directory " + shown_, errno);
+    }
+
+    void lock() {
+        if (::flock(dir_.fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno == EWOULDBLOCK) throw SetBusy("another tavomire-mkdb is writing into " + shown_);
+        failWith("cannot lock the directory " + shown_, errno);
+    }
+
+    // The folder the standing-set link names, or "" where there is none.
+    std::string standingFolder() {
+        char target[256];
+        const ssize_t length = ::readlinkat(dir_.fd, standingSetLink, target, sizeof target - 1);
+        if (length < 0 && errno == ENOENT) return {};
+        const std::string folder = length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+        struct stat info {};
+        if (!startAndSuffix(folder, setFolderPrefix) ||
+            ::fstatat(dir_.fd, folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+            throw SetWriteError(std::string(standingSetLink) + " in " + shown_ +
+                                " is not the link to a set's folder that tavomire-mkdb makes; nothing is written "
+                                "while it stands");
+        return folder;
+    }
+
+    // Removes a folder of a set and the files in it; false when it cannot.
+    bool removeFolder(const std::string& folder) {
+        Descriptor fd;
+        fd.reset(::openat(dir_.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.fd < 0) return errno == ENOENT;
+        for (const std::string& name : entriesOf(fd.fd)) ::unlinkat(fd.fd, name.c_str(), 0);
+        return ::unlinkat(dir_.fd, folder.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+    }
+
+    // What an earlier run that did not finish left: set folders that are not
+    // the standing one, links on their way, and the hidden files an older
+    // writer used (new files, and old files set aside: put back where their
+    // name is free).
+    void recover() {
+        bool changed = false;
+        for (const std::string& entry : entriesOf(dir_.fd)) {
+            std::string done;
+            if (startAndSuffix(entry, setFolderPrefix) && entry != standing_) {
+                if (removeFolder(entry)) done = "removed " + entry + ", the unfinished set of an earlier run";
+            } else if (startAndSuffix(entry, linkPrefix)) {
+                if (::unlinkat(dir_.fd, entry.c_str(), 0) == 0)
+                    done = "removed " + entry + ", a link an earlier run left";
+            } else {
+                for (const CompanionFile& file : files_) {
+                    const std::string name = file.name;
+                    if (startAndSuffix(entry, "." + name + ".")) {
+                        if (::unlinkat(dir_.fd, entry.c_str(), 0) == 0)
+                            done = "removed " + entry + ", a new file an earlier run left";
+                    } else if (startAndSuffix(entry, "." + name + ".old.")) {
+                        struct stat info {};
+                        const bool free =
+                            ::fstatat(dir_.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+                        if (free && ::renameat(dir_.fd, entry.c_str(), dir_.fd, name.c_str()) == 0)
+                            done = "put " + entry + " back as " + name + ", where an earlier run had set it aside";
+                        else if (!free && ::unlinkat(dir_.fd, entry.c_str(), 0) == 0)
+                            done = "removed " + entry + ", an old file an earlier run had set aside";
+                    }
+                }
+            }
+            if (!done.empty()) {
+                report_.recovered.push_back(done);
+                changed = true;
+            }
+        }
+        if (changed) ::fsync(dir_.fd);
     }
 
     void findOldFiles() {
         std::vector<std::string> there;
-        for (Slot& slot : slots_) {
+        for (const CompanionFile& file : files_) {
             struct stat status;
-            if (::fstatat(dir_, name(slot).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                slot.oldThere = true;
-                there.push_back(name(slot));
-            } else if (errno != ENOENT) {
-                failWith("cannot look at " + name(slot) + " in " + shown_, errno);
-            }
+            if (::fstatat(dir_.fd, file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+                there.push_back(file.name);
+            else if (errno != ENOENT)
+                failWith("cannot look at " + file.name + " in " + shown_, errno);
         }
         if (!there.empty() && !options_.replace) throw SetAlreadyThere(directory_, there);
     }
 
-    // A new hidden file "." + stem + "." + a random suffix; never a name that stands.
-    int createHidden(const std::string& stem, std::string& createdName) {
+    // A new folder under setFolderPrefix and a random suffix.
+    std::string makeFolder() {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string candidate = "." + stem + "." + randomSuffix();
-            const int fd =
-                ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                createdName = candidate;
-                return fd;
-            }
-            if (errno != EEXIST) failWith("cannot create a file in " + shown_, errno);
+            const std::string candidate = setFolderPrefix + randomSuffix();
+            if (::mkdirat(dir_.fd, candidate.c_str(), 0777) == 0) return candidate;
+            if (errno != EEXIST) failWith("cannot create a folder in " + shown_, errno);
         }
-        failWith("cannot create a file in " + shown_, EEXIST);
+        failWith("cannot create a folder in " + shown_, EEXIST);
     }
 
-    void writeTemporary(Slot& slot) {
-        const std::string what = "cannot write " + name(slot) + " into " + shown_;
-        step("write " + name(slot));
-        const int fd = createHidden(name(slot), slot.temporary);
-        try {
-            const std::vector<uint8_t>& bytes = slot.file->bytes;
-            for (size_t done = 0; done < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    Descriptor openFolder(const std::string& folder) {
+        Descriptor fd;
+        fd.reset(::openat(dir_.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.fd < 0) failWith("cannot open " + folder + " in " + shown_, errno);
+        return fd;
+    }
+
+    void writeNewSet() {
+        step("make the new set's folder");
+        fresh_ = makeFolder();
+        Descriptor folder = openFolder(fresh_);
+        for (const CompanionFile& file : files_) {
+            const std::string what = "cannot write " + file.name + " into " + shown_;
+            step("write " + file.name);
+            Descriptor fd;
+            fd.reset(createNewFile(folder.fd, file.name));
+            if (fd.fd < 0) failWith(what, errno);
+            for (size_t done = 0; done < file.bytes.size();) {
+                const ssize_t n = ::write(fd.fd, file.bytes.data() + done, file.bytes.size() - done);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) failWith(what, n < 0 ? errno : ENOSPC);
                 done += static_cast<size_t>(n);
             }
-            step("sync " + name(slot));
-            if (::fsync(fd) != 0) failWith(what, errno);
-            step("close " + name(slot));
-        } catch (...) {
-            ::close(fd);
-            throw;
+            step("sync " + file.name);
+            if (::fsync(fd.fd) != 0) failWith(what, errno);
+            step("close " + file.name);
+            const int closed = ::close(fd.fd);
+            fd.fd = -1;
+            if (closed != 0) failWith(what, errno);
         }
-        if (::close(fd) != 0) failWith(what, errno);
+        step("sync the new set's folder");
+        if (::fsync(folder.fd) != 0) failWith("cannot sync the new set in " + shown_, errno);
     }
 
-    void reserveSetAside(Slot& slot) {
-        if (!slot.oldThere) return;
-        step("reserve " + name(slot));
-        ::close(createHidden(name(slot) + ".old", slot.setAside));
+    // Puts a link `name` -> `target` in place at once, over what stands there.
+    void placeLink(const std::string& name, const std::string& target) {
+        std::string temporary;
+        for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+            const std::string candidate = linkPrefix + randomSuffix();
+            if (::symlinkat(target.c_str(), dir_.fd, candidate.c_str()) == 0)
+                temporary = candidate;
+            else if (errno != EEXIST)
+                failWith("cannot make a link in " + shown_, errno);
+        }
+        if (temporary.empty()) failWith("cannot make a link in " + shown_, EEXIST);
+        if (::renameat(dir_.fd, temporary.c_str(), dir_.fd, name.c_str()) != 0) {
+            const int error = errno;
+            ::unlinkat(dir_.fd, temporary.c_str(), 0);
+            failWith("cannot put the link " + name + " in place in " + shown_, error);
+        }
     }
 
-    void putInPlace(Slot& slot) {
-        if (slot.oldThere) {
-            step("set aside " + name(slot));
-            if (::renameat(dir_, name(slot).c_str(), dir_, slot.setAside.c_str()) != 0)
-                failWith("cannot set the old " + name(slot) + " in " + shown_ + " aside", errno);
-            slot.oldSetAside = true;
+    // The name becomes a link into the standing set; a file that stands
+    // under it is first kept in the standing set's folder (made, and named
+    // by the standing-set link, where there is none), so that the name shows
+    // the same file before and after.
+    void makeLink(const std::string& name) {
+        const std::string wanted = std::string(standingSetLink) + "/" + name;
+        struct stat info {};
+        if (::fstatat(dir_.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                char target[512];
+                const ssize_t length = ::readlinkat(dir_.fd, name.c_str(), target, sizeof target - 1);
+                if (length > 0 && std::string(target, static_cast<size_t>(length)) == wanted) return;
+            }
+            if (S_ISDIR(info.st_mode)) failWith("cannot replace " + name + " in " + shown_, EISDIR);
+            keepInStandingSet(name, S_ISLNK(info.st_mode));
+        } else if (errno != ENOENT) {
+            failWith("cannot look at " + name + " in " + shown_, errno);
+        } else {
+            madeLinks_.push_back(name);  // nothing stood there
         }
-        step("rename " + name(slot));
-        // No-replace, so that a file that appeared meanwhile is never lost.
-        int result = ::renameat2(dir_, slot.temporary.c_str(), dir_, name(slot).c_str(), RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS))
-            result = ::renameat(dir_, slot.temporary.c_str(), dir_, name(slot).c_str());
-        if (result != 0) failWith("cannot give " + name(slot) + " its name in " + shown_, errno);
-        slot.placed = true;
+        step("link " + name);
+        placeLink(name, wanted);
+    }
+
+    void keepInStandingSet(const std::string& name, bool link) {
+        if (standing_.empty()) {
+            step("make the standing set's folder");
+            standing_ = makeFolder();
+            madeStanding_ = true;
+            step("name the standing set");
+            placeLink(standingSetLink, standing_);
+        }
+        step("keep " + name + " in the standing set");
+        Descriptor folder = openFolder(standing_);
+        if (::unlinkat(folder.fd, name.c_str(), 0) != 0 && errno != ENOENT)
+            failWith("cannot keep " + name + " in the standing set in " + shown_, errno);
+        // A link the user put there is kept as the file it leads to, where it can be.
+        if (::linkat(dir_.fd, name.c_str(), folder.fd, name.c_str(), link ? AT_SYMLINK_FOLLOW : 0) != 0 && !link)
+            failWith("cannot keep " + name + " in the standing set in " + shown_, errno);
+        keptFiles_ = true;
+    }
+
+    void switchSets() {
+        step("switch to the new set");
+        placeLink(standingSetLink, fresh_);
+        switched_ = true;
     }
 
     void syncDirectory() {
         step("sync the directory");
-        if (::fsync(dir_) != 0) failWith("cannot sync the directory " + shown_, errno);
+        if (::fsync(dir_.fd) != 0) failWith("cannot sync the directory " + shown_, errno);
         if (!created_) return;
         step("sync the parent directory");
-        const int parent = ::openat(dir_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parent < 0) failWith("cannot open the directory that holds " + shown_, errno);
-        const int synced = ::fsync(parent);
-        const int error = errno;
-        ::close(parent);
-        if (synced != 0) failWith("cannot sync the directory that holds " + shown_, error);
+        Descriptor parent;
+        parent.reset(::openat(dir_.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parent.fd < 0) failWith("cannot open the directory that holds " + shown_, errno);
+        if (::fsync(parent.fd) != 0) failWith("cannot sync the directory that holds " + shown_, errno);
     }
 
-    // Takes every step back, newest first; what could not be taken back.
+    // Takes every step back, newest first; what could not be taken back. A
+    // name made a link to a file kept in the standing set stays so: it
+    // shows the same file.
     std::vector<std::string> undo() {
         std::vector<std::string> problems;
-        auto remove = [&](const std::string& entry, const std::string& what) {
-            if (!entry.empty() && ::unlinkat(dir_, entry.c_str(), 0) != 0 && errno != ENOENT)
-                problems.push_back(what + " " + entry + " stays in " + shown_ + ": " + std::strerror(errno));
+        auto trying = [&](bool done, const std::string& what) {
+            if (!done) problems.push_back(what + ": " + std::strerror(errno));
         };
-        for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
-            if (slot->oldSetAside) {
-                if (::renameat(dir_, slot->setAside.c_str(), dir_, name(*slot).c_str()) != 0)
-                    problems.push_back("the old " + name(*slot) + " stays in " + shown_ + " as " + slot->setAside +
-                                       ": " + std::strerror(errno));
-                if (!slot->placed) remove(slot->temporary, "the new file");
+        if (dir_.fd < 0) return problems;
+        if (switched_) {
+            if (!standing_.empty()) {
+                try {
+                    placeLink(standingSetLink, standing_);
+                } catch (const SetWriteError& e) {
+                    problems.push_back(std::string("the new set stays in place: ") + e.what());
+                }
             } else {
-                remove(slot->placed ? name(*slot) : slot->temporary, "the new file");
-                remove(slot->setAside, "the empty file");
+                trying(::unlinkat(dir_.fd, standingSetLink, 0) == 0,
+                       "the link " + std::string(standingSetLink) + " stays");
             }
         }
-        ::fsync(dir_);
+        if (!fresh_.empty()) trying(removeFolder(fresh_), "the folder " + fresh_ + " stays in " + shown_);
+        if (!keptFiles_) {
+            for (const std::string& name : madeLinks_)
+                trying(::unlinkat(dir_.fd, name.c_str(), 0) == 0 || errno == ENOENT, "the link " + name + " stays");
+            if (madeStanding_) {
+                trying(::unlinkat(dir_.fd, standingSetLink, 0) == 0 || errno == ENOENT,
+                       "the link " + std::string(standingSetLink) + " stays");
+                trying(removeFolder(standing_), "the folder " + standing_ + " stays in " + shown_);
+            }
+        }
+        ::fsync(dir_.fd);
         if (created_ && problems.empty()) {
-            ::close(dir_);
-            dir_ = -1;
+            dir_.reset();
             if (::rmdir(directory_.c_str()) != 0)
                 problems.push_back("the new directory " + shown_ + " stays: " + std::strerror(errno));
         }
         return problems;
     }
 
-    // After the new set stands: the set-aside old files go.
-    std::vector<std::string> tidy() {
-        std::vector<std::string> problems;
-        for (const Slot& slot : slots_) {
-            if (slot.oldSetAside && ::unlinkat(dir_, slot.setAside.c_str(), 0) != 0)
-                problems.push_back("the old " + name(slot) + " stays in " + shown_ + " as " + slot.setAside + ": " +
-                                   std::strerror(errno));
-        }
-        ::fsync(dir_);
-        return problems;
+    // After the new set stands: the old set's folder goes.
+    void tidy() {
+        if (!standing_.empty() && !removeFolder(standing_))
+            report_.problems.push_back("the old set stays in " + shown_ + " as " + standing_ + ": " +
+                                       std::strerror(errno));
+        ::fsync(dir_.fd);
     }
 
     std::string directory_, shown_;
+    const std::vector<CompanionFile>& files_;
     const SetWriteOptions& options_;
-    std::vector<Slot> slots_;
-    int dir_ = -1;
+    Descriptor dir_;
     bool created_ = false;
+    std::string standing_;  // the folder of the set readers see, "" for none
+    std::string fresh_;     // the new set's folder
+    bool madeStanding_ = false;
+    bool keptFiles_ = false;  // files that stood were kept in the standing set
+    bool switched_ = false;
+    std::vector<std::string> madeLinks_;  // names that were free before
+    SetWriteReport report_;
 };
 
 }  // namespace
@@ -249,8 +408,8 @@ SetAlreadyThere::SetAlreadyThere(const std::string& directory, std::vector<std::
     : SetWriteError(quotedForMessage(directory, 200) + " already holds " + joined(names, ", ")),
       names(std::move(names)) {}
 
-std::vector<std::string> writeCompanionSet(const std::string& directory, const std::vector<CompanionFile>& files,
-                                           const SetWriteOptions& options) {
+SetWriteReport writeCompanionSet(const std::string& directory, const std::vector<CompanionFile>& files,
+                                 const SetWriteOptions& options) {
     return SetWriter(directory, files, options).write();
 }
 

@@ -31,7 +31,7 @@ std::FILE* anonymousFile() {
 InputStream::InputStream(const std::string& path) : name_(path == "-" ? "standard input" : path) {
     errno = 0;
     file_ = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) throw PreviewError("cannot read " + name_ + ": " + std::strerror(errno));
+    if (file_ == nullptr) throw InputError("cannot read " + name_ + ": " + std::strerror(errno));
     ownFile_ = path != "-";
     struct stat status {};
     seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);

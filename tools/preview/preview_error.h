@@ -10,4 +10,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Input the preview cannot take: a file it cannot open, a stream the
+// printer could not follow (exit status 2, as a bad command line).
+class InputError : public PreviewError {
+public:
+    using PreviewError::PreviewError;
+};
+
 }  // namespace tav::preview

@@ -6,19 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/tool_messages.h"
 #include "tools/preview/preview_run.h"
 
 int main(int argc, char** argv) {
-    const int status = tav::preview::runPreview(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    tav::cli::setToolName("tavomire-preview");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args == std::vector<std::string>{"--version"}) return tav::cli::answerVersion();
+    const int status = tav::preview::runPreview(args, std::cout, std::cerr);
     // What was printed must have reached standard output.
     errno = 0;
     std::cout.flush();
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int error = errno;
     if (std::fclose(stdout) != 0 || !written || !std::cout) {
-        std::cerr << "tavomire-preview: cannot write standard output: "
-                  << std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)) << '\n';
-        return tav::preview::exitFailed;
+        tav::cli::say(std::string("cannot write to standard output: ") +
+                      std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)));
+        return tav::cli::exitFailed;
     }
     return status;
 }

@@ -86,14 +86,16 @@ const char* helpText() {
            "                       (whole dots per inch), one page of the PWG media NAME\n"
            "                       (oe_4x1-label_4x1in) a label, tiled on sheets; PNG only\n"
            "  -h, --help           show this text\n"
+           "      --version        show the version\n"
            "\n"
            "Understood: ESC 3 n, ESC 2, ESC * 1 nL nH with its column bytes, CR, LF and\n"
            "printable code page 437 text.  Any other byte stops the preview with an error\n"
            "naming its offset.\n"
            "\n"
-           "Exit status: 0 done; 1 unreadable input or unwritable output; 2 bad command\n"
-           "line; 3 --check found a bar code that does not decode or is not wholly on\n"
-           "the paper.\n";
+           "Exit status: 0 done; 1 failed while working (output that cannot be\n"
+           "written); 2 a bad command line or INPUT (missing, or a stream the printer\n"
+           "could not follow); 3 --check found a bar code that does not decode or is not\n"
+           "wholly on the paper.\n";
 }
 
 PreviewOptions parseOptions(const std::vector<std::string>& args) {

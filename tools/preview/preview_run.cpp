@@ -43,7 +43,7 @@ void readPages(InputStream& input, PageStream& pages) {
         parser.finish();
         pages.finish();
     } catch (const StreamError& e) {
-        throw PreviewError(input.name() + ": " + e.what());
+        throw InputError(input.name() + ": " + e.what());
     } catch (const InkLimitError& e) {
         throw PreviewError(input.name() + ": " + e.what());
     }
@@ -92,7 +92,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
-        err << messagePrefix << withControlBytesEscaped(e.what()) << "\n(tavomire-preview --help shows the usage)\n";
+        err << messagePrefix << withControlBytesEscaped(e.what()) << " (tavomire-preview --help shows the usage)\n";
         return exitUsage;
     }
     if (options.help) {
@@ -171,6 +171,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
         return run(args, out, err);
+    } catch (const InputError& e) {
+        err << messagePrefix << withControlBytesEscaped(e.what()) << '\n';
+        return exitUsage;
     } catch (const PreviewError& e) {
         err << messagePrefix << withControlBytesEscaped(e.what()) << '\n';
     } catch (const std::bad_alloc&) {

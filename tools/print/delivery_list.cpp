@@ -30,7 +30,7 @@ void DeliveryListReader::takeFields(const std::vector<std::string>& fields) {
     auto field = [&](size_t i) { return i < fields.size() ? std::string_view(fields[i]) : std::string_view(); };
     LabelLine line;
     const std::vector<std::string> problems =
-        checkLabelLine(field(0), "", field(1), field(2), defaults_, table_, line, productCodeRules);
+        checkLabelLine(field(0), "", field(1), field(2), defaults(), table(), line, productCodeRules);
     addRun(problems, std::move(line));
 }
 

@@ -12,7 +12,11 @@ namespace tav::print {
 
 namespace {
 
-std::string quoted437(std::string_view text) { return "\"" + cp437::toUtf8(text) + "\""; }
+std::string quoted437(std::string_view text) {
+    std::string quoted(1, '"');
+    (quoted += cp437::toUtf8(text)) += '"';
+    return quoted;
+}
 
 // Why a found product is none to print; empty when it is one.
 std::string whyNoProduct(const FoundProduct& found, const std::string& shownCode) {

@@ -22,7 +22,7 @@ void LabelListReader::takeFields(const std::vector<std::string>& fields) {
     auto field = [&](size_t i) { return i < fields.size() ? std::string_view(fields[i]) : std::string_view(); };
     LabelLine line;
     const std::vector<std::string> problems =
-        checkLabelLine(field(0), field(1), field(2), field(3), defaults_, table_, line);
+        checkLabelLine(field(0), field(1), field(2), field(3), defaults(), table(), line);
     addRun(problems, std::move(line));
 }
 

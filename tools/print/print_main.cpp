@@ -4,7 +4,6 @@
 // the whole invocation is one printer session. Exit status 0 printed, 1 the
 // printer failed or the run was stopped, 2 a bad command line or list.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
 #include "subsystems/barcode/code39_table.h"
+#include "tools/cli/tool_messages.h"
 #include "tools/csv/csv_fields.h"
 #include "tools/csv/csv_list_file.h"
 #include "tools/print/database_mode.h"
@@ -37,19 +37,9 @@ namespace {
 using namespace tav;
 using namespace tav::print;
 
-constexpr int done = 0, failed = 1, badCommandLine = 2;
-
-// One line on standard error; outside text in it is shown escaped.
-void say(const std::string& line) {
-    const std::string text = "tavomire-print: " + withControlBytesEscaped(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-bool print(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
-    say(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return false;
-}
+constexpr int done = cli::exitDone, failed = cli::exitFailed, badCommandLine = cli::exitBadInput;
+using cli::print;
+using cli::say;
 
 // Text of code page 437 in quotes, in UTF-8 (it holds no control
 // characters); a quote or a backslash in it is written with a backslash.
@@ -59,7 +49,8 @@ std::string quoted437(std::string_view text) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
-    return quoted + "\"";
+    quoted += '"';
+    return quoted;
 }
 
 std::string labels(long n) { return std::to_string(n) + (n == 1 ? " label" : " labels"); }
@@ -203,13 +194,10 @@ std::string progressNote(long lastDelivered, long total, long startAt) {
 
 int run(int argc, char** argv) {
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
-    if (!parsed.problem.empty()) {
-        say(parsed.problem + " (tavomire-print --help shows the usage)");
-        return badCommandLine;
-    }
+    if (!parsed.problem.empty()) return cli::usageError(parsed.problem);
     const PrintOptions& options = parsed.options;
-    if (options.help) return print(usageText) ? done : failed;
-    if (options.version) return print("tavomire-print " TAVOMIRE_VERSION "\n") ? done : failed;
+    if (options.help) return cli::answerHelp(usageText);
+    if (options.version) return cli::answerVersion();
 
     // The printer settings of the label program, where the options leave them,
     // and with --database its memory top.
@@ -299,6 +287,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::setToolName("tavomire-print");
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

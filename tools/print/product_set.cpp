@@ -29,9 +29,8 @@ std::vector<std::string> ProductSet::missingFiles(FileSystem& files, uint32_t me
     return missing;
 }
 
-ProductSet::ProductSet(FileSystem& files, uint32_t memoryTop, FarCaller& caller)
-    : caller_(caller), productFile_(files.openRecordFileForReading(std::string(companion::productFileName))) {
-    loadProductIndex(files, memoryTop, loaded_);
+ProductSet::ProductSet(FileSystem& files, uint32_t memoryTop, FarCaller& caller) : caller_(caller) {
+    productFile_ = loadProductSet(files, memoryTop, loaded_, ProductFileUse::readOnly);
 }
 
 FoundProduct ProductSet::lookUp(std::string_view productCode) {

@@ -38,10 +38,12 @@ protected:
     // The line's run, or its problems reported.
     void addRun(const std::vector<std::string>& problems, LabelLine line);
 
-    const RunDefaults defaults_;
-    const Code39Table& table_;
+    const RunDefaults& defaults() const { return defaults_; }
+    const Code39Table& table() const { return table_; }
 
 private:
+    RunDefaults defaults_;
+    const Code39Table& table_;
     std::span<const std::string_view> columns_;
     std::string runsAre_;
     bool headerSeen_ = false;
