@@ -66,6 +66,10 @@ std::vector<std::string> zbarRead(int width, int height, const std::function<boo
     std::vector<unsigned char> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = black(x, y) ? 0 : 255;
+    return zbarReadGrey(width, height, grey);
+}
+
+std::vector<std::string> zbarReadGrey(int width, int height, const std::vector<unsigned char>& grey) {
     zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
     zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_CODE39, zbar::ZBAR_CFG_ENABLE, 1);

@@ -30,5 +30,7 @@ std::vector<DecodedSymbol> decodeRow(const DotRow& row);
 
 // zbar on an image of `width` x `height` dots (black(x, y)), Code 39 only.
 std::vector<std::string> zbarRead(int width, int height, const std::function<bool(int, int)>& black);
+// The same on grey levels, a row after another (0 black, 255 white).
+std::vector<std::string> zbarReadGrey(int width, int height, const std::vector<unsigned char>& grey);
 
 }  // namespace tav::test

@@ -4,7 +4,6 @@
 // decoder (zbar on the PNG as cairo reads it), and the preview's own check.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/page_decode.h"
 #include "tests/unit/preview_label_stream.h"
 #include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
@@ -82,24 +82,7 @@ std::vector<std::string> zbarReadPng(const std::string& path) {
         }
     }
     cairo_surface_destroy(png);
-
-    zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_CODE39, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::zbar_image_t* image = zbar::zbar_image_create();
-    zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    zbar::zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-    zbar::zbar_scan_image(scanner, image);
-    std::vector<std::string> found;
-    for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image); s != nullptr;
-         s = zbar::zbar_symbol_next(s)) {
-        EXPECT_EQ(zbar::zbar_symbol_get_type(s), zbar::ZBAR_CODE39);
-        found.emplace_back(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s));
-    }
-    zbar::zbar_image_destroy(image);
-    zbar::zbar_image_scanner_destroy(scanner);
-    return found;
+    return test::zbarReadGrey(width, height, grey);
 }
 
 struct CodeCase {
