@@ -238,7 +238,9 @@ CupsConnection connectToCupsServer(const PrinterRun& run) {
     const CupsLibrary& cups = loadCupsLibrary(run.name);
     cups.cupsSetPasswordCB2(noPassword, nullptr);
     const char* named = cups.cupsServer();
-    CupsConnection connection{&cups, nullptr, named ? named : ""};
+    CupsConnection connection;
+    connection.cups = &cups;
+    connection.server = named ? named : "";
     const int port = cups.ippPort();
     connection.address = numericHost(connection.server, static_cast<uint16_t>(port), run);
     const int connectMs =
