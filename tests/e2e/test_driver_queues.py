@@ -85,9 +85,9 @@ class DriverQueues(unittest.TestCase):
         for x, y, _ in labels:
             strips.setdefault(y, []).append(x)
         tops, places = sorted(strips), [strips[y] for y in sorted(strips)]
-        self.assertEqual(len({b - a for a, b in zip(tops, tops[1:])}), len(tops) > 1, "strips %s" % tops)
-        self.assertEqual(len({b - a for a, b in zip(places[0], places[0][1:])}), len(places[0]) > 1,
-                         "labels across at %s" % places[0])
+        self.assertLessEqual(len({b - a for a, b in zip(tops, tops[1:])}), 1, "strips at %s" % tops)
+        self.assertLessEqual(len({b - a for a, b in zip(places[0], places[0][1:])}), 1,
+                             "labels across at %s" % places[0])
         for xs in places[:-1]:
             self.assertEqual(xs, places[0])
         self.assertEqual(places[-1], places[0][:len(places[-1])])
@@ -148,19 +148,16 @@ class DriverQueues(unittest.TestCase):
         self.assertIn("the printer cancelled the job", stderr)
         state, printed = self.job_attributes(job)
         self.assertEqual(state, "canceled")
-        m = re.search(r"(\d+) of (\d+) pages printed; (?:printed (\d+) of %d labels|nothing printed)" % count, stderr)
+        m = re.search(r"(\d+) of (\d+) pages printed; printed (\d+) of %d labels" % count, stderr)
         self.assertTrue(m, stderr)
         self.assertEqual(int(m.group(1)), printed, "pages printed, as the server reported")
-        pages, labels = int(m.group(2)), int(m.group(3) or 0)
+        pages, labels = int(m.group(2)), int(m.group(3))
         self.assertLess(printed, pages, stderr)
         # Every sheet but the last is full, all of them with the same count of
         # labels: those on the sheets the server counted are the ones printed.
-        if printed == 0:
-            self.assertEqual(labels, 0, stderr)
-        else:
-            self.assertEqual(labels % printed, 0, stderr)
-            per_sheet = labels // printed
-            self.assertTrue((pages - 1) * per_sheet < count <= pages * per_sheet, stderr)
+        self.assertEqual(labels % printed, 0, stderr)
+        per_sheet = labels // printed
+        self.assertTrue((pages - 1) * per_sheet < count <= pages * per_sheet, stderr)
 
 if __name__ == "__main__":
     unittest.main()
