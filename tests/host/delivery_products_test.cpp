@@ -23,14 +23,15 @@ namespace {
 
 using companion::SlotCoding;
 
-// Record 1 WIDGET-7, 2 NUT (its status spoilt below), then fillers F3 to F8999.
+// Record 1 WIDGET-7, 2 NUT (its status spoilt below), then fillers F3 to
+// F8999, and record 9000 HINGE-2, whose description holds a quote.
 std::string products() {
     std::string csv = "WIDGET-7,  WIDGET,1995\nNUT,NUT M4,5\n";
     for (int n = 3; n < 9000; ++n) {
         const std::string number = std::to_string(n);
         csv += "F" + number + ",FILLER " + number + ",0\n";
     }
-    return csv;
+    return csv + "HINGE-2,\"2\"\" HINGE\",150\n";
 }
 
 class DeliveryProducts : public ::testing::TestWithParam<SlotCoding> {
@@ -70,6 +71,14 @@ TEST_P(DeliveryProducts, EachTextModeGivesTheFlowsTextLine) {
         EXPECT_EQ((std::vector{runs[0].count, runs[0].size, runs[1].count, runs[1].size}), (std::vector{2, 1, 1, 3}));
         EXPECT_EQ(runs[0].found, ", record 1: description \"WIDGET" + std::string(17, ' ') + "\", price \"$19.95\"");
     }
+}
+
+TEST_P(DeliveryProducts, TheRecordAsListedEscapesAQuoteInItsDescription) {
+    ProductSet set(files, 655359, caller);
+    std::vector<LabelLine> runs = delivery("HINGE-2,1\n");
+    EXPECT_EQ(fillTextLines(runs, set, TextMode::descriptionOnly), std::vector<std::string>{});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].found, ", record 9000: description \"2\\\" HINGE" + std::string(17, ' ') + "\", price \"$1.50\"");
 }
 
 TEST_P(DeliveryProducts, CodesThatNameNoProductAreToldWithTheirLines) {

@@ -4,19 +4,12 @@
 
 #include "base/message_text.h"
 #include "base/program_error.h"
-#include "platform/cp437.h"
 #include "subsystems/posdb/companion_layout.h"
 #include "subsystems/posdb/product_text.h"
 
 namespace tav::print {
 
 namespace {
-
-std::string quoted437(std::string_view text) {
-    std::string quoted(1, '"');
-    (quoted += cp437::toUtf8(text)) += '"';
-    return quoted;
-}
 
 // Why a found product is none to print; empty when it is one.
 std::string whyNoProduct(const FoundProduct& found, const std::string& shownCode) {

@@ -32,6 +32,16 @@ std::string upperCased(std::string text) {
 
 }  // namespace
 
+std::string quoted437(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : cp437::toUtf8(text)) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 std::optional<int> numberFrom(std::string_view text, int low, int high) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;

@@ -50,6 +50,11 @@ std::vector<std::string> checkLabelLine(std::string_view code, std::string_view 
                                         std::string_view size, const RunDefaults& defaults, const Code39Table& table,
                                         LabelLine& line, const CodeRules& rules = {});
 
+// Text of code page 437 in quotes, in UTF-8, as --dry-run lists codes,
+// text lines and records; a quote or a backslash in it is written with a
+// backslash.
+std::string quoted437(std::string_view text);
+
 // The decimal number of 1 to 9 digits, when it lies from low to high.
 std::optional<int> numberFrom(std::string_view text, int low, int high);
 

@@ -41,18 +41,6 @@ constexpr int done = cli::exitDone, failed = cli::exitFailed, badCommandLine = c
 using cli::print;
 using cli::say;
 
-// Text of code page 437 in quotes, in UTF-8 (it holds no control
-// characters); a quote or a backslash in it is written with a backslash.
-std::string quoted437(std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : cp437::toUtf8(text)) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 std::string labels(long n) { return std::to_string(n) + (n == 1 ? " label" : " labels"); }
 
 // The first signal that ends a program asks the job to stop after the
