@@ -55,6 +55,13 @@ const CupsLibrary& loadCupsLibrary(const std::string& name) {
     return library;
 }
 
+ipp_t* newPrinterRequest(const CupsLibrary& cups, ipp_op_t operation, const std::string& printerUri) {
+    ipp_t* request = cups.ippNewRequest(operation);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    return request;
+}
+
 std::string cupsServerWords(const std::string& server, int port) {
     if (!server.empty() && server.front() == '/') return "the CUPS server at " + shownDestination(server);
     return "the CUPS server " + shownDestination(server) + ":" + std::to_string(port);

@@ -62,6 +62,10 @@ struct CupsLibrary {
 // next call.
 const CupsLibrary& loadCupsLibrary(const std::string& name);
 
+// A new request for the operation on the printer at `printerUri`, from this
+// user, as every request of a job, a cancel or a question begins.
+ipp_t* newPrinterRequest(const CupsLibrary& cups, ipp_op_t operation, const std::string& printerUri);
+
 // Where the server is, in words: "the CUPS server at /run/cups/cups.sock",
 // "the CUPS server print.shop:631".
 std::string cupsServerWords(const std::string& server, int port);

@@ -148,10 +148,7 @@ private:
 
     ipp_t* newRequest(ipp_op_t operation) {
         lastProgress_ = PrinterClock::now();
-        ipp_t* request = cups_.ippNewRequest(operation);
-        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
-        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups_.cupsUser());
-        return request;
+        return newPrinterRequest(cups_, operation, uri_);
     }
 
     std::string lastWords(const char* fallback) const {

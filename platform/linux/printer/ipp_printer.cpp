@@ -125,12 +125,7 @@ public:
         raisePrinterFault(errorNumber, position, run_.name, reason);
     }
 
-    ipp_t* request(ipp_op_t operation) const {
-        ipp_t* request = cups_.ippNewRequest(operation);
-        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target_.uri.c_str());
-        cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups_.cupsUser());
-        return request;
-    }
+    ipp_t* request(ipp_op_t operation) const { return newPrinterRequest(cups_, operation, target_.uri); }
 
     // Sends the request and returns the answer, which the caller deletes;
     // raises the fault when the printer gives none or refuses.
