@@ -23,29 +23,36 @@ install: build
 # Every test, in a plain build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with GCC and -Werror; then the whole tree
 # compiled as a Release build (GCC warns of other things when it inlines
-# more) and with clang-14, the libFuzzer programs included.
-test: test-plain test-sanitize test-release test-clang
+# more) and with clang-14, the libFuzzer programs included. Says how long
+# each stage took. The checks of the tree itself (ctest label `tree`: the
+# dialect, style, comment paths, layers, a fresh clone's set-up) run once, in
+# the plain stage; `cd build && ctest -LE tree` is the quick loop.
+test:
+	@scripts/timed_stages.sh "$(MAKE)" test-plain test-sanitize test-release test-clang
 
 test-plain:
-	@scripts/bootstrap.sh --with-tests build -DTAVOMIRE_WERROR=ON
+	@scripts/bootstrap.sh --with-tests build -DTAVOMIRE_WERROR=ON -DTAVOMIRE_TEST_JOBS=$(JOBS)
 	@cmake --build build -j $(JOBS)
 	@cd build && ctest -j $(JOBS) --output-on-failure
 
 test-sanitize:
-	@scripts/bootstrap.sh --with-tests build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF -DTAVOMIRE_WERROR=ON
+	@scripts/bootstrap.sh --with-tests build-sanitize -DTAVOMIRE_SANITIZE=ON -DTAVOMIRE_BENCHMARKS=OFF -DTAVOMIRE_WERROR=ON \
+	  -DTAVOMIRE_TEST_JOBS=$(JOBS)
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest -j $(JOBS) --output-on-failure
+	  ctest -j $(JOBS) -LE tree --output-on-failure
 
 # Compiling is the test of these two: a break or a warning that only a
-# Release build or only clang sees fails them.
+# Release build or only clang sees fails them. Clang's warnings come from its
+# front end, so its build is made unoptimised and without debug information.
 test-release:
 	@scripts/bootstrap.sh --with-tests build-release -DCMAKE_BUILD_TYPE=Release -DTAVOMIRE_WERROR=ON
 	@cmake --build build-release -j $(JOBS)
 
 test-clang:
 	@CC=clang-14 CXX=clang++-14 scripts/bootstrap.sh --with-tests build-clang \
-	  -DTAVOMIRE_FUZZ=ON -DTAVOMIRE_BENCHMARKS=OFF -DTAVOMIRE_WERROR=ON
+	  -DTAVOMIRE_FUZZ=ON -DTAVOMIRE_BENCHMARKS=OFF -DTAVOMIRE_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0
 	@cmake --build build-clang -j $(JOBS)
 
 bench:

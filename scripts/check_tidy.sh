@@ -2,8 +2,9 @@
 # Checks the house dialect that clang-format cannot see: clang-tidy-14 with
 # .clang-tidy (the naming rules and a few checks for real faults) over every
 # C++ file of the tree that BUILD_DIR compiles, and the headers they include,
-# one clang-tidy a file, all cores at once (a file that passed is looked at
-# again only when it or a file of the tree it includes has changed); then, in
+# one clang-tidy a file, TIDY_JOBS at once (all cores when it is not set; a
+# file that passed is looked at again only when it or a file of the tree it
+# includes has changed); then, in
 # every C++ file of the tree, fixed-width types without std::, no kName
 # constants and #pragma once as the first line of a header.
 # Usage: scripts/check_tidy.sh [SOURCE_DIR [BUILD_DIR]]   (BUILD_DIR: SOURCE_DIR/build)
@@ -88,8 +89,8 @@ open(os.path.join(work, "kept"), "w").write("".join("%s %s\n" % (n, keys[n]) for
 open(os.path.join(work, "keys"), "w").write("".join("%s %s\n" % (n, k) for n, k in keys.items() if k))
 EOF
 
-# One clang-tidy a file, all cores at once.
-xargs -a "$work/checked" -P "$(nproc)" -I{} sh -c \
+# One clang-tidy a file, TIDY_JOBS (ctest passes the jobs it gave the test) or all cores at once.
+xargs -a "$work/checked" -P "${TIDY_JOBS:-$(nproc)}" -I{} sh -c \
   'out="$4/$(echo "$3" | tr / _)"; "$1" -p "$2" --quiet "$3" > "$out.out" 2>&1; echo $? > "$out.rc"' \
   sh "$tidy" "$build_dir" {} "$work"
 

@@ -17,7 +17,9 @@ from tmux_harness import MENU, TITLE, TmuxSession
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PROGRAMS = ("tavomire", "tavomire-preview", "tavomire-mkdb", "tavomire-print")
 BUILD_TIMEOUT = 1500   # a whole build of a fresh clone, next to the other tests
-JOBS = "4"             # so that the tests running beside it keep their pace
+# The jobs ctest gave this test (make test passes its JOBS), so that the tests
+# running beside it keep their pace.
+JOBS = os.environ.get("JOBS", "2")
 
 
 def install_commands(readme):
