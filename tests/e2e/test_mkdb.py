@@ -137,7 +137,7 @@ class Mkdb(unittest.TestCase):
                 with open(os.path.join(outside, name), "w") as f:
                     f.write("theirs")
             self.outside_before = self.outside()
-        link = "it is a link, not a %s that tavomire-mkdb leaves"
+        link = "it is a link, where tavomire-mkdb leaves a %s"
         planted = {".tavomire-set-LinkLinkLi": link % "folder", ".DATABASE.QAR.LinkLinkLi": link % "file"}
         os.symlink(os.path.join(outside, "folder"), os.path.join(shop, ".tavomire-set-LinkLinkLi"))
         os.symlink(os.path.join(outside, "file"), os.path.join(shop, ".DATABASE.QAR.LinkLinkLi"))

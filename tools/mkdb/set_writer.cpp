@@ -169,17 +169,17 @@ private:
     std::string notOurs(const std::string& name, mode_t kind) const {
         struct stat info {};
         if (::fstatat(dir_.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
-        const char* what = kind == S_IFDIR ? "a folder" : kind == S_IFLNK ? "a link" : "a file";
         if ((info.st_mode & S_IFMT) != kind)
-            return "left " + name + " in " + shown_ + " alone: it is " +
-                   (S_ISLNK(info.st_mode)   ? "a link"
-                    : S_ISDIR(info.st_mode) ? "a folder"
-                                            : "not " + std::string(what)) +
-                   ", not " + what + " that tavomire-mkdb leaves";
+            return "left " + name + " in " + shown_ + " alone: it is " + kindOf(info.st_mode & S_IFMT) +
+                   ", where tavomire-mkdb leaves " + kindOf(kind);
         if (info.st_uid != ::geteuid())
             return "left " + name + " in " + shown_ + " alone: it belongs to user " + std::to_string(info.st_uid) +
                    ", not to this one";
         return {};
+    }
+
+    static std::string kindOf(mode_t kind) {
+        return kind == S_IFDIR ? "a folder" : kind == S_IFLNK ? "a link" : kind == S_IFREG ? "a file" : "no file";
     }
 
     // Removes a folder of a set and the files in it (with `onlyOurs`, only
@@ -189,6 +189,8 @@ private:
         Descriptor fd;
         fd.reset(::openat(dir_.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.fd < 0) return errno == ENOENT;
+        struct stat opened {};
+        if (onlyOurs && (::fstat(fd.fd, &opened) != 0 || opened.st_uid != ::geteuid())) return false;
         for (const std::string& name : entriesOf(fd.fd)) {
             struct stat info {};
             if (onlyOurs &&
