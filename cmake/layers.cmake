@@ -12,3 +12,6 @@ function(tav_include_root target scope folder)
   endif()
   target_include_directories(${target} ${scope} ${root})
 endfunction()
+# The contract with the search helper (helper_contract/) has its root from
+# tav_helper_contract alone, which the helper's libraries and the side of
+# platform/linux/ that calls the helper link, and no other layer.

@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include "helper/routine_engine.h"
-#include "helper/search_helper_protocol.h"
 #include "helper/translation_buffer.h"
+#include "helper_contract/search_helper_protocol.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAV_ADDRESS_SANITIZER 1

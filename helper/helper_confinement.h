@@ -1,6 +1,6 @@
 #pragma once
 // How the search helper shuts itself in before it runs foreign machine code:
-// no files but its own five (helper/search_helper_protocol.h), resource
+// no files but its own five (helper_contract/search_helper_protocol.h), resource
 // limits, no root, no new privileges, and a seccomp filter that lets through
 // only what the emulator needs once it runs, and no new executable memory. Every system call outside the
 // filter's list ends the helper at once (SIGSYS).

@@ -6,7 +6,7 @@
 #include <unicorn/unicorn.h>
 
 #include "base/program_error.h"
-#include "helper/far_call_frame.h"
+#include "helper_contract/far_call_frame.h"
 #include "platform/devices.h"
 
 namespace tav {

@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "base/program_error.h"
-#include "helper/far_call_frame.h"
 #include "helper/helper_confinement.h"
 #include "helper/routine_engine.h"
-#include "helper/search_helper_protocol.h"
+#include "helper_contract/far_call_frame.h"
+#include "helper_contract/search_helper_protocol.h"
 #include "platform/devices.h"
 
 namespace tav::searchhelper {
@@ -70,10 +70,7 @@ void warmUp() {
                                    0xE2, 0xFB,        // loop again
                                    0xCB};             // retf
     std::memcpy(bytes + RealModeMemory::linear(0x5000, 0xFE00), routine, sizeof routine);
-    const uint32_t stack = RealModeMemory::linear(farcall::stackSegment, farcall::entryStackPointer);
-    const uint8_t back[] = {farcall::sentinelOffset & 0xFF, farcall::sentinelOffset >> 8,
-                            farcall::sentinelSegment & 0xFF, farcall::sentinelSegment >> 8};
-    std::memcpy(bytes + stack, back, sizeof back);
+    farcall::pushReturnAddress(bytes);
     try {
         RoutineEngine(bytes).call(0x5000, 0xFE00, 1000);
     } catch (const ProgramError&) {

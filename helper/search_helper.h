@@ -1,6 +1,6 @@
 #pragma once
 // The search helper's work (tavomire-search-helper): it answers the program's
-// far calls (helper/search_helper_protocol.h) one after the other, each
+// far calls (helper_contract/search_helper_protocol.h) one after the other, each
 // in a fresh engine of the CPU emulator working on the shared memory image in
 // place. The engine of the next call is built as soon as an answer is sent,
 // while the program goes on, and a used one is closed.

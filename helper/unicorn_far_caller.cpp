@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/program_error.h"
-#include "helper/far_call_frame.h"
+#include "helper_contract/far_call_frame.h"
 
 namespace tav {
 namespace {
@@ -36,7 +36,7 @@ void UnicornFarCaller::prepare() {
 }
 
 void UnicornFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) {
-    farcall::pushReturnAddress(memory);
+    farcall::pushReturnAddress(memory.data());
     prepare();
     std::memcpy(image_->bytes, memory.data(), RealModeMemory::size);
     const std::unique_ptr<RoutineEngine> engine = std::move(engine_);

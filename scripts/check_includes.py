@@ -17,8 +17,10 @@ folder's steps header (screens/FOLDER/*_steps.h, gathered by screens/steps.h)
 declares steps only and includes nothing but screens/step.h and the base; the
 steps of the folders name each other, and including such a header adds no
 edge to the graph, as the one header of every step did before. The search
-helper (helper/) sees the base and the platform; of it, platform/linux/
-includes only the contract (the protocol and the call frame). The stand-alone
+helper (helper/) sees the base, the platform and its contract with the
+program (helper_contract/: the protocol and the call frame), which includes
+the standard library only and of the layers is included by platform/linux/
+alone; so no folder includes one that includes it back. The stand-alone
 tools, the tests, the fuzz targets and the benchmarks may include what they
 need. Prints each broken rule with its file and line; exit status 1 if any.
 Usage: check_includes.py [SOURCE_DIR]
@@ -54,13 +56,14 @@ ALLOWED = {
     "program": {"base", "platform", "subsystems", "screens", "program"},
     "tools": {"base", "platform", "subsystems", "asm", "tools"},
     "asm": {"asm"},
-    "helper": {"base", "platform", "helper"},
+    "helper": {"base", "platform", "helper_contract", "helper"},
+    "helper_contract": {"helper_contract"},
 }
-# The contract with the search helper, the one part of helper/ that the side
-# calling it (platform/linux/sandboxed_far_caller) includes: the protocol and
-# the frame of a far call, which include the standard library and the
-# platform's interfaces only.
-HELPER_CONTRACT = ("helper/search_helper_protocol.h", "helper/far_call_frame.h")
+# The contract with the search helper, what both the helper and the side
+# calling it (platform/linux/sandboxed_far_caller) include: the standard
+# library only. Of the layers, only platform/linux/ includes it.
+HELPER_CONTRACT = "helper_contract/"
+HELPER_CONTRACT_USERS = ("platform/linux/",)
 # Files inside the backends that are pure logic all the same: they include the
 # standard library only, wherever they sit.
 PURE_FILES = ("platform/terminal/key_decoder.h", "platform/terminal/key_decoder.cpp")
@@ -114,7 +117,7 @@ def check_file(root, path, edges):
     problems = []
     top = path.split("/")[0]
     in_platform_core = top == "platform" and not path.startswith(BACKENDS)
-    pure = path in PURE_FILES or path in HELPER_CONTRACT
+    pure = path in PURE_FILES or path.startswith(HELPER_CONTRACT)
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             m = INCLUDE.match(line)
@@ -143,8 +146,10 @@ def check_file(root, path, edges):
                 continue
             target_top = target.split("/")[0]
             allowed = ALLOWED.get(top)
-            if path.startswith("platform/linux/") and target in HELPER_CONTRACT:
-                pass
+            if target.startswith(HELPER_CONTRACT) and top in LAYERS:
+                if not path.startswith(HELPER_CONTRACT_USERS):
+                    problems.append(where + f"of the layers, only platform/linux/ includes the helper's contract ({target})")
+                    continue
             elif allowed is not None and target_top not in allowed:
                 problems.append(where + f"{top}/ may not include {target_top}/ ({target})")
                 continue

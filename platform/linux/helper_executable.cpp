@@ -42,7 +42,7 @@ std::string octal(mode_t mode) {
 
 // What is wrong with one step of the path (a folder or the file), or nothing.
 std::string untrusted(const struct stat& info, const std::string& shown, unsigned user, bool folder) {
-    if (S_ISLNK(info.st_mode)) return shown + " is a link";
+    if (S_ISLNK(info.st_mode)) return shown + " is a link, and no link on the way to the search helper is followed";
     if (folder && !S_ISDIR(info.st_mode)) return shown + " is not a folder";
     if (!folder && !S_ISREG(info.st_mode)) return shown + " is not a regular file";
     if (info.st_uid != 0 && info.st_uid != user)
@@ -72,13 +72,20 @@ std::string searchHelperPathFor(const std::string& executable, const std::string
 
 OpenedExecutable openTrustedExecutable(const std::string& path, unsigned user) {
     OpenedExecutable result;
-    char real[PATH_MAX];
-    if (!realpath(path.c_str(), real)) {
-        result.problem = path + ": " + std::strerror(errno);
-        return result;
+    // The path as given, never resolved: a link on the way to the file is
+    // found by the walk below and refused, not followed to a file that would
+    // pass. A relative path starts from the current directory's real path.
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here)) {
+            result.problem = path + ": " + std::strerror(errno);
+            return result;
+        }
+        absolute = std::string(here) + "/" + path;
     }
-    const std::string file = real;
-    int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string file = normalised(absolute);
+    int at = open("/", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (at < 0) {
         result.problem = "/: " + std::string(std::strerror(errno));
         return result;
@@ -103,6 +110,8 @@ OpenedExecutable openTrustedExecutable(const std::string& path, unsigned user) {
         const size_t end = std::min(file.find('/', start), file.size());
         const std::string part = file.substr(start, end - start);
         shown = file.substr(0, end);
+        // O_PATH with O_NOFOLLOW opens a link itself, which the check above
+        // then refuses.
         const int next = openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             result.problem = shown + ": " + std::strerror(errno);

@@ -23,9 +23,10 @@ struct OpenedExecutable {
     std::string problem;
 };
 
-// Opens the executable at `path` (made absolute, its links resolved) without
-// following any link: every folder from the root down, and the file itself,
-// must belong to root or to the user and be writable by no one else (a folder
+// Opens the executable at `path` (made absolute, "." and ".." taken out by
+// its text, its links never resolved) one step at a time from the root down,
+// following no link: a link anywhere on the way, the file included, is
+// refused. Every folder and the file itself must belong to root or to the user and be writable by no one else (a folder
 // that others may write only with its sticky bit, which keeps them from
 // replacing what belongs to root or the user), and the file must be a regular
 // file that may be run. `user`: the user whose files are trusted besides

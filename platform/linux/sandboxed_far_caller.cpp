@@ -387,7 +387,7 @@ void SandboxedFarCaller::failHelper(const std::string& what, bool killNow) {
 }
 
 void SandboxedFarCaller::callFar(RealModeMemory& memory, uint16_t segment, uint16_t offset) {
-    farcall::pushReturnAddress(memory);
+    farcall::pushReturnAddress(memory.data());
     if (helper_ && helper_->busySeconds >= options_.busySecondsPerHelper) stopHelper();
     if (!helper_) startHelper();
     finishStart();

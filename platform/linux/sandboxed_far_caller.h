@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "helper/far_call_frame.h"
-#include "helper/search_helper_protocol.h"
+#include "helper_contract/far_call_frame.h"
+#include "helper_contract/search_helper_protocol.h"
 #include "platform/devices.h"
 
 namespace tav {

@@ -11,12 +11,15 @@ helper, and a restart leaves no helper behind. The helper runs as a user of
 its own, which a process of `nobody` cannot signal; one killed between
 lookups is replaced for the next; and a helper that another user could have
 put in its place (a copy of the programs in a folder writable by others, a
-helper planted beside a build copied into the temporary folder) never runs:
-the first lookup is error 5, naming the path and what is wrong with it."""
+helper planted beside a build copied into the temporary folder, a link
+planted on the way to it) never runs: the first lookup is error 5, and
+tavomire-print's one line, naming the path and what is wrong with it."""
 import errno
 import os
+import re
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 import time
@@ -308,6 +311,62 @@ class SearchHelper(unittest.TestCase):
                 self.assertIn("the search helper %s is not run: %s" % (helper, cause), t.stderr())
             self.assertFalse(os.path.exists(marker), "the planted helper ran")
         f.run_cases(self, [(layout, (layout,)) for layout in ("writable", "planted")], case)
+
+    def test_a_helper_reached_through_a_planted_link_never_runs(self):
+        # A copy of the programs in a folder anyone may write to, where
+        # another user made libexec/ a link to a folder of their own whose
+        # helper is a link to root's /usr/bin/yes: every file at the end of
+        # the links is root's, but the links are not, and none is followed.
+        # As root the links are nobody's; as a user they are the user's own,
+        # and no more followed.
+        owner = NOBODY if os.geteuid() == 0 else os.geteuid()
+
+        def layout(work, program):
+            tmp = os.path.join(work, "tmp")
+            os.makedirs(os.path.join(tmp, "bin"))
+            os.chmod(tmp, 0o1777)
+            binary = os.path.join(tmp, "bin", os.path.basename(program))
+            shutil.copy2(program, binary)
+            theirs = os.path.join(tmp, "theirs")
+            os.makedirs(os.path.join(theirs, "tavomire"))
+            os.symlink("/usr/bin/yes", os.path.join(theirs, "tavomire", HELPER))
+            os.symlink("theirs", os.path.join(tmp, "libexec"))
+            for path in (theirs, os.path.join(theirs, "tavomire")):
+                os.chown(path, owner, owner)
+            for path in (os.path.join(theirs, "tavomire", HELPER), os.path.join(tmp, "libexec")):
+                os.lchown(path, owner, owner)
+            helper = os.path.join(tmp, "libexec", "tavomire", HELPER)
+            cause = "%s is a link, and no link on the way to the search helper is followed" % os.path.join(
+                tmp, "libexec")
+            return binary, "the search helper %s is not run: %s" % (helper, cause)
+
+        def full_screen():
+            work, shop = self.shop()
+            binary, refusal = layout(work, find_binary())
+            with TmuxSession(binary=binary, cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
+                f.reach_database_prompt(t)
+                t.send_bytes(b"WIDGET-7\r")
+                f.wait_error_screen(t, "PROGRAM TERMINATING", 5)
+                self.assertEqual(children(t.pid()), [])
+                self.assertEqual(t.wait_exit(timeout=30), 1)
+                self.assertEqual(t.not_restored(), [])
+                self.assertIn(refusal, t.stderr())
+
+        def print_tool():
+            work, shop = self.shop()
+            binary, refusal = layout(work, os.path.join(build_dir(), "tools", "print", "tavomire-print"))
+            environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+            done = subprocess.run([binary, "--database=" + shop, "-o", os.path.join(work, "out.prn"),
+                                   "WIDGET-7"], capture_output=True, env=environment, timeout=120)
+            said = done.stderr.decode().splitlines()
+            self.assertEqual(len(said), 2, said)
+            self.assertRegex(said[0], r"^tavomire-print: .*" + re.escape(refusal) + "$")
+            self.assertEqual(said[1], "tavomire-print: nothing printed")
+            self.assertEqual(done.returncode, 1)
+            self.assertFalse(os.path.exists(os.path.join(work, "out.prn")))
+
+        f.run_cases(self, [("full-screen program", (full_screen,)), ("tavomire-print", (print_tool,))],
+                    lambda run: run())
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@
 is refused without --force; a disk that fills up half-way, a real small
 tmpfs, leaves the old set or none), a reader never sees a mixed set (a run
 killed by strace at each of its system calls leaves the old set or the new
-one whole, and the next run removes what it left and says so; of two runs at
-once into one directory, one is refused), its messages show outside text escaped,
+one whole, and the next run removes what it left and says so, leaving only
+the whole set, and leaves alone, in words, the hidden names it did not make:
+links, and another user's files; of two runs at once into one directory, one
+is refused), its messages show outside text escaped,
 a list of 100,000 bad lines costs a bounded number of messages, a lost
 standard output is a failure, and its options are read as getopt_long reads
 them."""
@@ -17,6 +19,7 @@ import unittest
 
 BUILD = os.environ.get("TAVOMIRE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 MKDB = os.path.abspath(os.path.join(BUILD, "tools", "mkdb", "tavomire-mkdb"))
+NOBODY = 65534
 SET = ("DATABASE.QAR", "PROCODE1.QAR", "PROCODE2.QAR", "PROCODE3.QAR", "SYS11.MCH", "SYS12.MCH")
 
 
@@ -122,6 +125,39 @@ class Mkdb(unittest.TestCase):
                 else:
                     self.assertEqual(listed, [])
 
+    def plant_lookalikes(self, shop):
+        """Hidden names a killed run could have left, planted by someone else:
+        links where a run leaves a folder or a file, to a folder and a file
+        outside that must stay as they are, and as root a folder and a file
+        of user nobody. Their names, with what the next run says of them."""
+        outside = self.path("outside")
+        if not os.path.isdir(outside):
+            os.makedirs(os.path.join(outside, "folder"))
+            for name in ("file", os.path.join("folder", "DATABASE.QAR")):
+                with open(os.path.join(outside, name), "w") as f:
+                    f.write("theirs")
+            self.outside_before = self.outside()
+        link = "it is a link, where tavomire-mkdb leaves a %s"
+        planted = {".tavomire-set-LinkLinkLi": link % "folder", ".DATABASE.QAR.LinkLinkLi": link % "file"}
+        os.symlink(os.path.join(outside, "folder"), os.path.join(shop, ".tavomire-set-LinkLinkLi"))
+        os.symlink(os.path.join(outside, "file"), os.path.join(shop, ".DATABASE.QAR.LinkLinkLi"))
+        if os.geteuid() == 0:
+            folder = os.path.join(shop, ".tavomire-set-NobodyNobo")
+            os.mkdir(folder)
+            for path in (os.path.join(folder, "SYS11.MCH"), os.path.join(shop, ".SYS12.MCH.old.NobodyNobo")):
+                with open(path, "w") as f:
+                    f.write("theirs")
+                os.chown(path, NOBODY, NOBODY)
+            os.chown(folder, NOBODY, NOBODY)
+            theirs = "it belongs to user %d, not to this one" % NOBODY
+            planted.update({".tavomire-set-NobodyNobo": theirs, ".SYS12.MCH.old.NobodyNobo": theirs})
+        return planted
+
+    def outside(self):
+        """The file and the folder's files outside the directory that planted links lead to."""
+        with open(self.path("outside", "file"), "rb") as f:
+            return f.read(), digests(self.path("outside", "folder"))
+
     def test_a_run_killed_at_any_system_call_leaves_a_whole_set_and_the_next_one_tidies_up(self):
         if not shutil.which("strace"):
             self.skipTest("strace kills the runs")
@@ -152,12 +188,20 @@ class Mkdb(unittest.TestCase):
                 with self.subTest(call=call, n=n):
                     self.assertIn(digests(shop), (references["old"], references["new"]), "a mixed set")
                     left = hidden_leftovers(shop)
+                    os.makedirs(shop, exist_ok=True)
+                    planted = self.plant_lookalikes(shop)
                     following = mkdb("--force", next_list, shop)
                     self.assertEqual(following.returncode, 0, following.stderr)
-                    self.assertEqual(digests(shop), references["next"])
-                    self.assertEqual(hidden_leftovers(shop), [])
-                    self.assertEqual(b"recovered from an earlier run that did not finish" in following.stderr,
+                    seen = {name: digest for name, digest in digests(shop).items() if name not in planted}
+                    self.assertEqual(seen, references["next"])
+                    self.assertEqual(sorted(os.listdir(os.path.join(shop, ".tavomire-set"))), sorted(SET))
+                    self.assertEqual(hidden_leftovers(shop), sorted(planted))
+                    self.assertEqual(self.outside(), self.outside_before)
+                    said = following.stderr.decode().splitlines()
+                    self.assertEqual(any("recovered from an earlier run that did not finish" in line for line in said),
                                      bool(left), (left, following.stderr))
+                    for name, why in planted.items():
+                        self.assertIn("tavomire-mkdb: warning: left %s in \"%s\" alone: %s" % (name, shop, why), said)
                 n += 1
         self.assertGreater(killed, 20)
 

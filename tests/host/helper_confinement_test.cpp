@@ -21,8 +21,8 @@
 #include <functional>
 #include <string>
 
-#include "helper/far_call_frame.h"
 #include "helper/routine_engine.h"
+#include "helper_contract/far_call_frame.h"
 #include "tests/host/routine_fixtures.h"
 
 namespace tav {
@@ -119,7 +119,7 @@ TEST(HelperConfinement, TheEmulatorRunsEngineAfterEngineOnItsOneTranslationBuffe
     ASSERT_NE(mapped, MAP_FAILED);
     auto* image = static_cast<uint8_t*>(mapped);
     RealModeMemory memory;
-    farcall::pushReturnAddress(memory);
+    farcall::pushReturnAddress(memory.data());
     // Each call adds one to a byte of the image: code translated anew in
     // every engine, on the buffer the engine before it gave back.
     test::place(memory, test::entry, test::assemble("mov ax, 6000h\nmov ds, ax\ninc byte [1]\nretf"));

@@ -58,7 +58,7 @@ protected:
         chmod(path(relative).c_str(), mode);
     }
     // The problem found, or "" for an opened file (then closed).
-    std::string problem(const std::string& relative, unsigned user = 0) {
+    std::string problem(const std::string& relative, unsigned user = geteuid()) {
         OpenedExecutable opened = openTrustedExecutable(path(relative), user);
         if (opened.fd >= 0) {
             struct stat info {};
@@ -110,18 +110,40 @@ TEST_F(TrustedExecutable, IsOpenedOnlyWhenRootOrTheUserAloneCouldHavePutIt) {
     EXPECT_EQ(problem("bin/helper", 1234), "");
 }
 
-TEST_F(TrustedExecutable, IsARegularFileAtItsRealPath) {
-    EXPECT_EQ(problem("bin"), path("bin") + " is not a regular file");
-    EXPECT_EQ(problem("bin/none"), path("bin/none") + ": No such file or directory");
-    // A link is followed to the file it names, and that file is checked.
-    ASSERT_EQ(symlink("bin/helper", path("link").c_str()), 0);
-    EXPECT_EQ(problem("link"), "");
+TEST_F(TrustedExecutable, IsARegularFileReachedWithoutALinkOnTheWay) {
+    // Links planted as the file, as a folder on the way, and one to a file
+    // that would pass the checks itself (root's /usr/bin/yes).
+    ASSERT_EQ(symlink("helper", path("bin/link").c_str()), 0);
+    ASSERT_EQ(symlink("bin", path("via").c_str()), 0);
+    ASSERT_EQ(symlink("/bin/sh", path("bin/shell").c_str()), 0);
     ASSERT_EQ(mkdir(path("open").c_str(), 0777), 0);
     chmod(path("open").c_str(), 0777);
     program("open/helper", 0755);
-    ASSERT_EQ(unlink(path("link").c_str()), 0);
-    ASSERT_EQ(symlink("open/helper", path("link").c_str()), 0);
-    EXPECT_EQ(problem("link"), path("open") + " is writable by others (mode 0777)");
+    const std::string link = " is a link, and no link on the way to the search helper is followed";
+    const struct {
+        const char* relative;
+        std::string problem;
+    } cases[] = {
+        {"bin/helper", ""},
+        {"bin/./helper", ""},
+        {"bin", path("bin") + " is not a regular file"},
+        {"bin/none", path("bin/none") + ": No such file or directory"},
+        {"bin/link", path("bin/link") + link},
+        {"bin/shell", path("bin/shell") + link},
+        {"via/helper", path("via") + link},
+        {"open/helper", path("open") + " is writable by others (mode 0777)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(problem(c.relative), c.problem) << c.relative;
+}
+
+TEST_F(TrustedExecutable, RelativePathsStartFromTheCurrentFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(path("bin"));
+    const OpenedExecutable opened = openTrustedExecutable("helper", geteuid());
+    std::filesystem::current_path(before);
+    EXPECT_EQ(opened.problem, "");
+    ASSERT_GE(opened.fd, 0);
+    close(opened.fd);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -181,7 +182,8 @@ TEST(SearchHelper, EveryFailureOfTheHelperIsError5WithinTheDeadlineAndLeavesNoCh
     };
     for (const auto& c : cases) {
         SearchHelperOptions options;
-        options.command = {"/bin/sh", "-c", c.script};
+        // The shell at its real path: the helper is run only from a path without links.
+        options.command = {std::filesystem::canonical("/bin/sh").string(), "-c", c.script};
         options.deadlineMs = 500;
         SandboxedFarCaller caller(options);
         RealModeMemory memory;
@@ -201,7 +203,7 @@ TEST(SearchHelper, EveryFailureOfTheHelperIsError5WithinTheDeadlineAndLeavesNoCh
     RealModeMemory memory;
     EXPECT_EQ(call(caller, memory).detail,
               "companion routine stopped: the search helper /nonexistent/tavomire-search-helper is not run: "
-              "/nonexistent/tavomire-search-helper: No such file or directory");
+              "/nonexistent: No such file or directory");
     EXPECT_TRUE(noChildLeft());
 }
 

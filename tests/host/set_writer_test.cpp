@@ -5,6 +5,7 @@
 // directory is ever written through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -150,8 +151,40 @@ TEST_F(SetWriter, AFailureAtAnyStepLeavesTheOldSetOrNone) {
     }
 }
 
+// Hidden names a run of this writer could have left, but planted by someone
+// else: links where it leaves a folder or a file (to a folder and a file
+// outside that must stay as they are) and, as root, a folder, a file and a
+// link of another user. The next run leaves
+// them alone and says so; the names planted.
+std::vector<std::string> plantLookalikes(const fs::path& dir, const fs::path& outside) {
+    fs::create_directories(outside / "folder");
+    std::ofstream(outside / "folder" / "DATABASE.QAR") << "theirs";
+    std::ofstream(outside / "file") << "theirs";
+    std::vector<std::string> planted = {".tavomire-set-LinkLinkLi", ".DATABASE.QAR.LinkLinkLi",
+                                        ".SYS12.MCH.old.LinkLinkLi"};
+    fs::create_symlink(outside / "folder", dir / planted[0]);
+    for (size_t i = 1; i < planted.size(); ++i) fs::create_symlink(outside / "file", dir / planted[i]);
+    if (::geteuid() == 0) {
+        constexpr uid_t nobody = 65534;
+        fs::create_directories(dir / ".tavomire-set-NobodyNobo");
+        std::ofstream(dir / ".tavomire-set-NobodyNobo" / "SYS11.MCH") << "theirs";
+        std::ofstream(dir / ".PROCODE1.QAR.NobodyNobo") << "theirs";
+        fs::create_symlink("elsewhere", dir / ".tavomire-link-NobodyNobo");
+        for (const char* name : {".tavomire-set-NobodyNobo/SYS11.MCH", ".tavomire-set-NobodyNobo",
+                                 ".PROCODE1.QAR.NobodyNobo", ".tavomire-link-NobodyNobo"})
+            EXPECT_EQ(::lchown((dir / name).c_str(), nobody, nobody), 0) << name;
+        planted.insert(planted.end(),
+                       {".tavomire-set-NobodyNobo", ".PROCODE1.QAR.NobodyNobo", ".tavomire-link-NobodyNobo"});
+    }
+    std::sort(planted.begin(), planted.end());
+    return planted;
+}
+
 // A run killed before any of its steps leaves the old set or the new one
-// whole; the next run removes what it left, says so, and writes its set.
+// whole; the next run removes what it left, says so, and writes its set:
+// the directory then holds the six names, the standing-set link, its folder
+// with the six files alone, and of the hidden names only those it did not
+// leave, untouched and told of.
 TEST_F(SetWriter, ARunKilledAtAnyStepLeavesAWholeSetAndTheNextRunTidiesUp) {
     for (const OldSet old : {OldSet::none, OldSet::links, OldSet::files}) {
         SCOPED_TRACE(describe(old));
@@ -174,12 +207,48 @@ TEST_F(SetWriter, ARunKilledAtAnyStepLeavesAWholeSetAndTheNextRunTidiesUp) {
             const Entries seen = visible(dir);
             EXPECT_TRUE(seen == before || seen == entriesOfSet('n')) << "a mixed set after a kill at " << killing;
             const bool leftSomething = fs::exists(dir) && !leftovers(dir).empty();
+            fs::create_directories(dir);
+            fs::remove_all(root / "outside");
+            const std::vector<std::string> planted = plantLookalikes(dir, root / "outside");
+            const Entries outside = entriesOf(root / "outside");
+            const Entries theirs = entriesOf(root / "outside" / "folder");
             const SetWriteReport next = writeCompanionSet(dir, setOf('c'), {true, {}});
             EXPECT_EQ(visible(dir), entriesOfSet('c')) << killing;
-            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << killing;
-            EXPECT_EQ(!next.recovered.empty(), leftSomething) << killing;
+            EXPECT_EQ(leftovers(dir), planted) << killing;
+            EXPECT_EQ(entriesOf(dir / standingSetLink), entriesOfSet('c')) << killing;
+            EXPECT_EQ(entriesOf(root / "outside"), outside) << killing;
+            EXPECT_EQ(entriesOf(root / "outside" / "folder"), theirs) << killing;
+            EXPECT_EQ(!next.recovered.empty(), leftSomething) << killing << "\n" << joined(next.recovered);
+            EXPECT_EQ(next.problems.size(), planted.size()) << killing << "\n" << joined(next.problems);
+            for (const std::string& name : planted)
+                EXPECT_NE(joined(next.problems).find("left " + name + " in "), std::string::npos) << name;
+            if (::geteuid() == 0) {
+                EXPECT_EQ(entriesOf(dir / ".tavomire-set-NobodyNobo").at("SYS11.MCH"), "theirs") << killing;
+                EXPECT_NE(joined(next.problems).find("alone: it belongs to user 65534, not to this one"),
+                          std::string::npos);
+            }
+            fs::remove_all(dir);
         }
     }
+}
+
+TEST_F(SetWriter, AStandingSetOfAnotherUserIsRefusedAndLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another user are made as root";
+    writeCompanionSet(dir, setOf('o'));
+    const fs::path link = dir / standingSetLink;
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    const Entries before = entriesOf(dir);
+    const Entries files = entriesOf(link);
+    try {
+        writeCompanionSet(dir, setOf('n'), {true, {}});
+        ADD_FAILURE() << "written over another user's set";
+    } catch (const SetWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("belongs to another user; nothing is written while it stands"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(entriesOf(dir), before);
+    EXPECT_EQ(entriesOf(link), files);
 }
 
 TEST_F(SetWriter, ASecondRunWhileOneRunsIsRefused) {

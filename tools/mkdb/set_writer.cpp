@@ -153,29 +153,78 @@ private:
             throw SetWriteError(std::string(standingSetLink) + " in " + shown_ +
                                 " is not the link to a set's folder that tavomire-mkdb makes; nothing is written "
                                 "while it stands");
+        // The old folder is emptied after the switch: only one of this user's.
+        struct stat link {};
+        if (::fstatat(dir_.fd, standingSetLink, &link, AT_SYMLINK_NOFOLLOW) != 0 || link.st_uid != ::geteuid() ||
+            info.st_uid != ::geteuid())
+            throw SetWriteError(std::string(standingSetLink) + " in " + shown_ + " or the folder " + folder +
+                                " it names belongs to another user; nothing is written while it stands");
         return folder;
     }
 
-    // Removes a folder of a set and the files in it; false when it cannot.
-    bool removeFolder(const std::string& folder) {
+    // Why the entry `name`, which an earlier run of this user would have
+    // left as a `kind` (S_IFDIR, S_IFLNK or S_IFREG), is not to be touched,
+    // or "" when it is that run's own. A name that is a link where none was
+    // left, or that belongs to another user, is never removed or followed.
+    std::string notOurs(const std::string& name, mode_t kind) const {
+        struct stat info {};
+        if (::fstatat(dir_.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        if ((info.st_mode & S_IFMT) != kind)
+            return "left " + name + " in " + shown_ + " alone: it is " + kindOf(info.st_mode & S_IFMT) +
+                   ", where tavomire-mkdb leaves " + kindOf(kind);
+        if (info.st_uid != ::geteuid())
+            return "left " + name + " in " + shown_ + " alone: it belongs to user " + std::to_string(info.st_uid) +
+                   ", not to this one";
+        return {};
+    }
+
+    static std::string kindOf(mode_t kind) {
+        return kind == S_IFDIR ? "a folder" : kind == S_IFLNK ? "a link" : kind == S_IFREG ? "a file" : "no file";
+    }
+
+    // Removes a folder of a set and the files in it (with `onlyOurs`, only
+    // this user's: a folder an earlier run left may have been added to);
+    // false when it cannot.
+    bool removeFolder(const std::string& folder, bool onlyOurs = false) {
         Descriptor fd;
         fd.reset(::openat(dir_.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.fd < 0) return errno == ENOENT;
-        for (const std::string& name : entriesOf(fd.fd)) ::unlinkat(fd.fd, name.c_str(), 0);
+        struct stat opened {};
+        if (onlyOurs && (::fstat(fd.fd, &opened) != 0 || opened.st_uid != ::geteuid())) return false;
+        for (const std::string& name : entriesOf(fd.fd)) {
+            struct stat info {};
+            if (onlyOurs &&
+                (::fstatat(fd.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid()))
+                continue;
+            ::unlinkat(fd.fd, name.c_str(), 0);
+        }
         return ::unlinkat(dir_.fd, folder.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
     }
 
     // What an earlier run that did not finish left: set folders that are not
     // the standing one, links on their way, and the hidden files an older
     // writer used (new files, and old files set aside: put back where their
-    // name is free).
+    // name is free). Only what this user's run would have left: an entry of
+    // another user, or a link under a name that was no link, is left alone
+    // and told of.
     void recover() {
         bool changed = false;
         for (const std::string& entry : entriesOf(dir_.fd)) {
             std::string done;
-            if (startAndSuffix(entry, setFolderPrefix) && entry != standing_) {
-                if (removeFolder(entry)) done = "removed " + entry + ", the unfinished set of an earlier run";
-            } else if (startAndSuffix(entry, linkPrefix)) {
+            const bool folder = startAndSuffix(entry, setFolderPrefix) && entry != standing_;
+            const bool link = startAndSuffix(entry, linkPrefix);
+            bool hidden = false;
+            for (const CompanionFile& file : files_)
+                hidden = hidden || startAndSuffix(entry, "." + file.name + ".") ||
+                         startAndSuffix(entry, "." + file.name + ".old.");
+            if (!folder && !link && !hidden) continue;
+            if (std::string refused = notOurs(entry, folder ? S_IFDIR : link ? S_IFLNK : S_IFREG); !refused.empty()) {
+                report_.problems.push_back(refused);
+                continue;
+            }
+            if (folder) {
+                if (removeFolder(entry, true)) done = "removed " + entry + ", the unfinished set of an earlier run";
+            } else if (link) {
                 if (::unlinkat(dir_.fd, entry.c_str(), 0) == 0)
                     done = "removed " + entry + ", a link an earlier run left";
             } else {

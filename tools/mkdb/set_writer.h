@@ -22,7 +22,10 @@
 // killed at any point leaves the old set or the new one whole, and the next
 // run removes what it left (folders of sets that never became the standing
 // one, links on their way into place, and the hidden files of older
-// versions' runs), and says so.
+// versions' runs), and says so. Only what a run of this user left: a hidden
+// name of another user, or a link where a run leaves a folder or a file, is
+// left alone and told of (SetWriteReport::problems), and a standing set of
+// another user is refused.
 #include <functional>
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "helper/search_helper_protocol.h"
+#include "helper_contract/search_helper_protocol.h"
 
 #include <algorithm>
 #include <cstring>
