@@ -18,7 +18,8 @@ std::vector<std::string_view> statusStrings(std::string_view received) {
     while (strings.size() < 3) {
         const size_t start = received.find(stx, at);
         if (start == std::string_view::npos) break;
-        const size_t end = received.find_first_of(std::string_view("\x02\x03", 2), start + 1);
+        constexpr char ends[] = {stx, etx};
+        const size_t end = received.find_first_of(std::string_view(ends, 2), start + 1);
         if (end == std::string_view::npos) break;
         if (received[end] == stx) {
             at = end;
