@@ -3,7 +3,8 @@
 // Input: the bytes the printer answered, length bytes first.
 // Every value is trimmed and holds neither the pair's end ';' nor a NUL, no
 // command set is empty or holds a comma, and the label language is ZPL only
-// when a command set names it (EPL2 likewise).
+// when a command set names it, in any case and with any spaces (EPL2
+// likewise).
 #include <cctype>
 #include <string>
 
@@ -21,7 +22,11 @@ bool clean(const std::string& value) {
 bool names(const tav::labellang::DeviceId& id, const std::string& language) {
     for (const std::string& set : id.commandSets) {
         std::string upper;
-        for (const char c : set) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const char c : set) {
+            if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+                upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+        }
         if (upper.find(language) != std::string::npos) return true;
     }
     return false;
