@@ -192,7 +192,32 @@ def delivery_list():
     write(t, "many_problems", b"\x00" + b"A#,0\n" * 30 + b"B," + b"x" * 1100 + b"\n")
 
 
+def host_status(paper_out=b"0", paused=b"0", length=b"0406", formats=b"000", head_up=b"0", remaining=b"00000000"):
+    return (b"\x02030," + paper_out + b"," + paused + b"," + length + b"," + formats + b",0,0,0,000,0,0,0\x03\r\n"
+            b"\x02001,0," + head_up + b",0,0,2,6,0," + remaining + b",1,000\x03\r\n\x021234,0\x03\r\n")
+
+
+def zpl_host_status():
+    t = "zpl_host_status"   # the share of the answer in the first read, then the answer
+    write(t, "ready", b"\x80" + host_status())
+    write(t, "every_state", b"\xff" + host_status(b"1", b"1", b"1218", b"017", b"1", b"00000250"))
+    write(t, "cut_and_tail", b"\x40" + b"0,0\x03\r\n" + host_status().replace(b"\r\n", b"") + b"\x02030")
+    write(t, "bad_fields", b"\x80" + host_status(b"2", b" 1", b"", b"-01"))
+
+
+def device_id():
+    t = "device_id"   # the answer: two length bytes, then the pairs
+    for name, text in (("zpl", b"MFG:Zebra Technologies;CMD:ZPL;MDL:ZD420;CLS:PRINTER;"),
+                       ("long_keys", b"MANUFACTURER:Zebra;COMMAND SET: EPL2 , ZPL ;MODEL:GK420d;DESCRIPTION:x;"),
+                       ("office", b"MFG:Hewlett-Packard;CMD:PJL,PCL,POSTSCRIPT;MDL:HP LaserJet 4250;CLS:PRINTER;"),
+                       ("odd_pairs", b"garbage;MFG;:no key;cmd:,,epl,;mdl:\x00after")):
+        write(t, name, struct.pack(">H", len(text) + 2) + text)
+    text = b"MFG:EPSON;CMD:ESCPL2,BDC;MDL:LQ-690;"
+    write(t, "little_endian", struct.pack("<H", len(text) + 2) + text + b"\x00" * 4)
+    write(t, "short_read", b"\x03\x00" + text)
+
+
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
-                 settings, product_list, label_list, delivery_list):
+                 settings, product_list, label_list, delivery_list, zpl_host_status, device_id):
         make()

@@ -5,7 +5,9 @@
   platform/    interfaces and backends: the base; only terminal/ and linux/
                include system, terminal-library or emulator headers, and of
                those not the files of pure logic (the key decoder)
-  subsystems/  pure subsystems: the base and the platform's interfaces
+  subsystems/  pure subsystems: the base and the platform's interfaces; of
+               outside libraries only those of pure computation, where the
+               table below lets them in (zlib for the label languages)
   screens/     the steps and the session: the layers below
   program/     start-up, the loop and main: everything; only main.cpp picks
                the Linux backend
@@ -64,6 +66,11 @@ ALLOWED = {
 # library only. Of the layers, only platform/linux/ includes it.
 HELPER_CONTRACT = "helper_contract/"
 HELPER_CONTRACT_USERS = ("platform/linux/",)
+# Headers of outside libraries of pure computation (no system, no device)
+# that a folder of the layers may include all the same.
+PURE_LIBRARIES = {
+    "subsystems/label_languages/": {"zlib.h"},
+}
 # Files inside the backends that are pure logic all the same: they include the
 # standard library only, wherever they sit.
 PURE_FILES = ("platform/terminal/key_decoder.h", "platform/terminal/key_decoder.cpp")
@@ -127,6 +134,8 @@ def check_file(root, path, edges):
             where = f"{path}:{number}: "
             if kind == "<":
                 if target in STANDARD:
+                    continue
+                if any(path.startswith(folder) and target in headers for folder, headers in PURE_LIBRARIES.items()):
                     continue
                 if not pure and (top not in LAYERS or (top == "platform" and not in_platform_core)):
                     continue

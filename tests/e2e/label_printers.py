@@ -1,8 +1,8 @@
 """Label printers for the tests: LPrint started by the test, in a network
 namespace of the test's own with its own port, HOME, spool and state; a
 listener standing in for each printer's socket device; and the printer
-languages that reach it (ZPL, EPL2, DYMO raster lines) decoded back into bitmaps in the tests'
-own code, so that zbar can read them and the labels can be counted."""
+languages that reach it (ZPL, EPL2: label_languages.py; DYMO raster lines) decoded back into
+bitmaps in the tests' own code, so that zbar can read them and the labels can be counted."""
 import ctypes
 import os
 import re
@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import threading
 import time
+
+from label_languages import decode_epl, decode_zpl, zbar_read  # noqa: F401 (the tests use them from here)
 
 CLONE_NEWNET = 0x40000000
 _private = None
@@ -145,86 +147,6 @@ class LPrint:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-# --- ZPL --------------------------------------------------------------------
-
-def _zpl_rows(data, bytes_per_row, total):
-    """ZPL's compressed hex: G-Y repeat 1-19 and g-z 20-400 times the next
-    digit, ',' fills the row with 0, '!' with 1, ':' repeats the row above."""
-    nibbles_per_row = bytes_per_row * 2
-    rows, row, count = [], "", 0
-    for ch in data:
-        if "G" <= ch <= "Y":
-            count += ord(ch) - ord("G") + 1
-        elif "g" <= ch <= "z":
-            count += (ord(ch) - ord("g") + 1) * 20
-        elif ch in "0123456789ABCDEF":
-            row += ch * (count or 1)
-            count = 0
-        elif ch == ",":
-            row += "0" * (nibbles_per_row - len(row))
-        elif ch == "!":
-            row += "F" * (nibbles_per_row - len(row))
-        elif ch == ":":
-            rows.append(rows[-1] if rows else "0" * nibbles_per_row)
-            continue
-        else:
-            continue
-        while len(row) >= nibbles_per_row:
-            rows.append(row[:nibbles_per_row])
-            row = row[nibbles_per_row:]
-    height = total // bytes_per_row
-    return [[int(r[i], 16) >> (3 - b) & 1 == 1 for i in range(len(r)) for b in range(4)] for r in rows[:height]]
-
-
-def decode_zpl(job):
-    """The labels of a ZPL job: (bitmap rows, copies) for every ^XA..^XZ
-    format that recalls the graphic downloaded last under its name (~DG) or
-    holds one (^GFA)."""
-    text = job.decode("latin-1")
-    graphics, labels = {}, []
-    for m in re.finditer(r"~DG([^,]+),(\d+),(\d+),([^~^]*)|\^XA(.*?)\^XZ", text, re.S):
-        if m.group(1):
-            graphics[m.group(1)] = _zpl_rows(m.group(4), int(m.group(3)), int(m.group(2)))
-            continue
-        fmt = m.group(5)
-        copies = int(re.search(r"\^PQ(\d+)", fmt).group(1)) if "^PQ" in fmt else 1
-        recall = re.search(r"\^XG([^,^]+)", fmt)
-        inline = re.search(r"\^GFA,(\d+),\d+,(\d+),([^^]*)", fmt)
-        if recall and recall.group(1) in graphics:
-            labels.append((graphics[recall.group(1)], copies))
-        elif inline:
-            labels.append((_zpl_rows(inline.group(3), int(inline.group(2)), int(inline.group(1))), copies))
-    return labels
-
-
-# --- EPL2 -------------------------------------------------------------------
-
-def decode_epl(job):
-    """The labels of an EPL2 job: (bitmap rows, copies) for every label its
-    GW images draw (raw bytes, 0 = black, placed at their x and y) until its
-    P command."""
-    labels, page = [], {}
-    command = re.compile(rb"GW(\d+),(\d+),(\d+),(\d+)[,\n]|(?:^|\n)P(\d+)")
-    at = 0
-    while True:
-        m = command.search(job, at)
-        if not m:
-            return labels
-        if m.group(5):
-            height = max(page) + 1 if page else 0
-            labels.append(([page.get(y, []) for y in range(height)], int(m.group(5))))
-            page, at = {}, m.end()
-            continue
-        x, y, width, height = (int(g) for g in m.groups()[:4])
-        data = job[m.end():m.end() + width * height]
-        for row in range(height):
-            dots = [not (data[row * width + i // 8] >> (7 - i % 8)) & 1 for i in range(width * 8)]
-            line = page.setdefault(y + row, [])
-            line.extend([False] * (x + len(dots) - len(line)))
-            line[x:x + len(dots)] = dots
-        at = m.end() + width * height
-
-
 # --- DYMO LabelWriter ------------------------------------------------------
 
 # The arguments each ESC command of the LabelWriter takes.
@@ -268,20 +190,6 @@ def decode_dymo(job):
 
 
 # --- reading bitmaps --------------------------------------------------------
-
-def zbar_read(rows, directory):
-    """The Code 39 symbols zbarimg reads in a bitmap (a PGM of it)."""
-    path = os.path.join(directory, "label-%d.pgm" % time.monotonic_ns())
-    height, width = len(rows), max(len(r) for r in rows)
-    with open(path, "wb") as f:
-        f.write(b"P5 %d %d 255\n" % (width, height))
-        for r in rows:
-            f.write(bytes(0 if dot else 255 for dot in r) + b"\xff" * (width - len(r)))
-    out = subprocess.run(["zbarimg", "-q", "--raw", "-Sdisable", "-Scode39.enable", path],
-                         capture_output=True, text=True)
-    os.unlink(path)
-    return out.stdout.split()
-
 
 def bar_widths(rows):
     """The widths of the bars and spaces on the row through the middle of the
