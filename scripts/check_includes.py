@@ -5,7 +5,10 @@
   platform/    interfaces and backends: the base; only terminal/ and linux/
                include system, terminal-library or emulator headers, and of
                those not the files of pure logic (the key decoder)
-  subsystems/  pure subsystems: the base and the platform's interfaces
+  subsystems/  pure subsystems: the base and the platform's interfaces; the
+               labels of rendered printers (symbology/, label_type/,
+               label_layout/, label_pages/) call three libraries, each in
+               the one file named for it below
   screens/     the steps and the session: the layers below
   program/     start-up, the loop and main: everything; only main.cpp picks
                the Linux backend
@@ -64,6 +67,15 @@ HELPER_CONTRACT = ("helper/search_helper_protocol.h", "helper/far_call_frame.h")
 # Files inside the backends that are pure logic all the same: they include the
 # standard library only, wherever they sit.
 PURE_FILES = ("platform/terminal/key_decoder.h", "platform/terminal/key_decoder.cpp")
+# The libraries the pure label rendering calls, each in one file: zint's
+# encoders for the modules of a symbol, FreeType for the type set 1-bit, and
+# zbar, which reads every page back before it is printed. They read and write
+# nothing but memory, so the code around them stays pure.
+LIBRARY_FILES = {
+    "subsystems/symbology/symbol_modules.cpp": {"zint.h"},
+    "subsystems/label_type/type_face.cpp": {"ft2build.h", "freetype/freetype.h"},
+    "subsystems/label_pages/label_page_check.cpp": {"zbar.h"},
+}
 # Parts of platform/ that only the platform itself and main may include.
 BACKENDS = ("platform/linux/", "platform/terminal/")
 # The steps header of a screen folder, and what it may include.
@@ -123,7 +135,7 @@ def check_file(root, path, edges):
             kind, target = m.groups()
             where = f"{path}:{number}: "
             if kind == "<":
-                if target in STANDARD:
+                if target in STANDARD or target in LIBRARY_FILES.get(path, ()):
                     continue
                 if not pure and (top not in LAYERS or (top == "platform" and not in_platform_core)):
                     continue

@@ -1,0 +1,166 @@
+// Labels laid out for rendered printers' stock: the symbology `auto` picks,
+// the module and its sizes, quiet zones, bar heights, centring, the quarter
+// turn, notes and refusals; every page drawn is read back by zbar.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/linux/label_font_file.h"
+#include "subsystems/label_layout/label_layout.h"
+#include "subsystems/label_pages/label_page_check.h"
+#include "subsystems/label_pages/label_page_drawing.h"
+#include "subsystems/label_pages/label_render.h"
+
+namespace tav::labellayout {
+namespace {
+
+using symbology::Symbology;
+using symbology::SymbologyChoice;
+
+const labeltype::TypeFace& face() {
+    static const FontBytes font = readLabelFont();
+    static const labeltype::TypeFace typeFace(font.bytes);
+    return typeFace;
+}
+
+LabelStock stock(double widthInches, double heightInches, int dpi) {
+    return stockOf({"", widthInches, heightInches}, dpi);
+}
+
+double millimetres(int dots, int dpi) { return dots * 25.4 / dpi; }
+
+// The ink's bounding box on the page.
+labelpage::DotRect inkOf(const labelpage::PageBitmap& page) {
+    labelpage::DotRect box{page.width(), page.height(), 0, 0};
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.black(x, y))
+                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
+    return box;
+}
+
+TEST(LabelLayout, FontIsRead) {
+    ASSERT_TRUE(readLabelFont().problem.empty()) << readLabelFont().problem;
+    ASSERT_TRUE(face().loaded()) << face().problem();
+}
+
+struct Case {
+    const char* code;
+    const char* text;
+    SymbologyChoice choice;
+    double width, height;  // in
+    int dpi;
+    int size;
+    Symbology symbology;
+    int moduleDots;
+    int laidSize;
+    bool turned;
+};
+
+// clang-format off
+const Case cases[] = {
+    // GTINs on the smallest stock and larger, at both resolutions.
+    {"4006381333931", "BRASS HINGE", SymbologyChoice::automatic, 2, 1, 203, 1, Symbology::ean13, 3, 1, false},
+    {"4006381333931", "", SymbologyChoice::ean13, 2, 1, 300, 1, Symbology::ean13, 4, 1, false},
+    {"4006381333931", "BRASS HINGE", SymbologyChoice::automatic, 2, 1, 203, 5, Symbology::ean13, 3, 1, false},
+    {"4006381333931", "", SymbologyChoice::automatic, 4, 6, 203, 5, Symbology::ean13, 5, 3, false},
+    {"4006381333931", "", SymbologyChoice::automatic, 2.25, 1.25, 300, 2, Symbology::ean13, 5, 2, false},
+    {"036000291452", "WIDGET $19.95", SymbologyChoice::automatic, 2, 1, 203, 1, Symbology::upca, 3, 1, false},
+    {"036000291452", "", SymbologyChoice::upca, 4, 1, 300, 2, Symbology::upca, 5, 2, false},
+    {"96385074", "CAF\xc3\x89 \xe2\x82\xac" "1.95", SymbologyChoice::automatic, 2, 1, 203, 1, Symbology::ean8, 3, 1, false},
+    {"96385074", "", SymbologyChoice::ean8, 4, 6, 300, 3, Symbology::ean8, 6, 3, false},
+    // In-store codes: Code 39 where it fits, else Code 128.
+    {"WIDGET-7", "BRASS HINGE   $1.95", SymbologyChoice::automatic, 2, 1, 203, 1, Symbology::code39, 2, 1, false},
+    {"TAVO-12345", "", SymbologyChoice::automatic, 2, 1, 203, 1, Symbology::code39, 2, 1, false},
+    {"WIDGET-12345", "", SymbologyChoice::automatic, 2, 1, 203, 1, Symbology::code128, 2, 1, false},
+    {"WIDGET-12345", "", SymbologyChoice::automatic, 2, 1, 300, 1, Symbology::code128, 3, 1, false},
+    {"AB-1234567890-XYZ", "", SymbologyChoice::automatic, 4, 1, 203, 1, Symbology::code39, 2, 1, false},
+    {"AB12345678-XYZ-9", "", SymbologyChoice::automatic, 4, 1, 300, 2, Symbology::code39, 4, 2, false},
+    {"ab-12", "", SymbologyChoice::automatic, 2.25, 1.25, 203, 3, Symbology::code128, 4, 3, false},
+    {"WIDGET-7", "", SymbologyChoice::code128, 4, 6, 300, 5, Symbology::code128, 7, 5, false},
+    {"WIDGET-7", "", SymbologyChoice::code39, 2, 1, 300, 5, Symbology::code39, 3, 1, false},
+    {"https://example.com/p/4711", "QR LABEL", SymbologyChoice::qr, 2, 1, 203, 1, Symbology::qr, 2, 1, false},
+    {"https://example.com/p/4711", "", SymbologyChoice::qr, 4, 6, 300, 4, Symbology::qr, 6, 4, false},
+    // Portrait stock: turned when the label fits better so.
+    {"AB-1234567890-XYZ", "", SymbologyChoice::automatic, 1.25, 3.5, 203, 1, Symbology::code39, 2, 1, true},
+    {"4006381333931", "", SymbologyChoice::automatic, 1.25, 3.5, 300, 1, Symbology::ean13, 4, 1, true},
+};
+// clang-format on
+
+TEST(LabelLayout, TableOfLabels) {
+    for (const Case& c : cases) {
+        const LabelStock s = stock(c.width, c.height, c.dpi);
+        const std::string name = std::string(c.code) + " on " + std::to_string(c.width) + "x" +
+                                 std::to_string(c.height) + " at " + std::to_string(c.dpi) + " size " +
+                                 std::to_string(c.size);
+        const labelpages::RenderedLabel r = labelpages::renderLabel({c.code, c.text, c.choice, c.size}, s, face());
+        ASSERT_TRUE(r.page) << name << ": " << r.refusal;
+        const LabelLayout& l = r.layout;
+        EXPECT_EQ(l.symbology, c.symbology) << name;
+        EXPECT_EQ(l.moduleDots, c.moduleDots) << name;
+        EXPECT_EQ(l.size, c.laidSize) << name;
+        EXPECT_EQ(l.quarterTurn, c.turned) << name;
+        EXPECT_EQ(l.size < c.size, !l.notes.empty() && l.notes[0].rfind("size ", 0) == 0) << name;
+        const double xMm = millimetres(l.moduleDots, c.dpi);
+        const bool gtin =
+            c.symbology == Symbology::ean13 || c.symbology == Symbology::upca || c.symbology == Symbology::ean8;
+        if (gtin) {
+            EXPECT_GE(xMm, 0.264) << name;
+            EXPECT_LE(xMm, 0.66) << name;
+        } else {
+            EXPECT_GE(xMm, 0.19) << name;
+        }
+        // Size 1 is the smallest module in range: one dot less is out of it.
+        if (l.size == 1) {
+            EXPECT_LT(millimetres(l.moduleDots - 1, c.dpi), gtin ? 0.264 : 0.19) << name;
+        }
+        if (c.symbology == Symbology::code39) {
+            EXPECT_GE(l.wideDots * 2, l.moduleDots * 5) << name;
+            EXPECT_LE(l.wideDots, l.moduleDots * 3) << name;
+        }
+        // Quiet zones in modules.
+        const int quietModules[][2] = {{10, 10}, {11, 7}, {9, 9}, {7, 7}, {10, 10}, {4, 4}};
+        EXPECT_EQ(l.quietLeft, quietModules[static_cast<int>(c.symbology)][0] * l.moduleDots) << name;
+        EXPECT_EQ(l.quietRight, quietModules[static_cast<int>(c.symbology)][1] * l.moduleDots) << name;
+        // Bar height: at least 6.35 mm and 15% of the symbol; Code 39 and
+        // Code 128 no taller than half the symbol, EAN/UPC at most their
+        // GS1 height.
+        if (c.symbology != Symbology::qr) {
+            EXPECT_GE(millimetres(l.barHeight, c.dpi), 6.35 - 0.001) << name;
+            EXPECT_GE(l.barHeight * 100, l.symbolWidth * 15) << name;
+            if (gtin) {
+                const double nominal = c.symbology == Symbology::ean8 ? 18.23 : 22.85;
+                EXPECT_LE(millimetres(l.barHeight, c.dpi), nominal * xMm / 0.33 + 0.2) << name;
+                EXPECT_EQ(l.guardDescent, 5 * l.moduleDots) << name;
+            } else {
+                const int shortest = std::max(static_cast<int>(std::ceil(6.35 * c.dpi / 25.4)),
+                                              static_cast<int>(std::ceil(0.15 * l.symbolWidth)));
+                EXPECT_LE(l.barHeight, std::max(shortest, l.symbolWidth / 2)) << name;
+            }
+        }
+        // Centred on the stock, at least 1 mm from every edge.
+        const labelpage::DotRect ink = inkOf(*r.page);
+        const int onPageWidth = l.quarterTurn ? l.height : l.width;
+        const int onPageHeight = l.quarterTurn ? l.width : l.height;
+        EXPECT_LE(std::abs(l.left - (s.width - onPageWidth - l.left)), 1) << name;
+        EXPECT_LE(std::abs(l.top - (s.height - onPageHeight - l.top)), 1) << name;
+        const int edge = static_cast<int>(std::ceil(c.dpi / 25.4));
+        EXPECT_GE(ink.x0, edge) << name;
+        EXPECT_GE(ink.y0, edge) << name;
+        EXPECT_LE(ink.x1, s.width - edge) << name;
+        EXPECT_LE(ink.y1, s.height - edge) << name;
+        // The quiet zones are white on the page, across the bars' rows.
+        if (!l.quarterTurn && c.symbology != Symbology::qr) {
+            const int y = l.top + l.symbolTop + l.barHeight / 2;
+            for (int x = l.left + l.symbolLeft - l.quietLeft; x < l.left + l.symbolLeft; ++x)
+                ASSERT_FALSE(r.page->black(x, y)) << name << " x " << x;
+            EXPECT_TRUE(r.page->black(l.left + l.symbolLeft, y)) << name;
+            const int end = l.left + l.symbolLeft + l.symbolWidth;
+            for (int x = end; x < end + l.quietRight; ++x) ASSERT_FALSE(r.page->black(x, y)) << name << " x " << x;
+        }
+    }
+}
+}  // namespace
+}  // namespace tav::labellayout
