@@ -124,6 +124,7 @@ struct Attempt {
     const SymbolModules* modules = nullptr;
     const labeltype::TypeFace* face = nullptr;
     int dpi = 0;
+    bool shortestBars = false;  // the least room the label needs, for a refusal
 };
 
 std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth, int availableHeight) {
@@ -164,8 +165,7 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
         textLine = labeltype::fitLine(*a.face, a.request->text, textPoints, availableWidth, dpi);
         textBlock = a.face->lineHeight(textLine.points, dpi) + gap;
         if (textLine.cut)
-            l.notes.push_back("the text line is too long for the stock: it is printed as " +
-                              quotedForMessage(textLine.text, 80));
+            l.notes.push_back("the text line is too long for the stock: it is printed as \"" + textLine.text + "\"");
     }
 
     int under = 0;
@@ -201,7 +201,7 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
     }
     const int room = availableHeight - textBlock - under;
     if (room < shortest) return std::nullopt;
-    l.barHeight = std::min(wanted, room);
+    l.barHeight = a.shortestBars ? shortest : std::min(wanted, room);
     l.height = textBlock + l.barHeight + under;
 
     l.symbolLeft = (l.width - symbolBox) / 2 + l.quietLeft;
@@ -296,7 +296,9 @@ std::string stockInWords(const CommonStock& common) {
 // The smallest module's label in words, for a refusal.
 std::string tooLarge(const Attempt& a, const LabelStock& stock, int least) {
     std::string needs;
-    if (auto unlimited = layoutAt(a, least, widestModule, widestModule))
+    Attempt smallest = a;
+    smallest.shortestBars = true;
+    if (auto unlimited = layoutAt(smallest, least, widestModule, widestModule))
         needs = " needs " + inches(unlimited->width, stock.dotsPerInch) + " x " +
                 inches(unlimited->height, stock.dotsPerInch) + " in";
     const std::string title(symbology::symbologyTitle(a.modules->symbology));

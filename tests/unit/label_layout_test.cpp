@@ -162,5 +162,103 @@ TEST(LabelLayout, TableOfLabels) {
         }
     }
 }
+
+// Every GTIN on every common stock from 2 x 1 in up, and in-store codes of
+// 12 characters on 2 x 1 in and of 16 on 3-in stock and wider, at both
+// resolutions, read back as their own code and symbology.
+TEST(LabelLayout, CommonStocksTakeTheCodesOfAShop) {
+    const char* gtins[] = {"4006381333931", "036000291452", "96385074", "9780201379624", "012345678905", "55123457"};
+    const char* twelve[] = {"WIDGET-12345", "AB12CD34EF56", "123456789012", "ZZZZZZZZZZZZ"};
+    const char* sixteen[] = {"WIDGET-123456789", "AB12CD34EF56GH78", "ZZZZZZZZZZZZZZZZ"};
+    for (int dpi : {203, 300}) {
+        for (const CommonStock& common : commonStocks()) {
+            const LabelStock s = stockOf(common, dpi);
+            auto reads = [&](const char* code) {
+                const labelpages::RenderedLabel r =
+                    labelpages::renderLabel({code, "BRASS HINGE   $1.95", SymbologyChoice::automatic, 1}, s, face());
+                EXPECT_TRUE(r.page) << code << " on " << common.name << " at " << dpi << ": " << r.refusal;
+            };
+            for (const char* code : gtins) reads(code);
+            for (const char* code : twelve) reads(code);
+            if (std::max(common.widthInches, common.heightInches) >= 3)
+                for (const char* code : sixteen) reads(code);
+        }
+    }
+}
+
+TEST(LabelLayout, NotesAndRefusals) {
+    const LabelStock twoByOne = stock(2, 1, 203);
+    // A size the stock does not hold falls to the largest that fits.
+    LayoutResult r = layoutLabel({"WIDGET-7", "", SymbologyChoice::code39, 5}, twoByOne, face());
+    ASSERT_TRUE(r.laidOut) << r.refusal;
+    EXPECT_EQ(r.layout.size, 1);
+    ASSERT_FALSE(r.layout.notes.empty());
+    EXPECT_EQ(r.layout.notes[0], "size 5 does not fit on the 2.00 x 1.00 in stock: the label is printed at size 1");
+    // Each size up is one more dot where the stock holds it.
+    for (int size = 1; size <= labelSizes; ++size) {
+        r = layoutLabel({"123", "", SymbologyChoice::code39, size}, stock(4, 6, 300), face());
+        ASSERT_TRUE(r.laidOut);
+        EXPECT_EQ(r.layout.moduleDots, 2 + size) << size;
+        EXPECT_TRUE(r.layout.notes.empty()) << size;
+    }
+    // A text line too long is set at 6 pt and cut at a whole character.
+    r = layoutLabel({"123",
+                     "CAF\xc3\x89 CR\xc3\x88ME \xe2\x82\xac"
+                     "1.95 AND A DESCRIPTION FAR TOO LONG FOR ANY LABEL OF TWO INCHES",
+                     SymbologyChoice::automatic, 1},
+                    twoByOne, face());
+    ASSERT_TRUE(r.laidOut);
+    ASSERT_EQ(r.layout.notes.size(), 1u);
+    EXPECT_EQ(
+        r.layout.notes[0].rfind(
+            "the text line is too long for the stock: it is printed as \"CAF\xc3\x89 CR\xc3\x88ME \xe2\x82\xac", 0),
+        0u);
+    EXPECT_EQ(r.layout.notes[0].substr(r.layout.notes[0].size() - 4), "\xe2\x80\xa6\"");
+    EXPECT_EQ(r.layout.texts[0].points, 6.0);
+
+    const struct {
+        const char* code;
+        SymbologyChoice choice;
+        LabelStock stock;
+        const char* words;
+    } refusals[] = {
+        {"4006381333932", SymbologyChoice::ean13, twoByOne,
+         "\"4006381333932\" is not an EAN-13 code: its check digit is 2, the digits before it ask for 1"},
+        {"A@B", SymbologyChoice::code39, twoByOne,
+         "Code 39 holds digits, capital letters, space and - . $ / + %; \"A@B\" has '@'"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", SymbologyChoice::code39, twoByOne,
+         "the label of \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\" in Code 39 needs 5.62 x 0.97 in at its smallest module "
+         "(2 "
+         "dots), more than the 2.00 x 1.00 in stock holds; the smallest common stock that takes it is 4 x 6 in "
+         "(na_index-4x6_4x6in)"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMN", SymbologyChoice::code39, twoByOne,
+         "the label of \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD...\" in Code 39 needs 7.62 x 1.27 in at its smallest "
+         "module (2 dots), more than the 2.00 x 1.00 in stock holds; no common label stock takes it"},
+    };
+    for (const auto& c : refusals) {
+        r = layoutLabel({c.code, "", c.choice, 1}, c.stock, face());
+        EXPECT_FALSE(r.laidOut) << c.code;
+        EXPECT_EQ(r.refusal, c.words);
+    }
+    const std::vector<uint8_t> notAFont(100, 7);
+    const labeltype::TypeFace broken(notAFont);
+    r = layoutLabel({"123", "", SymbologyChoice::automatic, 1}, twoByOne, broken);
+    EXPECT_EQ(r.refusal, "the label's typeface cannot be read: the font file is not a font FreeType reads");
+}
+
+// A page that does not hold its code is refused with what it reads as.
+TEST(LabelPageCheck, RefusesAPageThatReadsOtherwise) {
+    const LayoutResult r = layoutLabel({"4006381333931", "", SymbologyChoice::ean13, 1}, stock(2, 1, 203), face());
+    ASSERT_TRUE(r.laidOut);
+    const labelpage::PageBitmap page = labelpages::drawLabelPage(r.layout, face());
+    EXPECT_TRUE(labelpages::checkLabelPage(page, "4006381333931", Symbology::ean13).readsBack);
+    const labelpages::PageCheck other = labelpages::checkLabelPage(page, "4006381333948", Symbology::ean13);
+    EXPECT_FALSE(other.readsBack);
+    EXPECT_EQ(other.refusal, "the page of EAN-13 \"4006381333948\" reads as EAN-13 \"4006381333931\"");
+    const labelpages::PageCheck blank =
+        labelpages::checkLabelPage(labelpage::PageBitmap(406, 203), "4006381333931", Symbology::ean13);
+    EXPECT_EQ(blank.refusal, "the EAN-13 symbol of \"4006381333931\" does not read back from its page");
+}
+
 }  // namespace
 }  // namespace tav::labellayout
