@@ -1,5 +1,5 @@
-// The one file that calls FreeType (<ft2build.h>, <freetype/freetype.h>):
-// it sets glyphs 1-bit from a face read from memory.
+// The one file that calls FreeType: it sets glyphs 1-bit from a face read
+// from memory.
 #include "subsystems/label_type/type_face.h"
 
 #include <ft2build.h>
