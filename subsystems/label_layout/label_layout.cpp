@@ -16,7 +16,7 @@ namespace {
 using symbology::SymbolModules;
 using symbology::Symbology;
 
-constexpr double textPoints = 10;
+constexpr double largestTextPoints = 10;
 constexpr double codePoints = 8;
 constexpr double largestDigitPoints = 12;
 constexpr double edgeMillimetres = 1.0;
@@ -125,6 +125,7 @@ struct Attempt {
     const labeltype::TypeFace* face = nullptr;
     int dpi = 0;
     bool shortestBars = false;  // the least room the label needs, for a refusal
+    double textPoints = largestTextPoints;
 };
 
 std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth, int availableHeight) {
@@ -162,7 +163,7 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
     int textBlock = 0;
     labeltype::FittedLine textLine;
     if (!a.request->text.empty()) {
-        textLine = labeltype::fitLine(*a.face, a.request->text, textPoints, availableWidth, dpi);
+        textLine = labeltype::fitLine(*a.face, a.request->text, a.textPoints, availableWidth, dpi);
         textBlock = a.face->lineHeight(textLine.points, dpi) + gap;
         if (textLine.cut)
             l.notes.push_back("the text line is too long for the stock: it is printed as \"" + textLine.text + "\"");
@@ -181,8 +182,8 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
         l.guardDescent = 5 * x;
         under = std::max(l.guardDescent, digitGap + a.face->digitHeight(digitPoints, dpi));
     } else {
-        codeLine =
-            labeltype::fitLine(*a.face, a.request->code, codePoints, std::max(l.symbolWidth, symbolBox - 2 * gap), dpi);
+        codeLine = labeltype::fitLine(*a.face, a.request->code, std::min(codePoints, a.textPoints),
+                                      std::max(l.symbolWidth, symbolBox - 2 * gap), dpi);
         under = gap + a.face->lineHeight(codeLine.points, dpi);
     }
     l.width = std::max({symbolBox, textLine.width, codeLine.width});
@@ -248,6 +249,17 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
     return l;
 }
 
+// The label at X with the text line as large as the width and the height
+// allow, from 10 pt down to 6 pt (the code line no larger than it).
+std::optional<LabelLayout> layoutAtAnyTextSize(const Attempt& a, int x, int availableWidth, int availableHeight) {
+    Attempt smaller = a;
+    for (smaller.textPoints = largestTextPoints; smaller.textPoints >= labeltype::smallestPoints;
+         smaller.textPoints -= 1) {
+        if (auto layout = layoutAt(smaller, x, availableWidth, availableHeight)) return layout;
+    }
+    return std::nullopt;
+}
+
 struct Fitted {
     std::optional<LabelLayout> layout;
     bool turned = false;
@@ -264,7 +276,7 @@ Fitted fitOn(const Attempt& a, const LabelStock& stock, int least, int most) {
         const int w = turned ? area.height : area.width;
         const int h = turned ? area.width : area.height;
         for (int x = most; x >= least; --x) {
-            auto layout = layoutAt(a, x, w, h);
+            auto layout = layoutAtAnyTextSize(a, x, w, h);
             if (!layout) continue;
             if (!best.layout || layout->moduleDots > best.layout->moduleDots) {
                 best.layout = std::move(layout);

@@ -25,6 +25,19 @@ constexpr std::array<CommonStock, 9> stocks{{
 
 std::span<const CommonStock> commonStocks() { return stocks; }
 
+LabelStock stockOfMedia(const labelpage::PageMedia& media, labelpage::Resolution resolution) {
+    const int dpi = resolution.x;
+    LabelStock stock;
+    stock.width = labelpage::dotsOf(media.width, dpi);
+    stock.height = labelpage::dotsOf(media.height, dpi);
+    stock.dotsPerInch = dpi;
+    stock.leftMargin = labelpage::dotsOf(media.leftMargin, dpi);
+    stock.topMargin = labelpage::dotsOf(media.topMargin, dpi);
+    stock.rightMargin = labelpage::dotsOf(media.rightMargin, dpi);
+    stock.bottomMargin = labelpage::dotsOf(media.bottomMargin, dpi);
+    return stock;
+}
+
 LabelStock stockOf(const CommonStock& common, int dotsPerInch) {
     LabelStock stock;
     stock.width = static_cast<int>(std::lround(common.widthInches * dotsPerInch));

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/label_page/page_media.h"
+
 namespace tav::labellayout {
 
 struct LabelStock {
@@ -22,6 +24,10 @@ struct CommonStock {
 
 // The common label stocks, smallest first.
 std::span<const CommonStock> commonStocks();
+
+// The stock of a rendered printer's media at its resolution (across; the
+// layout takes square dots), margins included.
+LabelStock stockOfMedia(const labelpage::PageMedia& media, labelpage::Resolution resolution);
 
 // A common stock at a resolution, without margins.
 LabelStock stockOf(const CommonStock& common, int dotsPerInch);

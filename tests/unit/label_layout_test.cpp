@@ -140,13 +140,25 @@ TEST(LabelLayout, TableOfLabels) {
                 EXPECT_LE(l.barHeight, std::max(shortest, l.symbolWidth / 2)) << name;
             }
         }
+        // Bars shorter than they ask only where the stock is full.
+        const int edge = static_cast<int>(std::ceil(c.dpi / 25.4));
+        const int usableHeight = (l.quarterTurn ? s.width : s.height) - 2 * edge;
+        if (c.symbology != Symbology::qr) {
+            const int shortest = std::max(static_cast<int>(std::ceil(6.35 * c.dpi / 25.4)),
+                                          static_cast<int>(std::ceil(0.15 * l.symbolWidth)));
+            const double gs1 = (c.symbology == Symbology::ean8 ? 18.23 : 22.85) * xMm / 0.33 * c.dpi / 25.4;
+            const int asks = gtin ? static_cast<int>(std::lround(gs1)) : std::max(shortest, l.symbolWidth / 2);
+            if (l.barHeight < asks)
+                EXPECT_EQ(l.height, usableHeight) << name;
+            else
+                EXPECT_EQ(l.barHeight, asks) << name;
+        }
         // Centred on the stock, at least 1 mm from every edge.
         const labelpage::DotRect ink = inkOf(*r.page);
         const int onPageWidth = l.quarterTurn ? l.height : l.width;
         const int onPageHeight = l.quarterTurn ? l.width : l.height;
         EXPECT_LE(std::abs(l.left - (s.width - onPageWidth - l.left)), 1) << name;
         EXPECT_LE(std::abs(l.top - (s.height - onPageHeight - l.top)), 1) << name;
-        const int edge = static_cast<int>(std::ceil(c.dpi / 25.4));
         EXPECT_GE(ink.x0, edge) << name;
         EXPECT_GE(ink.y0, edge) << name;
         EXPECT_LE(ink.x1, s.width - edge) << name;
@@ -216,6 +228,14 @@ TEST(LabelLayout, NotesAndRefusals) {
     EXPECT_EQ(r.layout.notes[0].substr(r.layout.notes[0].size() - 4), "\xe2\x80\xa6\"");
     EXPECT_EQ(r.layout.texts[0].points, 6.0);
 
+    // A stock too short for the lines at their size sets them smaller.
+    r = layoutLabel({"WIDGET-7", "BRASS HINGE", SymbologyChoice::code39, 1}, stock(2, 0.6, 203), face());
+    ASSERT_TRUE(r.laidOut) << r.refusal;
+    ASSERT_EQ(r.layout.texts.size(), 2u);
+    EXPECT_LT(r.layout.texts[0].points, 10.0);
+    EXPECT_GE(r.layout.texts[1].points, 6.0);
+    EXPECT_TRUE(r.layout.notes.empty());
+
     const struct {
         const char* code;
         SymbologyChoice choice;
@@ -244,6 +264,24 @@ TEST(LabelLayout, NotesAndRefusals) {
     const labeltype::TypeFace broken(notAFont);
     r = layoutLabel({"123", "", SymbologyChoice::automatic, 1}, twoByOne, broken);
     EXPECT_EQ(r.refusal, "the label's typeface cannot be read: the font file is not a font FreeType reads");
+}
+
+// The media's unprintable margins: the label is centred on what is left.
+TEST(LabelLayout, CentredOnThePrintableArea) {
+    const labelpage::PageMedia media{"oe_4x1-label_4x1in", 10160, 2540, 1000, 300, 200, 0};
+    const LabelStock s = stockOfMedia(media, {203, 203});
+    EXPECT_EQ(s.width, 812);
+    EXPECT_EQ(s.height, 203);
+    EXPECT_EQ(s.leftMargin, 80);
+    EXPECT_EQ(s.rightMargin, 24);
+    EXPECT_EQ(s.topMargin, 16);
+    EXPECT_EQ(s.bottomMargin, 0);
+    const LayoutResult r = layoutLabel({"4006381333931", "", SymbologyChoice::automatic, 1}, s, face());
+    ASSERT_TRUE(r.laidOut);
+    const LabelLayout& l = r.layout;
+    EXPECT_LE(std::abs((l.left - 80) - (812 - 24 - l.left - l.width)), 1);
+    EXPECT_GE(l.top, 16);
+    EXPECT_LE(l.top + l.height, 203 - 8);  // 1 mm from the bottom edge
 }
 
 // A page that does not hold its code is refused with what it reads as.
