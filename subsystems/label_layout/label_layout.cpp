@@ -119,6 +119,22 @@ int linearBars(const SymbolModules& modules, int x, int wide, std::vector<labelp
     return at;
 }
 
+// Text as typed, its control bytes shown as \xNN, so that a note stays one
+// line; the rest of UTF-8 as it is.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            const char* hex = "0123456789abcdef";
+            out += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 struct Attempt {
     const LabelRequest* request = nullptr;
     const SymbolModules* modules = nullptr;
@@ -166,7 +182,8 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
         textLine = labeltype::fitLine(*a.face, a.request->text, a.textPoints, availableWidth, dpi);
         textBlock = a.face->lineHeight(textLine.points, dpi) + gap;
         if (textLine.cut)
-            l.notes.push_back("the text line is too long for the stock: it is printed as \"" + textLine.text + "\"");
+            l.notes.push_back("the text line is too long for the stock: it is printed as \"" + oneLine(textLine.text) +
+                              "\"");
     }
 
     int under = 0;
