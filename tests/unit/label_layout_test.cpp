@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/linux/label_font_file.h"
 #include "subsystems/label_layout/label_layout.h"
@@ -163,6 +164,13 @@ TEST(LabelLayout, TableOfLabels) {
         EXPECT_GE(ink.y0, edge) << name;
         EXPECT_LE(ink.x1, s.width - edge) << name;
         EXPECT_LE(ink.y1, s.height - edge) << name;
+        // The text line is ink above the symbol.
+        if (*c.text && !l.quarterTurn) {
+            bool ink = false;
+            for (int y = l.top; y < l.top + l.symbolTop && !ink; ++y)
+                for (int x = l.left; x < l.left + l.width && !ink; ++x) ink = r.page->black(x, y);
+            EXPECT_TRUE(ink) << name;
+        }
         // The quiet zones are white on the page, across the bars' rows.
         if (!l.quarterTurn && c.symbology != Symbology::qr) {
             const int y = l.top + l.symbolTop + l.barHeight / 2;
@@ -264,6 +272,62 @@ TEST(LabelLayout, NotesAndRefusals) {
     const labeltype::TypeFace broken(notAFont);
     r = layoutLabel({"123", "", SymbologyChoice::automatic, 1}, twoByOne, broken);
     EXPECT_EQ(r.refusal, "the label's typeface cannot be read: the font file is not a font FreeType reads");
+}
+
+// EAN and UPC: the digits below the bars in their GS1 places, the outside
+// ones in the quiet zones (UPC-A's smaller), the guard bars descending.
+TEST(LabelLayout, GtinDigitsAndGuards) {
+    const struct {
+        const char* code;
+        Symbology symbology;
+        std::vector<int> digitModules;  // the module each digit's place starts at; -1 left of the bars, 95 right
+        std::vector<size_t> guardBars;  // which bars descend
+    } cases[] = {
+        {"4006381333931",
+         Symbology::ean13,
+         {-1, 3, 10, 17, 24, 31, 38, 50, 57, 64, 71, 78, 85},
+         {0, 1, 14, 15, 28, 29}},
+        {"036000291452",
+         Symbology::upca,
+         {-1, 10, 17, 24, 31, 38, 50, 57, 64, 71, 78, 95},
+         {0, 1, 2, 3, 14, 15, 26, 27, 28, 29}},
+        {"96385074", Symbology::ean8, {3, 10, 17, 24, 36, 43, 50, 57}, {0, 1, 10, 11, 20, 21}},
+    };
+    for (const auto& c : cases) {
+        const LayoutResult r = layoutLabel({c.code, "", SymbologyChoice::automatic, 1}, stock(4, 6, 203), face());
+        ASSERT_TRUE(r.laidOut) << c.code;
+        const LabelLayout& l = r.layout;
+        ASSERT_EQ(l.symbology, c.symbology);
+        const int x = l.moduleDots;
+        const int barBottom = l.symbolTop + l.barHeight;
+        std::vector<PlacedText> digits = l.texts;
+        std::sort(digits.begin(), digits.end(), [](const PlacedText& a, const PlacedText& b) { return a.x < b.x; });
+        ASSERT_EQ(digits.size(), c.digitModules.size()) << c.code;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            EXPECT_EQ(digits[i].text, std::string(1, c.code[i])) << c.code << " " << i;
+            const int width = face().widthOf(digits[i].text, digits[i].points, 203);
+            const int module = c.digitModules[i];
+            if (module < 0) {
+                EXPECT_LE(digits[i].x + width, l.symbolLeft) << c.code;
+                EXPECT_GE(digits[i].x, l.symbolLeft - l.quietLeft) << c.code;
+            } else if (module >= 95) {
+                EXPECT_GE(digits[i].x, l.symbolLeft + l.symbolWidth) << c.code;
+                EXPECT_LE(digits[i].x + width, l.symbolLeft + l.symbolWidth + l.quietRight) << c.code;
+            } else {
+                EXPECT_GE(digits[i].x, l.symbolLeft + module * x) << c.code << " " << i;
+                EXPECT_LE(digits[i].x + width, l.symbolLeft + (module + 7) * x) << c.code << " " << i;
+            }
+            EXPECT_GE(digits[i].y + face().ascent(digits[i].points, 203) - face().digitHeight(digits[i].points, 203),
+                      barBottom)
+                << c.code;
+            const bool outside = module < 0 || module >= 95;
+            EXPECT_EQ(digits[i].points < digits[1].points, outside && c.symbology == Symbology::upca) << c.code << i;
+        }
+        for (size_t i = 0; i < l.bars.size(); ++i) {
+            const bool guard = std::find(c.guardBars.begin(), c.guardBars.end(), i) != c.guardBars.end();
+            EXPECT_EQ(l.bars[i].y1, barBottom + (guard ? 5 * x : 0)) << c.code << " bar " << i;
+        }
+    }
 }
 
 // The media's unprintable margins: the label is centred on what is left.
