@@ -166,7 +166,8 @@ std::optional<LabelLayout> layoutAt(const Attempt& a, int x, int availableWidth,
             }
         l.symbolWidth = a.modules->width * x;
     } else {
-        l.wideDots = s == Symbology::code39 ? (5 * x + 1) / 2 : 0;
+        // Code 39's wide elements 2.5:1 where that is whole dots, else 3:1.
+        l.wideDots = s == Symbology::code39 ? (x % 2 == 0 ? 5 * x / 2 : 3 * x) : 0;
         l.symbolWidth = linearBars(*a.modules, x, l.wideDots, l.bars, barModules);
     }
     const QuietZones quiet = quietZones(s);

@@ -118,8 +118,7 @@ TEST(LabelLayout, TableOfLabels) {
             EXPECT_LT(millimetres(l.moduleDots - 1, c.dpi), gtin ? 0.264 : 0.19) << name;
         }
         if (c.symbology == Symbology::code39) {
-            EXPECT_GE(l.wideDots * 2, l.moduleDots * 5) << name;
-            EXPECT_LE(l.wideDots, l.moduleDots * 3) << name;
+            EXPECT_TRUE(l.wideDots * 2 == l.moduleDots * 5 || l.wideDots == l.moduleDots * 3) << name;
         }
         // Quiet zones in modules.
         const int quietModules[][2] = {{10, 10}, {11, 7}, {9, 9}, {7, 7}, {10, 10}, {4, 4}};
