@@ -217,7 +217,27 @@ def device_id():
     write(t, "short_read", b"\x03\x00" + text)
 
 
+def label_layout():
+    t = "label_layout"
+
+    def label(choice, size, dpi, width, height, code, text=b"", margins=b"\x00\x00\x00\x00"):
+        return short(choice) + bytes([size]) + struct.pack("<HHH", dpi - 100, width - 1, height - 1) + margins + \
+            short(code) + short(text)
+
+    write(t, "ean13_2x1", label(b"auto", 1, 203, 406, 203, b"4006381333931", b"BRASS HINGE"))
+    write(t, "wrong_check_digit", label(b"ean13", 1, 203, 406, 203, b"4006381333932"))
+    write(t, "upca_300", label(b"upca", 3, 300, 600, 300, b"036000291452", b"WIDGET \xe2\x82\xac1.95"))
+    write(t, "ean8_margins", label(b"ean8", 2, 203, 812, 203, b"96385074", b"", b"\x50\x10\x18\x00"))
+    write(t, "code39_refused", label(b"code39", 1, 203, 406, 203, b"A@B"))
+    write(t, "code128_long", label(b"auto", 5, 203, 406, 203, b"WIDGET-12345678901234567890"))
+    write(t, "qr_portrait", label(b"qr", 4, 203, 254, 711, b"https://example.com/p/4711", b"QR"))
+    write(t, "portrait_turned", label(b"auto", 1, 203, 254, 711, b"AB-1234567890-XYZ"))
+    write(t, "text_cut", label(b"auto", 1, 203, 406, 203, b"123", b"CAF\xc3\x89\x1b " * 12))
+    write(t, "tiny_stock", label(b"auto", 1, 600, 10, 10, b"1"))
+    write(t, "bad_setting", label(b"EAN13", 0, 699, 2048, 2048, b"", b"\xff\xfe"))
+
+
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
-                 settings, product_list, label_list, delivery_list, zpl_host_status, device_id):
+                 settings, product_list, label_list, delivery_list, zpl_host_status, device_id, label_layout):
         make()

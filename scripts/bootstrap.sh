@@ -15,10 +15,13 @@ cd "$(dirname "$0")/.."
 # Building and running: the compiler and build tools, the terminal library,
 # the CPU emulator, the CUPS client library for printer queues (the program
 # loads libcups.so.2, which comes with the header, only when a queue is
-# printed to), zlib and zbar for the preview, nasm for our routines.
+# printed to), zlib and zbar for the preview, nasm for our routines; zint's
+# encoder, FreeType and the DejaVu fonts for the labels drawn for rendered
+# printers (zbar also reads those pages back before they are sent).
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libncurses-dev libunicorn-dev libcups2-dev libzbar-dev zlib1g-dev
+  libzint-dev libfreetype-dev fonts-dejavu-core
 )
 # The tests, benchmarks and fuzzing: tmux and python3 drive the real binary,
 # zbarimg and pdftoppm read rendered labels, cairo reads the preview's PNG

@@ -6,8 +6,10 @@
                include system, terminal-library or emulator headers, and of
                those not the files of pure logic (the key decoder)
   subsystems/  pure subsystems: the base and the platform's interfaces; of
-               outside libraries only those of pure computation, where the
-               table below lets them in (zlib for the label languages)
+               outside libraries only those of pure computation, each in
+               the one file the table below names (zint, FreeType and zbar
+               for the labels of rendered printers, zlib for the label
+               printers' languages)
   screens/     the steps and the session: the layers below
   program/     start-up, the loop and main: everything; only main.cpp picks
                the Linux backend
@@ -66,14 +68,20 @@ ALLOWED = {
 # library only. Of the layers, only platform/linux/ includes it.
 HELPER_CONTRACT = "helper_contract/"
 HELPER_CONTRACT_USERS = ("platform/linux/",)
-# Headers of outside libraries of pure computation (no system, no device)
-# that a folder of the layers may include all the same.
-PURE_LIBRARIES = {
-    "subsystems/label_languages/": {"zlib.h"},
-}
 # Files inside the backends that are pure logic all the same: they include the
 # standard library only, wherever they sit.
 PURE_FILES = ("platform/terminal/key_decoder.h", "platform/terminal/key_decoder.cpp")
+# The outside libraries of pure computation that subsystems call, each in one
+# file: zint's encoders for the modules of a symbol, FreeType for the type set
+# 1-bit, zbar, which reads every page back before it is printed, and zlib for
+# ZPL's Z64 graphics. They read and write nothing but memory, so the code
+# around them stays pure.
+LIBRARY_FILES = {
+    "subsystems/symbology/symbol_modules.cpp": {"zint.h"},
+    "subsystems/label_type/type_face.cpp": {"ft2build.h", "freetype/freetype.h"},
+    "subsystems/label_pages/label_page_check.cpp": {"zbar.h"},
+    "subsystems/label_languages/zpl_label.cpp": {"zlib.h"},
+}
 # Parts of platform/ that only the platform itself and main may include.
 BACKENDS = ("platform/linux/", "platform/terminal/")
 # The steps header of a screen folder, and what it may include.
@@ -133,9 +141,7 @@ def check_file(root, path, edges):
             kind, target = m.groups()
             where = f"{path}:{number}: "
             if kind == "<":
-                if target in STANDARD:
-                    continue
-                if any(path.startswith(folder) and target in headers for folder, headers in PURE_LIBRARIES.items()):
+                if target in STANDARD or target in LIBRARY_FILES.get(path, ()):
                     continue
                 if not pure and (top not in LAYERS or (top == "platform" and not in_platform_core)):
                     continue

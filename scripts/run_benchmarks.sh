@@ -9,7 +9,7 @@ build=$(cd "${1:-build}" && pwd)
 out=$(mktemp -d "${TMPDIR:-/tmp}/tavomire-bench-XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
-for bench in print_run_bench lookup_bench delivery_bench preview_bench label_page_bench; do
+for bench in print_run_bench lookup_bench delivery_bench preview_bench label_page_bench label_layout_bench; do
     echo "running $bench ..." >&2
     "$build/bench/$bench" --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2
 done

@@ -1,0 +1,20 @@
+#pragma once
+// A drawn page read back by a bar-code reader (libzbar) before it goes to the
+// printer: it must hold its code, in its symbology, and nothing else.
+#include <string>
+#include <string_view>
+
+#include "platform/label_page/page_bitmap.h"
+#include "subsystems/symbology/symbology_name.h"
+
+namespace tav::labelpages {
+
+struct PageCheck {
+    bool readsBack = false;
+    std::string read;     // what the reader found, as "EAN-13 4006381333931"; "" for nothing
+    std::string refusal;  // not read back: why, in words
+};
+
+PageCheck checkLabelPage(const labelpage::PageBitmap& page, std::string_view code, symbology::Symbology symbology);
+
+}  // namespace tav::labelpages

@@ -1,0 +1,58 @@
+#include "subsystems/label_pages/label_page_drawing.h"
+
+#include <vector>
+
+namespace tav::labelpages {
+
+namespace {
+
+// The label upright, a byte a dot, before it goes onto the page.
+struct Canvas {
+    int width, height;
+    std::vector<uint8_t> black;
+    void fill(const labelpage::DotRect& r) {
+        for (int y = std::max(0, r.y0); y < std::min(height, r.y1); ++y)
+            for (int x = std::max(0, r.x0); x < std::min(width, r.x1); ++x)
+                black[static_cast<size_t>(y) * width + x] = 1;
+    }
+};
+
+}  // namespace
+
+labelpage::PageBitmap drawLabelPage(const labellayout::LabelLayout& layout, const labeltype::TypeFace& face) {
+    labelpage::PageBitmap page(layout.pageWidth, layout.pageHeight);
+    if (!layout.quarterTurn) {
+        for (const labelpage::DotRect& bar : layout.bars)
+            page.fill({bar.x0 + layout.left, bar.y0 + layout.top, bar.x1 + layout.left, bar.y1 + layout.top});
+    }
+    Canvas canvas{layout.width, layout.height, {}};
+    canvas.black.assign(static_cast<size_t>(canvas.width) * canvas.height, 0);
+    if (layout.quarterTurn)
+        for (const labelpage::DotRect& bar : layout.bars) canvas.fill(bar);
+    for (const labellayout::PlacedText& text : layout.texts) {
+        const labeltype::TextImage image = face.render(text.text, text.points, layout.dotsPerInch);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.blackAt(x, y)) canvas.fill({text.x + x, text.y + y, text.x + x + 1, text.y + y + 1});
+    }
+    // Runs of black along the canvas rows, onto the page upright or turned
+    // clockwise (the label's top to the page's right).
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width;) {
+            if (!canvas.black[static_cast<size_t>(y) * canvas.width + x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < canvas.width && canvas.black[static_cast<size_t>(y) * canvas.width + x]) ++x;
+            if (layout.quarterTurn) {
+                const int column = layout.left + canvas.height - 1 - y;
+                page.fill({column, layout.top + start, column + 1, layout.top + x});
+            } else {
+                page.fill({layout.left + start, layout.top + y, layout.left + x, layout.top + y + 1});
+            }
+        }
+    return page;
+}
+
+}  // namespace tav::labelpages
