@@ -208,13 +208,20 @@ class TakenByCups(unittest.TestCase):
         result = self.print_to(server, "-c", "100")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertRegex(result.stdout.decode(), r"^request id is %s-\d+ \(1 file\(s\)\)\n$" % QUEUE)
-        # The broken job was cancelled: only the whole one printed.
-        time.sleep(1)
+        # The broken job was cancelled: only the whole one printed. The queue
+        # prints its jobs in turn, so the broken one, had it been kept, would
+        # have printed before the whole one or would still wait.
+        self.cups.jobs(jobs_before + 1)
+        end = time.monotonic() + 30
+        while True:
+            listed = subprocess.run(["lpstat", "-W", "not-completed", "-o", QUEUE], env=self.cups.env,
+                                    capture_output=True, text=True)
+            if listed.stdout == "" or time.monotonic() > end:
+                break
+            time.sleep(0.05)
+        self.assertEqual(listed.stdout, "")
         jobs = self.cups.jobs(jobs_before + 1)[jobs_before:]
         self.assertEqual([data for data, _ in jobs], [b"".join(pieces(100))])
-        listed = subprocess.run(["lpstat", "-W", "not-completed", "-o", QUEUE], env=self.cups.env,
-                                capture_output=True, text=True)
-        self.assertEqual(listed.stdout, "")
 
     def test_a_server_that_never_answers_is_bounded_and_ctrl_c_stops_the_wait(self):
         silent = SilentServer()
@@ -229,9 +236,14 @@ class TakenByCups(unittest.TestCase):
 
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
         environment["CUPS_SERVER"] = server
+        held = len(silent.held)
         process = subprocess.Popen([PRINT, CODE, "-p", "cups:" + QUEUE, "--timeout", "0"], env=environment,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(1.5)
+        # Stopped once it waits on the server that took its connection.
+        end = time.monotonic() + 30
+        while len(silent.held) == held and process.poll() is None and time.monotonic() < end:
+            time.sleep(0.01)
+        self.assertGreater(len(silent.held), held, "no connection reached the server")
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=15)
         self.assertEqual(process.returncode, 1)
