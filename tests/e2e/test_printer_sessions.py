@@ -273,6 +273,30 @@ class PrinterSessions(unittest.TestCase):
             wait_cause(t, "does not exist")
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
+        # A file and a folder the user may not write to: the user's own with
+        # no write bit, or root's for nobody (root may write to anything).
+        run_as = "exec setpriv --reuid=nobody --regid=nogroup --clear-groups" if os.geteuid() == 0 else "exec"
+        script = wrapper(self.work, ["%s %s" % (run_as, find_binary())])
+        read_only = os.path.join(self.work, "read-only.prn")
+        with open(read_only, "w"):
+            pass
+        closed = os.path.join(self.work, "closed")
+        os.mkdir(closed)
+        for path, mode in ((read_only, 0o444), (closed, 0o555)):
+            os.chmod(path, mode)
+        self.addCleanup(os.chmod, closed, 0o755)
+        for printer, cause in ((read_only, read_only + ": permission denied: the user may not write to it"),
+                               (os.path.join(closed, "labels.prn"), os.path.join(closed, "labels.prn") +
+                                ": permission denied: the user may not create a file in its directory")):
+            with self.subTest(printer=printer):
+                with TmuxSession(binary=script, env={"TAVOMIRE_PRINTER": printer}) as t:
+                    t.start_run("123", 1)
+                    self.assertEqual(wait_cause(t, "permission denied"), cause)
+        self.assertEqual(os.path.getsize(read_only), 0)
+        self.assertEqual(os.listdir(closed), [])
+
+        if os.geteuid() != 0:
+            self.skipTest("a device of group lp is made, and a user not in it taken, as root only")
         # A printer device of group lp, and a user who is not in it.
         device = os.path.join(self.work, "lp0")
         os.mknod(device, 0o660 | 0o020000, os.makedev(1, 3))
