@@ -23,6 +23,7 @@ import label_printers as lp
 from printer_bytes import label_run
 from test_printer import press_until, wait_run_over
 from test_printer_cups import QUEUE, PrivateCups
+from test_printer_sessions import closed_port
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -161,9 +162,15 @@ class LabelPrinters(unittest.TestCase):
         self.assertEqual(self.lprint.command("jobs", "-d", "zpl203").stdout, jobs, "the printer got a job")
         self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
 
+    def refusing_port(self):
+        """A port of the loopback held for the test that refuses connections."""
+        closed = closed_port()
+        self.addCleanup(closed.close)
+        return closed.getsockname()[1]
+
     def unreachable_printer(self, name, timeout=20):
         """A printer whose device never answers: LPrint holds its job processing."""
-        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % lp.free_port(), "-m",
+        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % self.refusing_port(), "-m",
                         "zpl_4inch-203dpi-dt"], env=self.lprint.env, check=True, capture_output=True, timeout=30)
         return subprocess.Popen([PRINT, "--printer", self.lprint.uri(name), "--media", MEDIA, "--timeout",
                                  str(timeout), "-c", "3", "W-1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -205,7 +212,7 @@ class LabelPrinters(unittest.TestCase):
 
     def test_escape_in_the_full_screen_program_cancels_the_job(self):
         name = "escape"
-        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % lp.free_port(), "-m",
+        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % self.refusing_port(), "-m",
                         "zpl_4inch-203dpi-dt"], env=self.lprint.env, check=True, capture_output=True, timeout=30)
         env = {"TAVOMIRE_PRINTER": self.lprint.uri(name), "TAVOMIRE_MEDIA": MEDIA, "TAVOMIRE_PRINTER_TIMEOUT": "60"}
         with TmuxSession(env=env) as t:

@@ -21,7 +21,7 @@ import unittest
 from printer_bytes import SPACING_SIXTH, bar_coded_label, framed, label_run, read_printed, text_only_run
 from test_printer import wait_run_over
 from test_printer_cups import QUEUE, PrivateCups
-from test_printer_sessions import Listener, SlowFifoReader, free_port
+from test_printer_sessions import Listener, SlowFifoReader, closed_port
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -216,7 +216,9 @@ class PrintTool(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(len(printer.connections), 1)
 
-        port = free_port()
+        closed = closed_port()
+        self.addCleanup(closed.close)
+        port = closed.getsockname()[1]
         result = run_print("123", "--printer", "socket://127.0.0.1:%d" % port)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(), "tavomire-print: socket://127.0.0.1:%d: connection refused: nothing "

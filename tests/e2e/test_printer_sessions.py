@@ -68,11 +68,10 @@ class Listener:
     after the other and keeps what each sent; with reads=False it accepts and
     reads nothing."""
 
-    def __init__(self, port=0, reads=True):
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    def __init__(self, reads=True, closed=None):
+        """`closed`: a socket of closed_port() to listen on, the port it holds."""
+        self.server = closed or closed_port()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.server.bind(("127.0.0.1", port))
         self.server.listen(4)
         self.port = self.server.getsockname()[1]
         self.reads = reads
@@ -114,10 +113,14 @@ class Listener:
         self.thread.join(10)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def closed_port():
+    """A TCP socket bound to a port of the loopback that the kernel chose, not
+    listening: a connection to it is refused, and no other program can take
+    the port while the socket is open."""
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    return server
 
 
 class SlowFifoReader:
@@ -179,14 +182,15 @@ class PrinterSessions(unittest.TestCase):
             quit_from_entry(self, t)
         self.assertEqual(printer.wait_connections(2), [label_run("123", count=2), label_run("123", count=3)])
 
-        port = free_port()
+        closed = closed_port()
+        port = closed.getsockname()[1]
         destination = "socket://127.0.0.1:%d" % port
         with TmuxSession(env={"TAVOMIRE_PRINTER": destination}) as t:
             t.start_run( "123", 3)
             self.assertEqual(wait_cause(t, "connection refused"),
                              "%s: connection refused: nothing listens on port %d (is the printer on?)"
                              % (destination, port))
-            later = Listener(port)
+            later = Listener(closed=closed)      # the printer is switched on
             self.addCleanup(later.close)
             t.send_keys("r")
             quit_from_entry(self, t)
