@@ -109,8 +109,7 @@ class PrintTool(unittest.TestCase):
             "(--no-bar-codes prints labels without bar codes)" % shown,
             'tavomire-print: %s: line 6: the count "0" is not a number from 1 to 999' % shown,
             "tavomire-print: nothing printed"])
-        time.sleep(0.3)
-        self.assertEqual(printer.connections, [])
+        self.assertEqual(printer.connections_made(), 0)
 
         for args, message in (
                 (("A" * 51,), 'the code "%s..." is longer than 50 characters' % ("A" * 40)),
@@ -191,8 +190,7 @@ class PrintTool(unittest.TestCase):
             "tavomire-print: dry run: 5 labels of 6 for %s; nothing printed" % network])
         result = run_print("--dry-run", "123", cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
-        time.sleep(0.3)
-        self.assertEqual(printer.connections, [])
+        self.assertEqual(printer.connections_made(), 0)
         self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
 
     def test_standard_output_as_the_printer_and_quotes_in_the_listing(self):
@@ -213,8 +211,7 @@ class PrintTool(unittest.TestCase):
         result = run_print("--from", self.list, "-c", "2", "--printer", "socket://127.0.0.1:%d" % printer.port)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(printer.wait_connections(1), [list_bytes()])
-        time.sleep(0.3)
-        self.assertEqual(len(printer.connections), 1)
+        self.assertEqual(printer.connections_made(), 1)
 
         closed = closed_port()
         self.addCleanup(closed.close)

@@ -10,6 +10,7 @@ and Escape stopping a long run after the current label."""
 import fcntl
 import os
 import re
+import select
 import socket
 import subprocess
 import tempfile
@@ -76,6 +77,8 @@ class Listener:
         self.port = self.server.getsockname()[1]
         self.reads = reads
         self.connections = []
+        self.accepted = 0
+        self.lock = threading.Lock()
         self.stopping = False
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -83,7 +86,10 @@ class Listener:
     def run(self):
         while not self.stopping:
             try:
-                connection, _ = self.server.accept()
+                select.select([self.server], [], [])
+                with self.lock:
+                    connection, _ = self.server.accept()
+                    self.accepted += 1
             except OSError:
                 return
             data = bytearray()
@@ -96,6 +102,12 @@ class Listener:
                 time.sleep(0.05)
             connection.close()
             self.connections.append(bytes(data))
+
+    def connections_made(self):
+        """The connections accepted, and one more when any waits to be: once
+        the client has ended, all it made (0 or 1 more than counted)."""
+        with self.lock:
+            return self.accepted + len(select.select([self.server], [], [], 0)[0])
 
     def wait_connections(self, count, timeout=30):
         end = time.time() + timeout
