@@ -102,6 +102,19 @@ class LPrint:
     """lprint server in the foreground, all of its files in one directory."""
 
     def __init__(self):
+        self.listeners = {}
+        # The port is one the kernel had free; should another program take it
+        # before the server listens (the server then goes on without it, as
+        # its log says), the server is started again on another.
+        for _ in range(5):
+            self.start()
+            with open(os.path.join(self.root, "log"), errors="replace") as log:
+                if "Unable to create listener socket" not in log.read():
+                    return
+            self.stop()
+        raise RuntimeError("lprint server found no free port")
+
+    def start(self):
         self.root = tempfile.mkdtemp(prefix="tavomire-lprint-")
         self.port = free_port()
         self.env = dict(os.environ, HOME=self.root, SNAP_COMMON=self.root, TMPDIR=self.root)
@@ -117,7 +130,6 @@ class LPrint:
                 self.stop()
                 raise RuntimeError("lprint server did not start")
             time.sleep(0.05)
-        self.listeners = {}
 
     def add(self, name, driver):
         """A printer of the driver whose device is a listener of its own."""

@@ -3,8 +3,9 @@
 emulator (assembled by the build from tests/routines/) run in the helper, a
 process of the program's own, and every one ends on the program's error
 screen with error 5, status 1 and the terminal restored; an honest search
-that patches its own code for every slot answers 60 lookups in a row with the
-program and its helper together under 256 MiB; a routine that leaves the CPU
+that patches its own code for every slot answers ten lookups in a row, nine
+of them deep in the third index file, with the program and its helper
+together under 128 MiB; a routine that leaves the CPU
 in protected mode answers twice; an address-space limit on the whole program
 gives error 7 or a working lookup; a keyboard session never starts the
 helper, and a restart leaves no helper behind. The helper runs as a user of
@@ -30,7 +31,12 @@ from tmux_harness import TmuxSession, find_binary  # noqa: E402
 import faults_support as f  # noqa: E402
 
 HELPER = "tavomire-search-helper"
-MEMORY_BOUND_KIB = 256 * 1024
+# An engine frees memory in proportion to the slots the search patched (some
+# 25 MiB for a lookup deep in the third index file); kept by the helper (as
+# the address sanitizer's default quarantine of 256 MiB would keep it) that
+# is over 250 MiB after the lookups of the self-patching search. Without such
+# keeping both processes stay under 100 MiB, sanitizer or not.
+MEMORY_BOUND_KIB = 128 * 1024
 HELPER_USER_ID_BASE = 0x7A000000      # helper/helper_confinement.h
 NOBODY = 65534
 
@@ -161,12 +167,12 @@ class SearchHelper(unittest.TestCase):
             self.assertEqual(os.listdir(work), ["shop"])
         f.run_cases(self, [(name, (name,)) for name in ("rewrites_next_instruction", "generated_code_chain")], case)
 
-    def test_a_self_patching_search_answers_60_lookups_in_little_memory(self):
+    def test_a_self_patching_search_answers_deep_lookups_in_little_memory(self):
         work, shop = self.shop(test_routine("self_patching_search"))
         with TmuxSession(cwd=shop, env={"TAVOMIRE_PRINTER": os.path.join(work, "printer.prn")}) as t:
             f.reach_database_prompt(t)
-            for n in range(60):
-                slot = 2 + 149 * n      # F2 in slot 2 to F8793 in the third index file
+            # F2 in slot 2, then F7905 to F8793 in the third index file.
+            for slot in [2] + [8793 - 111 * n for n in range(8, -1, -1)]:
                 self.look_up(t, "F%d" % slot, "FILLER %d" % slot)
             program = t.pid()
             helper = the_helper(program)

@@ -23,6 +23,7 @@ import label_printers as lp
 from printer_bytes import label_run
 from test_printer import press_until, wait_run_over
 from test_printer_cups import QUEUE, PrivateCups
+from test_printer_sessions import closed_port
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -161,12 +162,18 @@ class LabelPrinters(unittest.TestCase):
         self.assertEqual(self.lprint.command("jobs", "-d", "zpl203").stdout, jobs, "the printer got a job")
         self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
 
-    def unreachable_printer(self, name):
+    def refusing_port(self):
+        """A port of the loopback held for the test that refuses connections."""
+        closed = closed_port()
+        self.addCleanup(closed.close)
+        return closed.getsockname()[1]
+
+    def unreachable_printer(self, name, timeout=20):
         """A printer whose device never answers: LPrint holds its job processing."""
-        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % lp.free_port(), "-m",
+        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % self.refusing_port(), "-m",
                         "zpl_4inch-203dpi-dt"], env=self.lprint.env, check=True, capture_output=True, timeout=30)
-        return subprocess.Popen([PRINT, "--printer", self.lprint.uri(name), "--media", MEDIA, "--timeout", "20",
-                                 "-c", "3", "W-1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return subprocess.Popen([PRINT, "--printer", self.lprint.uri(name), "--media", MEDIA, "--timeout",
+                                 str(timeout), "-c", "3", "W-1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def job_states(self, name, wanted):
         """The states `lprint jobs` lists, once the first is `wanted` (or after 15 seconds)."""
@@ -187,22 +194,25 @@ class LabelPrinters(unittest.TestCase):
         self.assertIn("0 of 3 pages printed; nothing printed", stderr)
 
     def test_no_progress_and_ctrl_c_give_the_job_up_and_cancel_it(self):
+        # The time-out is short enough to be waited out; the job may be given
+        # up before its state is looked at, so the time-out case looks only
+        # at how it ended.
         for name, stop in (("times-out", None), ("ctrl-c", signal.SIGINT)):
             with self.subTest(stop=name):
-                process = self.unreachable_printer(name)
-                self.assertEqual(self.job_states(name, "processing"), ["processing"])
+                process = self.unreachable_printer(name, timeout=20 if stop else 2)
                 if stop:
+                    self.assertEqual(self.job_states(name, "processing"), ["processing"])
                     process.send_signal(stop)
                 _, stderr = process.communicate(timeout=60)
                 self.assertEqual(process.returncode, 1, stderr)
-                self.assertIn("the wait for the printer was stopped" if stop else "the printer printed nothing for 20 "
+                self.assertIn("the wait for the printer was stopped" if stop else "the printer printed nothing for 2 "
                               "seconds", stderr)
                 self.assertIn("nothing printed", stderr)
                 self.assertEqual(self.job_states(name, "canceled"), ["canceled"])
 
     def test_escape_in_the_full_screen_program_cancels_the_job(self):
         name = "escape"
-        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % lp.free_port(), "-m",
+        subprocess.run(["lprint", "add", "-d", name, "-v", "socket://127.0.0.1:%d" % self.refusing_port(), "-m",
                         "zpl_4inch-203dpi-dt"], env=self.lprint.env, check=True, capture_output=True, timeout=30)
         env = {"TAVOMIRE_PRINTER": self.lprint.uri(name), "TAVOMIRE_MEDIA": MEDIA, "TAVOMIRE_PRINTER_TIMEOUT": "60"}
         with TmuxSession(env=env) as t:

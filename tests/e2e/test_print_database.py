@@ -159,8 +159,7 @@ class PrintDatabase(unittest.TestCase):
         whole = label_run("WIDGET-7", "$19.95", 3)
         label = len(whole[:-2]) // 3
         self.assertEqual(printer.wait_connections(1), [whole[label:]])    # labels 4 and 5 of 5
-        time.sleep(0.3)
-        self.assertEqual(len(printer.connections), 1)
+        self.assertEqual(printer.connections_made(), 1)
 
     def test_a_delivery_of_1000_lines(self):
         directory = self.path("shop")
@@ -214,8 +213,7 @@ class PrintDatabase(unittest.TestCase):
                                            'EXIST)')
         self.assertEqual(said[20:], [shown + "and 3 more lines name no product to print",
                                      "tavomire-print: nothing printed"])
-        time.sleep(0.3)
-        self.assertEqual(printer.connections, [])
+        self.assertEqual(printer.connections_made(), 0)
 
     def test_a_product_file_cut_short_is_refused(self):
         directory = self.sample()

@@ -21,7 +21,7 @@ import unittest
 from printer_bytes import SPACING_SIXTH, bar_coded_label, framed, label_run, read_printed, text_only_run
 from test_printer import wait_run_over
 from test_printer_cups import QUEUE, PrivateCups
-from test_printer_sessions import Listener, SlowFifoReader, free_port
+from test_printer_sessions import Listener, SlowFifoReader, closed_port
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -109,8 +109,7 @@ class PrintTool(unittest.TestCase):
             "(--no-bar-codes prints labels without bar codes)" % shown,
             'tavomire-print: %s: line 6: the count "0" is not a number from 1 to 999' % shown,
             "tavomire-print: nothing printed"])
-        time.sleep(0.3)
-        self.assertEqual(printer.connections, [])
+        self.assertEqual(printer.connections_made(), 0)
 
         for args, message in (
                 (("A" * 51,), 'the code "%s..." is longer than 50 characters' % ("A" * 40)),
@@ -191,8 +190,7 @@ class PrintTool(unittest.TestCase):
             "tavomire-print: dry run: 5 labels of 6 for %s; nothing printed" % network])
         result = run_print("--dry-run", "123", cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
-        time.sleep(0.3)
-        self.assertEqual(printer.connections, [])
+        self.assertEqual(printer.connections_made(), 0)
         self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
 
     def test_standard_output_as_the_printer_and_quotes_in_the_listing(self):
@@ -213,10 +211,11 @@ class PrintTool(unittest.TestCase):
         result = run_print("--from", self.list, "-c", "2", "--printer", "socket://127.0.0.1:%d" % printer.port)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(printer.wait_connections(1), [list_bytes()])
-        time.sleep(0.3)
-        self.assertEqual(len(printer.connections), 1)
+        self.assertEqual(printer.connections_made(), 1)
 
-        port = free_port()
+        closed = closed_port()
+        self.addCleanup(closed.close)
+        port = closed.getsockname()[1]
         result = run_print("123", "--printer", "socket://127.0.0.1:%d" % port)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(), "tavomire-print: socket://127.0.0.1:%d: connection refused: nothing "

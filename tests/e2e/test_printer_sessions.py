@@ -10,6 +10,7 @@ and Escape stopping a long run after the current label."""
 import fcntl
 import os
 import re
+import select
 import socket
 import subprocess
 import tempfile
@@ -68,15 +69,16 @@ class Listener:
     after the other and keeps what each sent; with reads=False it accepts and
     reads nothing."""
 
-    def __init__(self, port=0, reads=True):
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    def __init__(self, reads=True, closed=None):
+        """`closed`: a socket of closed_port() to listen on, the port it holds."""
+        self.server = closed or closed_port()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.server.bind(("127.0.0.1", port))
         self.server.listen(4)
         self.port = self.server.getsockname()[1]
         self.reads = reads
         self.connections = []
+        self.accepted = 0
+        self.lock = threading.Lock()
         self.stopping = False
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -84,7 +86,10 @@ class Listener:
     def run(self):
         while not self.stopping:
             try:
-                connection, _ = self.server.accept()
+                select.select([self.server], [], [])
+                with self.lock:
+                    connection, _ = self.server.accept()
+                    self.accepted += 1
             except OSError:
                 return
             data = bytearray()
@@ -97,6 +102,12 @@ class Listener:
                 time.sleep(0.05)
             connection.close()
             self.connections.append(bytes(data))
+
+    def connections_made(self):
+        """The connections accepted, and one more when any waits to be: once
+        the client has ended, all it made (0 or 1 more than counted)."""
+        with self.lock:
+            return self.accepted + len(select.select([self.server], [], [], 0)[0])
 
     def wait_connections(self, count, timeout=30):
         end = time.time() + timeout
@@ -114,10 +125,14 @@ class Listener:
         self.thread.join(10)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def closed_port():
+    """A TCP socket bound to a port of the loopback that the kernel chose, not
+    listening: a connection to it is refused, and no other program can take
+    the port while the socket is open."""
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    return server
 
 
 class SlowFifoReader:
@@ -179,14 +194,15 @@ class PrinterSessions(unittest.TestCase):
             quit_from_entry(self, t)
         self.assertEqual(printer.wait_connections(2), [label_run("123", count=2), label_run("123", count=3)])
 
-        port = free_port()
+        closed = closed_port()
+        port = closed.getsockname()[1]
         destination = "socket://127.0.0.1:%d" % port
         with TmuxSession(env={"TAVOMIRE_PRINTER": destination}) as t:
             t.start_run( "123", 3)
             self.assertEqual(wait_cause(t, "connection refused"),
                              "%s: connection refused: nothing listens on port %d (is the printer on?)"
                              % (destination, port))
-            later = Listener(port)
+            later = Listener(closed=closed)      # the printer is switched on
             self.addCleanup(later.close)
             t.send_keys("r")
             quit_from_entry(self, t)
@@ -273,6 +289,30 @@ class PrinterSessions(unittest.TestCase):
             wait_cause(t, "does not exist")
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
+        # A file and a folder the user may not write to: the user's own with
+        # no write bit, or root's for nobody (root may write to anything).
+        run_as = "exec setpriv --reuid=nobody --regid=nogroup --clear-groups" if os.geteuid() == 0 else "exec"
+        script = wrapper(self.work, ["%s %s" % (run_as, find_binary())])
+        read_only = os.path.join(self.work, "read-only.prn")
+        with open(read_only, "w"):
+            pass
+        closed = os.path.join(self.work, "closed")
+        os.mkdir(closed)
+        for path, mode in ((read_only, 0o444), (closed, 0o555)):
+            os.chmod(path, mode)
+        self.addCleanup(os.chmod, closed, 0o755)
+        for printer, cause in ((read_only, read_only + ": permission denied: the user may not write to it"),
+                               (os.path.join(closed, "labels.prn"), os.path.join(closed, "labels.prn") +
+                                ": permission denied: the user may not create a file in its directory")):
+            with self.subTest(printer=printer):
+                with TmuxSession(binary=script, env={"TAVOMIRE_PRINTER": printer}) as t:
+                    t.start_run("123", 1)
+                    self.assertEqual(wait_cause(t, "permission denied"), cause)
+        self.assertEqual(os.path.getsize(read_only), 0)
+        self.assertEqual(os.listdir(closed), [])
+
+        if os.geteuid() != 0:
+            self.skipTest("a device of group lp is made, and a user not in it taken, as root only")
         # A printer device of group lp, and a user who is not in it.
         device = os.path.join(self.work, "lp0")
         os.mknod(device, 0o660 | 0o020000, os.makedev(1, 3))

@@ -13,6 +13,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -207,13 +208,20 @@ class TakenByCups(unittest.TestCase):
         result = self.print_to(server, "-c", "100")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertRegex(result.stdout.decode(), r"^request id is %s-\d+ \(1 file\(s\)\)\n$" % QUEUE)
-        # The broken job was cancelled: only the whole one printed.
-        time.sleep(1)
+        # The broken job was cancelled: only the whole one printed. The queue
+        # prints its jobs in turn, so the broken one, had it been kept, would
+        # have printed before the whole one or would still wait.
+        self.cups.jobs(jobs_before + 1)
+        end = time.monotonic() + 30
+        while True:
+            listed = subprocess.run(["lpstat", "-W", "not-completed", "-o", QUEUE], env=self.cups.env,
+                                    capture_output=True, text=True)
+            if listed.stdout == "" or time.monotonic() > end:
+                break
+            time.sleep(0.05)
+        self.assertEqual(listed.stdout, "")
         jobs = self.cups.jobs(jobs_before + 1)[jobs_before:]
         self.assertEqual([data for data, _ in jobs], [b"".join(pieces(100))])
-        listed = subprocess.run(["lpstat", "-W", "not-completed", "-o", QUEUE], env=self.cups.env,
-                                capture_output=True, text=True)
-        self.assertEqual(listed.stdout, "")
 
     def test_a_server_that_never_answers_is_bounded_and_ctrl_c_stops_the_wait(self):
         silent = SilentServer()
@@ -228,9 +236,14 @@ class TakenByCups(unittest.TestCase):
 
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
         environment["CUPS_SERVER"] = server
+        held = len(silent.held)
         process = subprocess.Popen([PRINT, CODE, "-p", "cups:" + QUEUE, "--timeout", "0"], env=environment,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(1.5)
+        # Stopped once it waits on the server that took its connection.
+        end = time.monotonic() + 30
+        while len(silent.held) == held and process.poll() is None and time.monotonic() < end:
+            time.sleep(0.01)
+        self.assertGreater(len(silent.held), held, "no connection reached the server")
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=15)
         self.assertEqual(process.returncode, 1)
@@ -251,15 +264,60 @@ class TakenByCups(unittest.TestCase):
         self.assertIn("the job waits on a stopped queue", result.stderr.decode())
 
 
-@unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root for a name server of its own")
+# The program is started by this, in a network and a mount namespace of its
+# own: loopback up, the test's resolv.conf over /etc/resolv.conf, a UDP socket
+# bound to 127.0.0.2:53 that the program holds open and nobody reads.
+SILENT_NAME_SERVER = """
+import os, socket, subprocess, sys
+subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+subprocess.run(["mount", "--bind", sys.argv[1], "/etc/resolv.conf"], check=True)
+server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+server.bind(("127.0.0.2", 53))
+server.set_inheritable(True)
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
+def private_namespaces():
+    """The unshare command that gives a process a network and a mount namespace
+    of its own in which it may set up its loopback and mount; None when this
+    machine lets neither root's nor a user's namespaces be made."""
+    if not (shutil.which("unshare") and shutil.which("ip")):
+        return None
+    tries = [["unshare", "--net", "--mount"]] if os.geteuid() == 0 else []
+    tries.append(["unshare", "--user", "--map-root-user", "--net", "--mount"])
+    for command in tries:
+        probe = subprocess.run(command + ["sh", "-c", "ip link set lo up && mount --bind /etc/hostname /etc/hostname"],
+                               stdin=subprocess.DEVNULL, capture_output=True)
+        if probe.returncode == 0:
+            return command
+    return None
+
+
+NAMESPACES = private_namespaces()
+
+
+def udp_queued(pid, port):
+    """The bytes waiting in the UDP socket bound to 127.0.0.2:port in the
+    network namespace of pid; None before it is bound."""
+    try:
+        with open("/proc/%d/net/udp" % pid) as table:
+            for line in table.readlines()[1:]:
+                fields = line.split()
+                if fields[1] == "0200007F:%04X" % port:
+                    return int(fields[4].split(":")[1], 16)
+    except FileNotFoundError:
+        pass
+    return None
+
+
+@unittest.skipUnless(NAMESPACES, "unshare cannot make a network and a mount namespace here (as root or as a user)")
 class NameLookup(unittest.TestCase):
     """A name server that never answers (a UDP socket on 127.0.0.2 that reads
-    nothing), made the program's own in a mount namespace of its own."""
+    nothing), made the program's own in a network and a mount namespace of
+    its own, so that its address and port are nobody else's."""
 
     def setUp(self):
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.server.bind(("127.0.0.2", 53))
-        self.addCleanup(self.server.close)
         work = tempfile.mkdtemp(prefix="tavomire-resolv-")
         self.addCleanup(shutil.rmtree, work, True)
         self.resolv = os.path.join(work, "resolv.conf")
@@ -269,8 +327,8 @@ class NameLookup(unittest.TestCase):
     def start(self, *args, env=None):
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
         environment.update(env or {})
-        return subprocess.Popen(["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/resolv.conf && exec "$@"',
-                                 self.resolv, PRINT, CODE, *args], env=environment,
+        return subprocess.Popen(NAMESPACES + [sys.executable, "-c", SILENT_NAME_SERVER, self.resolv, PRINT, CODE,
+                                              *args], env=environment,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def test_a_lookup_is_bounded_by_the_time_out_and_stopped_by_ctrl_c(self):
@@ -282,7 +340,11 @@ class NameLookup(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 10)
                 self.assertIn("the name server gave no answer for 1 second; nothing printed", stderr.decode())
         process = self.start("--timeout", "0", "-p", "socket://printer.example:9100")
-        time.sleep(1.5)
+        # Stopped once the question waits at the name server.
+        end = time.monotonic() + 30
+        while not udp_queued(process.pid, 53) and process.poll() is None and time.monotonic() < end:
+            time.sleep(0.01)
+        self.assertTrue(udp_queued(process.pid, 53), "no question reached the name server")
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=15)
         self.assertEqual(process.returncode, 1)

@@ -375,9 +375,24 @@ class TmuxSession:
 
     def close(self):
         if self.started:
+            pane = self._tmux("list-panes", "-F", "#{pane_pid}", check=False).split()
             self._tmux("kill-server", check=False)
             self.started = False
+            # The pane's shell outlives the hang-up (its trap) and would
+            # become the `sleep` above, left behind when the program was still
+            # running: it is ended too.
+            for pid in pane:
+                self._end_pane_shell(int(pid))
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def _end_pane_shell(self, pid):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+                command = cmdline.read().split(b"\0")
+            if command[:2] in ([b"/bin/sh", self._file("run.sh").encode()], [b"sleep", b"100000"]):
+                os.kill(pid, signals.SIGKILL)
+        except (FileNotFoundError, ProcessLookupError):
+            pass
 
     def _tmux(self, *args, env=None, check=True):
         result = subprocess.run(["tmux", "-S", self.socket] + list(args), capture_output=True, text=True,

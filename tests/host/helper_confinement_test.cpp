@@ -1,8 +1,10 @@
 // The search helper's confinement, the real one: a child of the test shuts
 // itself in as the helper does, then makes one system call. The calls the
 // emulator needs come back; every other one, and every executable mapping
-// after the translation buffer's, ends the child by SIGSYS. The emulator
-// itself then works engine after engine on the one buffer.
+// after the translation buffer's, ends the child by SIGSYS (a 32-bit call by
+// int 0x80 by that, or by the kernel's own refusal of the gate, and never has
+// its effect). The emulator itself then works engine after engine on the one
+// buffer.
 #include "helper/helper_confinement.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +15,13 @@
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -31,11 +36,11 @@ namespace {
 // The child's status for a system call's result: 0 when it worked.
 int ok(long result) { return result < 0 ? 1 : 0; }
 
-// What the child leaves after `work` under the confinement: "exit N" or "signal N".
-std::string confinedChildEnds(const std::function<int()>& work) {
+// What a child leaves after `work`, confined first or not: "exit N" or "signal N".
+std::string childEnds(const std::function<int()>& work, bool confined = true) {
     const pid_t child = fork();
     if (child == 0) {
-        if (!searchhelper::confineSearchHelper().empty()) _exit(90);
+        if (confined && !searchhelper::confineSearchHelper().empty()) _exit(90);
         _exit(work());
     }
     int status = 0;
@@ -43,6 +48,17 @@ std::string confinedChildEnds(const std::function<int()>& work) {
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
     return "exit " + std::to_string(WEXITSTATUS(status));
 }
+std::string confinedChildEnds(const std::function<int()>& work) { return childEnds(work); }
+
+#if defined(__x86_64__)
+// mkdir(path, 0700) through the 32-bit system-call gate, int 0x80, whose
+// arguments are 32 bits wide: `path` must lie in the low 4 GiB.
+int mkdirBy32BitCall(const char* path) {
+    long result = 39;  // mkdir in the 32-bit table
+    asm volatile("int $0x80" : "+a"(result) : "b"(path), "c"(0700) : "memory");
+    return ok(result);
+}
+#endif
 
 TEST(HelperConfinement, LetsThroughOnlyTheEmulatorsCallsAndNoNewExecutableMemory) {
     int pipeFds[2];
@@ -99,13 +115,6 @@ TEST(HelperConfinement, LetsThroughOnlyTheEmulatorsCallsAndNoNewExecutableMemory
         {"mprotect, executable", [&] { return ok(syscall(SYS_mprotect, page, 4096, PROT_READ | PROT_EXEC)); }, sigsys},
 #if defined(__x86_64__)
         {"an x32 call", [] { return ok(syscall(0x40000000 | SYS_getpid)); }, sigsys},
-        {"a 32-bit call by int 0x80",
-         [] {
-             long result = 20;  // getpid in the 32-bit table
-             asm volatile("int $0x80" : "+a"(result)::"memory");
-             return ok(result);
-         },
-         sigsys},
 #endif
     };
     for (const auto& c : cases) EXPECT_EQ(confinedChildEnds(c.call), c.ends) << c.name;
@@ -113,6 +122,46 @@ TEST(HelperConfinement, LetsThroughOnlyTheEmulatorsCallsAndNoNewExecutableMemory
     close(pipeFds[0]);
     close(pipeFds[1]);
 }
+
+#if defined(__x86_64__)
+// A 32-bit call by int 0x80 never happens in the helper. Where the kernel runs
+// 32-bit calls the filter ends the child by SIGSYS; where it does not (no
+// 32-bit emulation, as on some virtual machines) the instruction faults before
+// the filter sees it, and the child ends by the signal an unconfined child
+// gets for it. Either way the folder is never made.
+TEST(HelperConfinement, AThirtyTwoBitCallNeverHappens) {
+    void* low = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    ASSERT_NE(low, MAP_FAILED);
+    char* path = static_cast<char*>(low);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavomire-int80-XXXXXX";
+    ASSERT_LT(pattern.size(), 4000u);
+    std::strcpy(path, pattern.c_str());
+    ASSERT_NE(mkdtemp(path), nullptr) << std::strerror(errno);
+    const std::string work = path;
+
+    std::strcpy(path, (work + "/unconfined").c_str());
+    const std::string unconfined = childEnds([path] { return mkdirBy32BitCall(path); }, false);
+    struct stat made {};
+    const bool gateWorks = stat(path, &made) == 0;
+    // Without the filter the call is made, or the instruction is refused by a signal.
+    EXPECT_TRUE(gateWorks ? unconfined == "exit 0" : unconfined.rfind("signal ", 0) == 0) << unconfined;
+    rmdir(path);
+
+    std::strcpy(path, (work + "/confined").c_str());
+    const std::string confined = confinedChildEnds([path] { return mkdirBy32BitCall(path); });
+    const std::string sigsys = "signal " + std::to_string(SIGSYS);
+    if (gateWorks) {
+        EXPECT_EQ(confined, sigsys);
+    } else {
+        EXPECT_TRUE(confined == sigsys || confined == unconfined) << confined << ", unconfined: " << unconfined;
+    }
+    EXPECT_NE(stat(path, &made), 0) << "the confined child made " << path;
+    rmdir(path);
+    rmdir(work.c_str());
+    munmap(low, 4096);
+}
+#endif
 
 TEST(HelperConfinement, TheEmulatorRunsEngineAfterEngineOnItsOneTranslationBuffer) {
     void* mapped = mmap(nullptr, RealModeMemory::size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

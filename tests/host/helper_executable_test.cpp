@@ -57,8 +57,9 @@ protected:
                                          "ELF";
         chmod(path(relative).c_str(), mode);
     }
-    // The problem found, or "" for an opened file (then closed).
-    std::string problem(const std::string& relative, unsigned user = geteuid()) {
+    // The problem found, or "" for an opened file (then closed), for `user`
+    // (by default the one running the test, whose files these are).
+    std::string problem(const std::string& relative, unsigned user) {
         OpenedExecutable opened = openTrustedExecutable(path(relative), user);
         if (opened.fd >= 0) {
             struct stat info {};
@@ -69,6 +70,7 @@ protected:
         }
         return opened.problem;
     }
+    std::string problem(const std::string& relative) { return problem(relative, geteuid()); }
 
 private:
     std::string root_;

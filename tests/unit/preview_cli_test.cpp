@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
 #include "tests/unit/preview_label_stream.h"
 #include "tools/preview/preview_run.h"
 
@@ -22,13 +23,7 @@ using namespace std::string_literals;
 
 class PreviewCli : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::path(testing::TempDir()) /
-              ("preview_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = folder.path(); }
 
     std::string file(const std::string& name, const std::string& bytes) {
         const std::string path = (dir / name).string();
@@ -45,6 +40,7 @@ protected:
         return status;
     }
 
+    test::TemporaryFolder folder{"preview_cli_"};
     fs::path dir;
     std::string outText, errText;
 };

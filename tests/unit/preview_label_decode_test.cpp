@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/page_decode.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/unit/preview_label_stream.h"
 #include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
@@ -105,7 +106,8 @@ TEST_P(PreviewLabelDecode, ZbarReadsExactlyTheCodeFromThePngAndTheCheckAgrees) {
     SheetSettings sheet;
     sheet.pageLength = 2;
     sheet.paperWidth = 21;  // the widest code at size 5 takes 20.4 inches
-    const std::filesystem::path dir = testing::TempDir();
+    const test::TemporaryFolder folder("preview_decode_");
+    const std::filesystem::path& dir = folder.path();
     for (const CodeCase& c : codeCases) {
         SCOPED_TRACE(std::string(c.name) + " at size " + std::to_string(size));
         const std::string png = (dir / ("preview_decode_" + std::to_string(size) + "_" + c.name + ".png")).string();
@@ -163,7 +165,8 @@ TEST(PreviewSymbolCheck, ReadsOnlyAcrossTheMiddleOfTheBars) {
     SheetSettings large;
     large.dotDiameter = 0.03;
     large.pageLength = 2;
-    const std::string png = (std::filesystem::path(testing::TempDir()) / "preview_check_large_dots.png").string();
+    const test::TemporaryFolder folder("preview_check_");
+    const std::string png = (folder.path() / "large_dots.png").string();
     writeOnePng(stream, large, png);
     EXPECT_EQ(zbarReadPng(png), std::vector<std::string>{"123"});  // from the edges only
     std::filesystem::remove(png);
