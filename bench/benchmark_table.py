@@ -2,8 +2,8 @@
 """Prints one markdown table of the benchmark figures from the JSON files
 that scripts/run_benchmarks.sh collects in a folder: print_run_bench.json,
 lookup_bench.json, delivery_bench.json, preview_bench.json (Google Benchmark output),
-terminal_bytes.json, session_memory.json and startup_time.json; label_page_bench.json and
-label_printer_run.json where they are.
+terminal_bytes.json, session_memory.json and startup_time.json; label_page_bench.json,
+label_printer_run.json and print_run_vs_dd.json where they are.
 
     bench/benchmark_table.py FOLDER [BUILD_DIR]"""
 import json
@@ -91,6 +91,19 @@ def label_printer_rows(folder):
     return rows
 
 
+def whole_process_rows(folder):
+    """The print run and dd as whole processes, side by side (bench/print_run_vs_dd.py)."""
+    try:
+        pair = load(folder, "print_run_vs_dd.json")
+    except (OSError, ValueError):
+        return []
+    return [("Print run into a capture file, tavomire-print as a whole process, %d pairs" % pair["pairs"],
+             "%s ms" % pair["print_run_wall_ms"]["text"],
+             "dd of the same bytes (bs=64K), in turn with it: %s ms; the run %sx dd's time, pair by pair "
+             "(goal: 1.0x); CPU time %sx" % (pair["dd_wall_ms"]["text"], pair["wall_ratio"]["text"],
+                                            pair["cpu_ratio"]["text"]))]
+
+
 def terminal_rows(term, figures):
     """The terminal figures of one TERM: a typed character, and the full
     redraws against tmux's description of the same screen (goal: 1.1 times)."""
@@ -121,10 +134,13 @@ def main():
         return "%.2fx its time" % (ms(run["printRun/" + kind]) / ms(run[against]))
 
     rows = [
-        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file" % megabytes, rate(run["printRun/file"]),
-         "dd of the same bytes (bs=64K): %s, the run %s; dd in blocks of one label: %s; write() in 64 KiB: %s"
-         % (rate(run["dd/file"]), times("file", "dd/file"), rate(run["dd/fileLabelBlocks"]),
-            rate(run["plainCopy/file"]))),
+        ("Print run, 999 labels at size 5 (%.1f MB), into a capture file, in one process" % megabytes,
+         rate(run["printRun/file"]),
+         "write() in 64 KiB: %s, the run %s; dd of the same bytes as a process (bs=64K): %s; "
+         "dd in blocks of one label: %s"
+         % (rate(run["plainCopy/file"]), times("file", "plainCopy/file"), rate(run["dd/file"]),
+            rate(run["dd/fileLabelBlocks"]))),
+    ] + whole_process_rows(folder) + [
         ("Print run, the same, into a FIFO (a reader that takes everything)", rate(run["printRun/fifo"]),
          "write() in 64 KiB: %s, the run %s" % (rate(run["plainCopy/fifo"]), times("fifo", "plainCopy/fifo"))),
         ("Print run, the same, to a local socket (socket://127.0.0.1)", rate(run["printRun/socket"]),
@@ -142,9 +158,9 @@ def main():
         ("Search helper started, with its first lookup", "%.1f ms" % ms(lookup["BM_HelperStartAndFirstLookup"]),
          "what the first lookup cost when the helper started at it"),
         ("First lookup of a session (slot 1), the helper started as the files loaded",
-         "%.3f ms" % ms(lookup["BM_FirstLookupOfAHelperStartedAhead"]),
+         "%.3f ms" % ms(lookup["BM_FirstLookupOfAHelperStartedAhead/iterations:40"]),
          "goal: within 2x a later lookup (slot 1): %.2fx"
-         % (ms(lookup["BM_FirstLookupOfAHelperStartedAhead"]) / ms(lookup["BM_HelperLookupMatchInSlot1"]))),
+         % (ms(lookup["BM_FirstLookupOfAHelperStartedAhead/iterations:40"]) / ms(lookup["BM_HelperLookupMatchInSlot1"]))),
         ("Emulator engine creation (one a lookup, while the program goes on)",
          "%.2f ms" % ms(lookup["BM_EngineCreation"]), ""),
         ("tavomire-print --database, a delivery of 1,000 different products (3 index files), per line",

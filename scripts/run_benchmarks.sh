@@ -18,4 +18,6 @@ python3 "$root/bench/terminal_bytes.py" "$build" > "$out/terminal_bytes.json"
 python3 "$root/bench/session_memory.py" "$build" > "$out/session_memory.json"
 python3 "$root/bench/startup_time.py" "$build" > "$out/startup_time.json"
 python3 "$root/bench/label_printer_run.py" "$build" > "$out/label_printer_run.json" || true
+echo "running the print run against dd, as whole processes ..." >&2
+python3 "$root/bench/print_run_vs_dd.py" "$build" > "$out/print_run_vs_dd.json"
 python3 "$root/bench/benchmark_table.py" "$out" "$build"
