@@ -23,9 +23,10 @@ using namespace tav;
 
 constexpr std::array<std::string_view, 4> names = {"TAVOMIRE_PRINTER", "TAVOMIRE_PRINTER_TIMEOUT", "TAVOMIRE_DISPLAY",
                                                    "TAVOMIRE_MEMORY_TOP"};
-// Read too, and left unset here: the rendered printers' format and media
-// have unit tests of their own.
-constexpr std::array<std::string_view, 2> unsetNames = {"TAVOMIRE_PRINTER_FORMAT", "TAVOMIRE_MEDIA"};
+// Read too, and left unset here: the rendered printers' format, media and
+// the labels' symbology have unit tests of their own.
+constexpr std::array<std::string_view, 3> unsetNames = {"TAVOMIRE_PRINTER_FORMAT", "TAVOMIRE_MEDIA",
+                                                        "TAVOMIRE_SYMBOLOGY"};
 
 bool digits(std::string_view s, bool hex = false) {
     if (s.empty()) return false;

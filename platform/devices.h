@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/key_event.h"
+#include "platform/printer_label.h"
 
 namespace tav {
 
@@ -62,12 +63,15 @@ public:
 
 // The printer channel (LPT1:), taken for one run at a time. beginRun() takes
 // the printer (opens the destination, locks it, starts a job); the labels
-// follow with send() and finishLabel(), which delivers everything sent and
-// raises any fault (25, 27, 57, 24, 61) before it returns; endRun() delivers
-// the rest and releases the printer. A fault releases it as well, and the
-// text of its ProgramError is the cause in plain words: the destination, the
-// reason and, where there is one, the remedy. A later beginRun() (Retry, or
-// the next run) starts afresh.
+// follow, each in one sendLabel(), which delivers the label and raises any
+// fault (25, 27, 57, 24, 61) before it returns; send() passes bytes that
+// belong to no label (the closing command after a run stopped early);
+// endRun() delivers the rest and releases the printer. A printer that takes
+// ESC/P gets each label's 9-pin bytes unchanged and in order; one that takes
+// pages makes the label's page from the label itself. A fault releases the
+// printer as well, and the text of its ProgramError is the cause in plain
+// words: the destination, the reason and, where there is one, the remedy. A
+// later beginRun() (Retry, or the next run) starts afresh.
 class PrinterPort : public PrinterBytes {
 public:
     enum class Taking { taken, busy };
@@ -75,16 +79,21 @@ public:
     // busy: another run holds the printer; nothing is held, ask again later.
     // jobTitle names the run where the destination keeps jobs (CUPS).
     virtual Taking beginRun(std::string_view jobTitle) = 0;
-    virtual void finishLabel() = 0;
-    // After beginRun, before the first byte: a label the destination's media
-    // cannot take (each label's bytes as its run begins with it) is a printer
-    // fault, raised before anything is sent. Nothing where the destination
-    // takes the bytes as they come.
-    virtual void checkLabelsFit(const std::vector<std::vector<uint8_t>>& labels) { (void)labels; }
+    virtual void sendLabel(const PrinterLabel& label) = 0;
+    // After beginRun, before the first label: a label the destination cannot
+    // print (one that does not fit the media at the symbology's smallest
+    // module, a symbology a 9-pin printer cannot draw) is a printer fault,
+    // raised before anything is sent. Gives back the notes of the labels'
+    // layout for the user (a size that fell to a smaller one, a text line
+    // cut); nothing where the destination takes the bytes as they come.
+    virtual std::vector<std::string> checkLabelsFit(const std::vector<PrinterLabel>& labels) {
+        (void)labels;
+        return {};
+    }
     virtual void endRun() = 0;
     // Releases the printer without delivering what is still collected.
     virtual void abandonRun() = 0;
-    // Of the labels of the last run (each ended by finishLabel), how many the
+    // Of the labels of the last run (each sent by sendLabel), how many the
     // printer has wholly taken: after endRun all of them; after a fault, as
     // far as the destination tells (a connection's acknowledged bytes, a
     // FIFO's read bytes, a serial port's emptied queue, a CUPS job only when
@@ -211,6 +220,8 @@ public:
     virtual FarCaller& farCaller() = 0;
     virtual Process& process() = 0;
     virtual DisplayAnswers display() = 0;
+    // The symbology the labels ask for (TAVOMIRE_SYMBOLOGY).
+    virtual LabelSymbology labelSymbology() { return LabelSymbology::automatic; }
 };
 
 }  // namespace tav

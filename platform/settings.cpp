@@ -6,6 +6,7 @@
 #include "base/message_text.h"
 #include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
+#include "platform/printer_label.h"
 
 namespace tav {
 
@@ -34,6 +35,15 @@ std::optional<uint32_t> address(std::string_view s) {
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
     if (error != std::errc() || end != s.data() + s.size() || value > highestMemoryTop) return std::nullopt;
     return static_cast<uint32_t>(value);
+}
+
+// A destination that never takes pages: a path, a raw port, or any
+// destination in escp.
+bool takesOnlyNinePinBytes(const Settings& settings) {
+    if (settings.printerFormat == PrinterFormat::escp) return true;
+    const auto destination = parsePrinterDestination(settings.printer);
+    return destination && (destination->kind == PrinterDestination::Kind::path ||
+                           destination->kind == PrinterDestination::Kind::socket);
 }
 
 }  // namespace
@@ -75,6 +85,19 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
             return {std::nullopt, problem("TAVOMIRE_MEDIA", *v, labelpage::mediaNameForms)};
         }
         settings.media = *v;
+    }
+
+    if (auto v = value("TAVOMIRE_SYMBOLOGY")) {
+        const auto symbology = parseLabelSymbology(*v);
+        if (!symbology) return {std::nullopt, problem("TAVOMIRE_SYMBOLOGY", *v, labelSymbologyNames)};
+        settings.symbology = *symbology;
+        if (!printsOnNinePin(*symbology) && takesOnlyNinePinBytes(settings)) {
+            return {std::nullopt, "TAVOMIRE_SYMBOLOGY=" + quotedForMessage(*v) +
+                                      " is not printed on a printer that takes ESC/P bytes (" +
+                                      shownDestination(settings.printer) +
+                                      "): its labels carry Code 39 alone (code39 or auto), other symbologies go "
+                                      "to printers that take rendered pages (cups:QUEUE, ipp://...)."};
+        }
     }
 
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {

@@ -5,6 +5,7 @@
 //   TAVOMIRE_PRINTER          where LPT1: goes (platform/printer_destination.h); LPT1.PRN
 //   TAVOMIRE_PRINTER_FORMAT   auto, escp or raster (platform/printer_destination.h); auto
 //   TAVOMIRE_MEDIA            a rendered printer's media, a PWG media name; the printer's
+//   TAVOMIRE_SYMBOLOGY        the labels' symbology (platform/printer_label.h); auto
 //   TAVOMIRE_PRINTER_TIMEOUT  seconds without progress before error 24 (0: none); 20
 //   TAVOMIRE_DISPLAY          colour, mode2 or mono; otherwise from the terminal
 //   TAVOMIRE_MEMORY_TOP       availableMemoryTop as a byte address; 655359
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/printer_destination.h"
+#include "platform/printer_label.h"
 
 namespace tav {
 
@@ -26,6 +28,7 @@ struct Settings {
     std::string printer = "LPT1.PRN";
     PrinterFormat printerFormat = PrinterFormat::automatic;
     std::string media;  // empty: the printer's ready, else default media
+    LabelSymbology symbology = LabelSymbology::automatic;
     double printerTimeoutSeconds = 20;
     std::optional<DisplayChoice> display;  // nothing: ask the terminal
     uint32_t memoryTop = 655359;

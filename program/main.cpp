@@ -13,9 +13,11 @@
 
 #include "base/message_text.h"
 #include "base/program_error.h"
+#include "platform/linux/label_font_file.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/settings.h"
 #include "program/program_loop.h"
+#include "subsystems/label_pages/label_page_maker.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ constexpr const char* help =
     "  TAVOMIRE_PRINTER_FORMAT   auto, escp or raster: what the printer gets (auto)\n"
     "  TAVOMIRE_MEDIA            a rendered printer's media, a PWG name such as\n"
     "                            oe_4x1-label_4x1in (the printer's ready media)\n"
+    "  TAVOMIRE_SYMBOLOGY        auto, code39, ean13, upca, ean8, code128 or qr: the\n"
+    "                            labels' symbol; others than code39 on printers\n"
+    "                            that take rendered pages (auto)\n"
     "  TAVOMIRE_PRINTER_TIMEOUT  seconds a printer may take no byte before error 24,\n"
     "                            0: no time-out (20)\n"
     "  TAVOMIRE_DISPLAY          colour (or color), mode2 or mono (from the terminal)\n"
@@ -70,9 +75,14 @@ int main(int argc, char** argv) {
         return cannotStart;
     }
 
+    // The pages of printers that take them are laid out from the labels, in
+    // the labels' typeface, read once.
+    tav::FontBytes font = tav::readLabelFont();
+    const tav::labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
     std::unique_ptr<tav::LinuxPlatform> platform;
     try {
-        platform = std::make_unique<tav::LinuxPlatform>(*parsed.settings, std::vector<std::string>(argv, argv + argc));
+        platform = std::make_unique<tav::LinuxPlatform>(*parsed.settings, std::vector<std::string>(argv, argv + argc),
+                                                        &pageMaker);
     } catch (const tav::TerminalUnavailable& e) {
         say(e.what());
         return cannotStart;

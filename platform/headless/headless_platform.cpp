@@ -108,8 +108,23 @@ void HeadlessPrinter::deliver() {
     pending.clear();
 }
 
-void HeadlessPrinter::finishLabel() {
+std::vector<std::string> HeadlessPrinter::checkLabelsFit(const std::vector<PrinterLabel>& checked) {
     requireRun();
+    labelsChecked.push_back(checked);
+    if (!labelCheck) return {};
+    try {
+        return labelCheck(checked);
+    } catch (...) {
+        taken = false;
+        pending.clear();
+        throw;
+    }
+}
+
+void HeadlessPrinter::sendLabel(const PrinterLabel& label) {
+    requireRun();
+    labels.push_back(label);
+    send(label.bytes);
     clock_.advance(msPerLabel);
     deliver();
     ++labelsFinished;

@@ -97,7 +97,8 @@ public:
     explicit HeadlessPrinter(HeadlessClock& clock) : clock_(clock) {}
     Taking beginRun(std::string_view jobTitle) override;
     void send(std::span<const uint8_t> bytes) override;
-    void finishLabel() override;
+    void sendLabel(const PrinterLabel& label) override;
+    std::vector<std::string> checkLabelsFit(const std::vector<PrinterLabel>& labels) override;
     void endRun() override;
     void abandonRun() override;
     long labelsTaken() const override;
@@ -117,12 +118,17 @@ public:
     std::string destination = "LPT1.PRN";
     int busyAnswers = 0;                 // beginRun answers busy this many times first
     std::function<void()> whileBusy;     // called at every busy answer
-    double msPerLabel = 0;               // clock time that every finishLabel takes
+    double msPerLabel = 0;               // clock time that every label takes
     std::function<void()> afterLabel;    // called when a label is delivered
     std::vector<std::string> jobTitles;  // of every run that took the printer
     int runsEnded = 0;                   // runs that delivered everything
     bool taken = false;                  // a run holds the printer
     int queuedAtFault = 0;               // at a fault, this many finished labels were still queued, not taken
+    std::vector<PrinterLabel> labels;    // every label sent, as sent
+    // What checkLabelsFit answers, as a printer that renders would (its
+    // notes, or a fault it raises); nothing: a printer that takes bytes.
+    std::function<std::vector<std::string>(const std::vector<PrinterLabel>&)> labelCheck;
+    std::vector<std::vector<PrinterLabel>> labelsChecked;  // of every checkLabelsFit
 
 private:
     void requireRun();
@@ -178,6 +184,7 @@ public:
     FarCaller& farCaller() override { return *farCaller_; }
     Process& process() override { return processDevice; }
     DisplayAnswers display() override { return displayDevice; }
+    LabelSymbology labelSymbology() override { return symbology; }
 
     void setFarCaller(FarCaller* caller) { farCaller_ = caller ? caller : &noRoutine_; }
 
@@ -189,6 +196,7 @@ public:
     HeadlessFileSystem filesDevice;
     HeadlessProcess processDevice;
     DisplayAnswers displayDevice;  // the answers of the display tests
+    LabelSymbology symbology = LabelSymbology::automatic;
 
 private:
     struct NoRoutine : FarCaller {

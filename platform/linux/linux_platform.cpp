@@ -27,15 +27,17 @@ bool noColorSet() {
 }
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(const Settings& settings, std::vector<std::string> arguments)
+LinuxPlatform::LinuxPlatform(const Settings& settings, std::vector<std::string> arguments,
+                             const labelpage::LabelPageMaker* pageMaker)
     : terminal_(screen_),
       keyboard_(terminal_),
       clock_(terminal_),
       speaker_(terminal_),
-      printer_(settings.printer, settings.printerTimeoutSeconds, {settings.printerFormat, settings.media}),
+      printer_(settings.printer, settings.printerTimeoutSeconds, {settings.printerFormat, settings.media}, pageMaker),
       presentingPrinter_(terminal_, printer_),
       process_(terminal_, std::move(arguments), settings.memoryTop),
-      display_(displayAnswersFor(settings.display, terminal_.colours(), noColorSet())) {
+      display_(displayAnswersFor(settings.display, terminal_.colours(), noColorSet())),
+      symbology_(settings.symbology) {
     terminal_.usePalette(paletteFor(display_, terminal_.colours()));
     // The fresh program starts a helper of its own.
     process_.beforeRestart([this] { farCaller_.stopHelper(); });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/label_page/label_page_maker.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/printer/linux_printer_port.h"
@@ -32,7 +33,10 @@ CellPalette paletteFor(const DisplayAnswers& answers, int terminalColours);
 class LinuxPlatform : public Platform {
 public:
     // Takes the terminal (raises TerminalUnavailable when it cannot).
-    LinuxPlatform(const Settings& settings, std::vector<std::string> arguments);
+    // `pageMaker` makes the pages of printers that take them; it outlives
+    // the platform (nothing: such printers refuse every label).
+    LinuxPlatform(const Settings& settings, std::vector<std::string> arguments,
+                  const labelpage::LabelPageMaker* pageMaker);
 
     TextScreen& screen() override { return screen_; }
     Keyboard& keyboard() override { return keyboard_; }
@@ -43,6 +47,7 @@ public:
     FarCaller& farCaller() override { return farCaller_; }
     Process& process() override { return process_; }
     DisplayAnswers display() override { return display_; }
+    LabelSymbology labelSymbology() override { return symbology_; }
 
     Terminal& terminal() { return terminal_; }
 
@@ -60,9 +65,13 @@ private:
             terminal_.present();
             port_.send(bytes);
         }
-        void finishLabel() override {
+        void sendLabel(const PrinterLabel& label) override {
             terminal_.present();
-            port_.finishLabel();
+            port_.sendLabel(label);
+        }
+        std::vector<std::string> checkLabelsFit(const std::vector<PrinterLabel>& labels) override {
+            terminal_.present();
+            return port_.checkLabelsFit(labels);
         }
         void endRun() override {
             terminal_.present();
@@ -91,6 +100,7 @@ private:
     SandboxedFarCaller farCaller_;
     LinuxProcess process_;
     DisplayAnswers display_;
+    LabelSymbology symbology_;
 };
 
 }  // namespace tav

@@ -2,6 +2,9 @@
 // printTextOnlyLabels, declared in screens/printing/printing_steps.h): the run
 // the session's request makes (subsystems/barcode/label_run.h), printed label
 // by label.
+#include <string>
+#include <vector>
+
 #include "base/program_error.h"
 #include "screens/printing/illegal_character.h"
 #include "screens/printing/printer_taking.h"
@@ -54,6 +57,12 @@ private:
     PrinterPort& printer_;
 };
 
+std::string joinedNotes(const std::vector<std::string>& notes) {
+    std::string joined;
+    for (const std::string& note : notes) joined += (joined.empty() ? "" : "; ") + note;
+    return joined;
+}
+
 // Prints run.currentLabel to run.lastLabel as one printer session: taken at
 // the start (waiting while another run holds the printer), released when
 // everything is delivered. The printer channel has no line width of its own:
@@ -79,6 +88,12 @@ Step printLabels(Session& session) {
             return {returnToEntry, stepReturnToEntry};
         }
         const LabelRunBytes bytes = labelRunBytes(run.labels);
+        const LabelSymbology symbology = session.platform.labelSymbology();
+        const PrinterLabel firstLabel = printerLabel(run.labels, bytes, symbology, true, false);
+        const PrinterLabel otherLabel = printerLabel(run.labels, bytes, symbology, false, false);
+        auto labelAt = [&](int number) -> const PrinterLabel& { return number == 1 ? firstLabel : otherLabel; };
+        // A label the printer cannot print is refused before anything is sent.
+        run.layoutNote = joinedNotes(printer.checkLabelsFit({labelAt(run.currentLabel)}));
         RunProgress progress(session);
         // A printer that counts what it prints feeds the line while it works
         // through the labels it has taken.
@@ -86,9 +101,7 @@ Step printLabels(Session& session) {
             [&progress, first](long printed) { progress.printerAt(first - 1 + static_cast<int>(printed)); });
         const PrintedWatch watch(printer);
         for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
-            if (run.currentLabel == 1) printer.send(bytes.leading);
-            printer.send(bytes.label);
-            printer.finishLabel();
+            printer.sendLabel(labelAt(run.currentLabel));
             if (process.endingSignalHeld() || progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
         }
         printer.send(bytes.closing);

@@ -12,6 +12,10 @@ struct PrintRunState {
     int lastLabel = 1;       // labelCount, or the label at which Escape stopped the run
     bool active = false;     // a run is printing
     std::string faultCause;  // why the printer refused, for the printer check
+    // What the printer's layout of the label says of it (a size that fell to
+    // a smaller one, a text line cut), shown on row 23 of the entry screen
+    // after the run; empty: nothing to say.
+    std::string layoutNote;
 };
 
 // "printed 5 of 12 labels of 123": how far a run got that ends the program,

@@ -14,6 +14,7 @@ PlannedRun planLabelRun(std::string_view productCode, std::string_view textLine,
     frameProductCode(run.framedCode);
     run.textLine = textLine.empty() ? std::string_view("  ") : textLine;
     run.labelCount = labelCount;
+    run.barCodeSize = barCodeSize;
     // No check: any character may be printed as plain text.
     run.textOnly = withoutBarCodes;
     if (run.textOnly) return planned;
@@ -35,6 +36,20 @@ LabelRunBytes labelRunBytes(const LabelRun& run) {
             barCodedLabel(
                 BarCodedLabelParts{run.textLine, run.barPattern, run.geometry, run.rowColumns, run.humanReadableLine}),
             sixthInchSpacing()};
+}
+
+PrinterLabel printerLabel(const LabelRun& run, const LabelRunBytes& bytes, LabelSymbology symbology, bool first,
+                          bool last) {
+    PrinterLabel label;
+    label.code = run.humanReadableLine;
+    label.text = run.textLine;
+    label.size = run.barCodeSize;
+    label.barCodes = !run.textOnly;
+    label.symbology = symbology;
+    if (first) label.bytes = bytes.leading;
+    label.bytes.insert(label.bytes.end(), bytes.label.begin(), bytes.label.end());
+    if (last) label.bytes.insert(label.bytes.end(), bytes.closing.begin(), bytes.closing.end());
+    return label;
 }
 
 }  // namespace tav

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printer_label.h"
 #include "subsystems/barcode/bar_code_geometry.h"
 #include "subsystems/barcode/code39_table.h"
 
@@ -18,6 +19,7 @@ struct LabelRun {
     std::string framedCode;         // with "*" at both ends (frameProductCode)
     std::string textLine;           // as printed: an empty text line is two spaces
     int labelCount = 1;
+    int barCodeSize = 1;    // 1 to 5
     bool textOnly = false;  // labels without bar codes
     // Bar-coded runs only:
     std::string barPattern;  // the framed code's elements
@@ -47,5 +49,11 @@ struct LabelRunBytes {
 };
 
 LabelRunBytes labelRunBytes(const LabelRun& run);
+
+// A label of the run as the printer port takes it, with the run's leading
+// bytes before it (`first`) and its closing bytes after it (`last`) where
+// the caller sends them with the label.
+PrinterLabel printerLabel(const LabelRun& run, const LabelRunBytes& bytes, LabelSymbology symbology, bool first,
+                          bool last);
 
 }  // namespace tav

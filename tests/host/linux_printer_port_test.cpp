@@ -87,17 +87,14 @@ TEST_F(CaptureFile, WholeLabelsAreGatheredIntoLargeWrites) {
     LinuxPrinterPort port(file.string(), 20);
     ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
     for (int label = 1; label <= 3; ++label) {
-        port.send("label " + std::to_string(label) + "\r\n");
-        port.finishLabel();
+        sendLabelBytes(port, "label " + std::to_string(label) + "\r\n");
         EXPECT_EQ(readFile(file).size(), 0u) << "label " << label;
     }
     // The label that brings the gathered bytes to 64 KiB writes them all.
     const Bytes large(DescriptorPrinter::fileGatherBytes, 'x');
-    port.send(large);
+    sendLabelBytes(port, large);
     EXPECT_EQ(readFile(file).size(), 27u + large.size());
-    port.finishLabel();
-    port.send("last\r\n");
-    port.finishLabel();
+    sendLabelBytes(port, "last\r\n");
     EXPECT_EQ(readFile(file).size(), 27u + large.size());
     port.endRun();
     EXPECT_EQ(readFile(file).size(), 33u + large.size());
@@ -234,8 +231,7 @@ TEST_F(CaptureFile, OneRunAtATime) {
     LinuxPrinterPort first(file.string(), 20), second(file.string(), 20);
     ASSERT_EQ(first.beginRun("t"), PrinterPort::Taking::taken);
     EXPECT_EQ(second.beginRun("t"), PrinterPort::Taking::busy);
-    first.send("one");
-    first.finishLabel();
+    sendLabelBytes(first, "one");
     EXPECT_EQ(second.beginRun("t"), PrinterPort::Taking::busy);
     first.endRun();
     printRun(second, {bytesOf("two")});
@@ -341,10 +337,7 @@ TEST_F(Fifo, AReaderThatGoesAwayMidRunIsAnIoErrorNotASignal) {
     const Bytes label = everyByteValue(20000);
     Fault fault;
     for (int i = 0; i < 1000 && fault.number == 0; ++i) {
-        fault = faultOf([&] {
-            port.send(label);
-            port.finishLabel();
-        });
+        fault = faultOf([&] { sendLabelBytes(port, label); });
     }
     EXPECT_EQ(fault.number, err::deviceIoError);
     // It read two and a half labels: two count, and the third is said to be cut.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/program_error.h"
@@ -46,13 +47,21 @@ Fault faultOf(F&& f) {
     return {};
 }
 
+// A label of the given 9-pin bytes, sent as the print runs send theirs.
+inline void sendLabelBytes(PrinterPort& port, const Bytes& bytes) {
+    PrinterLabel label;
+    label.code = "123";
+    label.bytes = bytes;
+    port.sendLabel(label);
+}
+inline void sendLabelBytes(PrinterPort& port, std::string_view text) {
+    sendLabelBytes(port, Bytes(text.begin(), text.end()));
+}
+
 // One whole run: the printer taken, each label delivered, the run ended.
 inline void printRun(PrinterPort& port, const std::vector<Bytes>& labels) {
     ASSERT_EQ(port.beginRun("tavomire test"), PrinterPort::Taking::taken);
-    for (const Bytes& label : labels) {
-        port.send(label);
-        port.finishLabel();
-    }
+    for (const Bytes& label : labels) sendLabelBytes(port, label);
     port.endRun();
 }
 

@@ -13,18 +13,15 @@ PrintJob::PrintJob(const std::vector<LabelLine>& runs, bool barCodes, const Code
     for (const LabelLine& run : runs_) total_ += run.count;
 }
 
-std::vector<std::vector<uint8_t>> PrintJob::firstLabels(long startAt) const {
-    std::vector<std::vector<uint8_t>> labels;
+std::vector<PrinterLabel> PrintJob::firstLabels(long startAt) const {
+    std::vector<PrinterLabel> labels;
     long first = 1;
     for (const LabelLine& line : runs_) {
         const long last = first + line.count - 1;
         first = last + 1;
         if (last < startAt) continue;
-        const LabelRunBytes bytes =
-            labelRunBytes(planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_).run);
-        std::vector<uint8_t> label(bytes.leading.begin(), bytes.leading.end());
-        label.insert(label.end(), bytes.label.begin(), bytes.label.end());
-        labels.push_back(std::move(label));
+        const LabelRun run = planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_).run;
+        labels.push_back(printerLabel(run, labelRunBytes(run), symbology_, true, false));
     }
     return labels;
 }
@@ -46,7 +43,8 @@ PrintJob::Ending PrintJob::printFrom(PrinterPort& printer, std::string_view jobT
     while (printer.beginRun(jobTitle) == PrinterPort::Taking::busy)
         if (!watcher.waitWhileBusy()) return Ending::notTaken;
     // Every label must fit the printer's media before the first byte is sent.
-    printer.checkLabelsFit(firstLabels(startAt));
+    for (const PrinterLabel& label : firstLabels(startAt))
+        for (const std::string& note : printer.checkLabelsFit({label})) watcher.layoutNote(label.code, note);
 
     long first = 1;  // the number of the run's first label
     for (const LabelLine& line : runs_) {
@@ -60,13 +58,11 @@ PrintJob::Ending PrintJob::printFrom(PrinterPort& printer, std::string_view jobT
         const LabelRunBytes bytes = labelRunBytes(planned.run);
         for (long label = std::max(first, startAt); label <= last; ++label) {
             watcher.labelStarting(label, total_, line);
-            if (label == first || label == startAt) printer.send(bytes.leading);
-            printer.send(bytes.label);
             // The closing bytes belong to the run's last label: a fault in
             // them resends that label.
             const bool runEnds = label == last;
-            if (runEnds) printer.send(bytes.closing);
-            printer.finishLabel();
+            printer.sendLabel(
+                printerLabel(planned.run, bytes, symbology_, label == first || label == startAt, runEnds));
             lastSent_ = label;
             if (watcher.stopNow()) {
                 if (!runEnds) printer.send(bytes.closing);

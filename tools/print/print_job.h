@@ -9,6 +9,7 @@
 // label not delivered (startAt) carries on where the failed one stopped, from
 // that label's first byte, after the leading bytes of its run. A run's
 // closing bytes go with its last label.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,13 @@ public:
     // After each label delivered: true ends the job after it (with its run's
     // closing bytes).
     virtual bool stopNow() = 0;
+    // What the printer's layout of the label of the run of `code` (code
+    // page 437) says of it (a size that fell to a smaller one, a text line
+    // cut), before anything is sent.
+    virtual void layoutNote(const std::string& code, const std::string& note) {
+        (void)code;
+        (void)note;
+    }
 };
 
 class PrintJob {
@@ -36,6 +44,8 @@ public:
     PrintJob(const std::vector<LabelLine>& runs, bool barCodes, const Code39Table& table);
 
     long total() const { return total_; }
+    // The symbology every label asks for (auto unless set).
+    void setSymbology(LabelSymbology symbology) { symbology_ = symbology; }
 
     enum class Ending { printed, stopped, notTaken };
     // Labels startAt (1 to total) to the end. A printer fault is raised as
@@ -50,11 +60,12 @@ private:
 
     // One label of each run from label `startAt` on, its bytes as the run
     // begins with it (for checking each against a printer's media).
-    std::vector<std::vector<uint8_t>> firstLabels(long startAt) const;
+    std::vector<PrinterLabel> firstLabels(long startAt) const;
 
     const std::vector<LabelLine>& runs_;
     bool barCodes_;
     const Code39Table& table_;
+    LabelSymbology symbology_ = LabelSymbology::automatic;
     long total_ = 0;
     long lastDelivered_ = 0;
     long lastSent_ = 0;

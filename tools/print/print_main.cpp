@@ -20,10 +20,12 @@
 #include "base/message_text.h"
 #include "base/program_error.h"
 #include "platform/cp437.h"
+#include "platform/linux/label_font_file.h"
 #include "platform/linux/printer/linux_printer_port.h"
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
 #include "subsystems/barcode/code39_table.h"
+#include "subsystems/label_pages/label_page_maker.h"
 #include "tools/cli/tool_messages.h"
 #include "tools/csv/csv_fields.h"
 #include "tools/csv/csv_list_file.h"
@@ -87,6 +89,10 @@ public:
     }
 
     bool stopNow() override { return stopSignal != 0; }
+    void layoutNote(const std::string& code, const std::string& note) override {
+        clearLine();
+        say(cp437::toUtf8(code) + ": " + note);
+    }
     bool showsProgress() const { return showProgress_; }
 
     void clearLine() {
@@ -233,7 +239,11 @@ int run(int argc, char** argv) {
     if (options.dryRun) return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
 
     stopOnSignals();
-    LinuxPrinterPort printer(destination, timeoutSeconds, render);
+    // The pages of printers that take them are laid out from the labels, in
+    // the labels' typeface, read once.
+    FontBytes font = readLabelFont();
+    const labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
+    LinuxPrinterPort printer(destination, timeoutSeconds, render, &pageMaker);
     // Ctrl+C also gives up a wait on a printer that takes nothing.
     printer.watchForStop([] { return stopSignal != 0; });
     Watcher watcher(!options.quiet && isatty(STDERR_FILENO), options.quiet, printer.destinationName());

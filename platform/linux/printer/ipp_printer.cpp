@@ -609,9 +609,10 @@ public:
         if (++onPage_ == plan_.labelsPerPage()) sendPage();
     }
 
-    void checkLabels(const std::vector<std::vector<uint8_t>>& labels) override {
+    std::vector<std::string> checkLabels(const std::vector<PrinterLabel>& labels) override {
         labelpage::SheetPlan plan;
-        for (const std::vector<uint8_t>& label : labels) plannedLabel(*session_, label, media_, resolution_, plan);
+        for (const PrinterLabel& label : labels) plannedLabel(*session_, label.bytes, media_, resolution_, plan);
+        return {};
     }
 
     void finish() override {

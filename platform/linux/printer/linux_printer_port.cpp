@@ -19,12 +19,14 @@ void ignoreSignal(int signal) {
 
 }  // namespace
 
-LinuxPrinterPort::LinuxPrinterPort(const std::string& destination, double timeoutSeconds, RenderRequest render)
+LinuxPrinterPort::LinuxPrinterPort(const std::string& destination, double timeoutSeconds, RenderRequest render,
+                                   const labelpage::LabelPageMaker* pageMaker)
     : spelled_(destination.empty() ? std::string("LPT1.PRN") : destination),
       destination_(parsePrinterDestination(spelled_)),
       name_(shownDestination(spelled_)),
       timeoutSeconds_(timeoutSeconds),
-      render_(std::move(render)) {
+      render_(std::move(render)),
+      pageMaker_(pageMaker) {
     // A reader that goes away and a file-size limit are faults of the run,
     // reported as such, never the end of the program.
     ignoreSignal(SIGPIPE);
@@ -63,8 +65,23 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     return Taking::taken;
 }
 
-void LinuxPrinterPort::checkLabelsFit(const std::vector<std::vector<uint8_t>>& labels) {
-    throughLink([&](PrinterLink& link) { link.checkLabels(labels); });
+std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<PrinterLabel>& labels) {
+    std::vector<std::string> notes;
+    throughLink([&](PrinterLink& link) {
+        if (!link.takesLabels()) {
+            // The 9-pin label draws Code 39 alone.
+            for (const PrinterLabel& label : labels) {
+                if (!printsOnNinePin(label.symbology)) {
+                    raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                                      "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
+                                          std::string(labelSymbologyName(label.symbology)) +
+                                          " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
+                }
+            }
+        }
+        notes = link.checkLabels(labels);
+    });
+    return notes;
 }
 
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
@@ -94,6 +111,18 @@ void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
     // before it, without being copied.
     throughLink([&](PrinterLink& link) { link.write(buffer_, bytes); });
     buffer_.clear();
+}
+
+void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
+    if (link_ && link_->takesLabels()) {
+        // The printer makes the label's page itself: the bytes only count.
+        sent_ += label.bytes.size();
+        labels_.labelEnds(sent_);
+        throughLink([&](PrinterLink& link) { link.takeLabel(label, sent_); });
+        return;
+    }
+    send(label.bytes);
+    finishLabel();
 }
 
 void LinuxPrinterPort::finishLabel() {

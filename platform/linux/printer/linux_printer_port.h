@@ -6,8 +6,11 @@
 // a CUPS queue (cups_printer.cpp), or an IPP printer or a CUPS queue with a
 // driver that takes rendered pages (ipp_printer.cpp).
 //
+// A printer that takes pages gets each label whole (PrinterLink::takesLabels)
+// and makes its page from it; the others get the label's 9-pin bytes.
+//
 // Bytes are delivered unchanged and in order. They are collected within a
-// label and written in large pieces; finishLabel() writes the rest and raises
+// label and written in large pieces; the label's end writes the rest and raises
 // any fault, so a fault always surfaces before the next label begins. A
 // capture file gathers whole labels into writes of 64 KiB and more: its fault
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/label_page/label_page_maker.h"
 #include "platform/linux/printer/ipp_printer.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
@@ -50,16 +54,19 @@ namespace tav {
 class LinuxPrinterPort : public PrinterPort {
 public:
     // An empty destination is LPT1.PRN in the current directory.
-    // `render`: the format and media of printers that say what they take.
-    LinuxPrinterPort(const std::string& destination, double timeoutSeconds, RenderRequest render = {});
+    // `render`: the format and media of printers that say what they take;
+    // `pageMaker` makes their pages from the labels (it outlives the port;
+    // nothing: such printers refuse every label).
+    LinuxPrinterPort(const std::string& destination, double timeoutSeconds, RenderRequest render = {},
+                     const labelpage::LabelPageMaker* pageMaker = nullptr);
     ~LinuxPrinterPort() override;
     LinuxPrinterPort(const LinuxPrinterPort&) = delete;
     LinuxPrinterPort& operator=(const LinuxPrinterPort&) = delete;
 
     Taking beginRun(std::string_view jobTitle) override;
     void send(std::span<const uint8_t> bytes) override;
-    void finishLabel() override;
-    void checkLabelsFit(const std::vector<std::vector<uint8_t>>& labels) override;
+    void sendLabel(const PrinterLabel& label) override;
+    std::vector<std::string> checkLabelsFit(const std::vector<PrinterLabel>& labels) override;
     void endRun() override;
     void abandonRun() override;
     long labelsTaken() const override { return labelsTaken_; }
@@ -79,12 +86,15 @@ private:
     // everything collected.
     void throughLink(const std::function<void(PrinterLink&)>& step);
     void flush();
+    // The label's bytes have been sent: it ends here.
+    void finishLabel();
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
     std::string name_;
     double timeoutSeconds_;
     RenderRequest render_;
+    const labelpage::LabelPageMaker* pageMaker_;
     std::function<bool()> stopWanted_;
     std::function<void(long)> printedWatch_;
     std::unique_ptr<PrinterLink> link_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/code_positions.h"
+#include "platform/printer_label.h"
 
 namespace tav {
 
@@ -77,8 +78,20 @@ public:
     // back to the last label it holds whole.
     virtual void labelEnds(uint64_t end) = 0;
     // Before the first byte of the run: refuses a label the printer's media
-    // cannot take (PrinterPort::checkLabelsFit).
-    virtual void checkLabels(const std::vector<std::vector<uint8_t>>& labels) { (void)labels; }
+    // cannot take, and gives back the notes of the labels' layout
+    // (PrinterPort::checkLabelsFit).
+    virtual std::vector<std::string> checkLabels(const std::vector<PrinterLabel>& labels) {
+        (void)labels;
+        return {};
+    }
+    // A printer that makes each label's page from the label itself takes
+    // the labels whole through takeLabel (and no bytes through write); a
+    // label ends at byte `end` of the run's 9-pin bytes, as labelEnds.
+    virtual bool takesLabels() const { return false; }
+    virtual void takeLabel(const PrinterLabel& label, uint64_t end) {
+        (void)label;
+        labelEnds(end);
+    }
     // Delivers everything written and lets the printer go; destroy the link
     // after it.
     virtual void finish() = 0;

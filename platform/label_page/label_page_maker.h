@@ -1,0 +1,33 @@
+#pragma once
+// What makes the page of a label for a rendered printer from the label
+// itself (not from its 9-pin bytes): the label laid out for the media at the
+// printer's resolution in whole dots, drawn, and read back before it is
+// used. The printers of platform/linux/printer/ are handed one where the
+// program is put together; the label layout behind it lives above the
+// platform (subsystems/label_pages/label_page_maker.h).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/label_page/page_bitmap.h"
+#include "platform/label_page/page_media.h"
+#include "platform/printer_label.h"
+
+namespace tav::labelpage {
+
+struct MadePage {
+    // The page: on label stock the media's whole page, on sheet media (letter,
+    // A4) one label's page of its own stock size, which the printer tiles
+    // onto the sheet. Nothing when the label was refused.
+    std::optional<PageBitmap> page;
+    std::string refusal;             // why it was refused, in words
+    std::vector<std::string> notes;  // what the user is told beside a page made
+};
+
+class LabelPageMaker {
+public:
+    virtual ~LabelPageMaker() = default;
+    virtual MadePage makePage(const PrinterLabel& label, const PageMedia& media, Resolution resolution) const = 0;
+};
+
+}  // namespace tav::labelpage

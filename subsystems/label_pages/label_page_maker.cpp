@@ -1,0 +1,138 @@
+#include "subsystems/label_pages/label_page_maker.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "subsystems/label_layout/label_layout.h"
+#include "subsystems/label_pages/label_render.h"
+#include "subsystems/label_type/text_fit.h"
+
+namespace tav::labelpages {
+
+namespace {
+
+constexpr double textOnlyPoints = 10;
+constexpr double edgeMillimetres = 1;
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+labellayout::LabelRequest requestOf(const PrinterLabel& label) {
+    labellayout::LabelRequest request;
+    request.code = cp437::toUtf8(label.code);
+    request.text = cp437::toUtf8(trimmed(label.text));
+    request.choice = choiceOf(label.symbology);
+    request.size = label.size;
+    return request;
+}
+
+// A label without a bar code: its text line above its code, each set to fit
+// the stock's printable width, the two centred on it.
+labelpage::MadePage textOnlyPage(const labellayout::LabelRequest& request, const labellayout::LabelStock& stock,
+                                 const labeltype::TypeFace& face) {
+    labelpage::MadePage made;
+    const int dpi = stock.dotsPerInch;
+    const int edge = labellayout::dotsReaching(edgeMillimetres, dpi);
+    const int left = stock.leftMargin + edge, top = stock.topMargin + edge;
+    const int width = stock.width - stock.leftMargin - stock.rightMargin - 2 * edge;
+    const int height = stock.height - stock.topMargin - stock.bottomMargin - 2 * edge;
+    std::vector<labeltype::FittedLine> lines;
+    for (const std::string& text : {request.text, request.code}) {
+        if (text.empty()) continue;
+        lines.push_back(labeltype::fitLine(face, text, textOnlyPoints, width, dpi));
+        if (lines.back().cut)
+            made.notes.push_back("the text is too long for the stock: it is printed as \"" + lines.back().text + "\"");
+    }
+    int total = 0;
+    for (const labeltype::FittedLine& line : lines) total += face.lineHeight(line.points, dpi);
+    if (width <= 0 || total > height) {
+        made.refusal = "the text of the label does not fit the stock's printable area";
+        return made;
+    }
+    labelpage::PageBitmap page(stock.width, stock.height);
+    int y = top + (height - total) / 2;
+    for (const labeltype::FittedLine& line : lines) {
+        const labeltype::TextImage image = face.render(line.text, line.points, dpi);
+        const int x = left + (width - image.width) / 2;
+        for (int row = 0; row < image.height; ++row)
+            for (int col = 0; col < image.width; ++col)
+                if (image.blackAt(col, row)) page.fill({x + col, y + row, x + col + 1, y + row + 1});
+        y += face.lineHeight(line.points, dpi);
+    }
+    made.page.emplace(std::move(page));
+    return made;
+}
+
+// Where a label on sheet media is laid out: the smallest common stock that
+// fits the sheet's printable area and takes the label at its size; else the
+// smallest that takes it at all; else the largest, whose refusal is the
+// label's.
+labellayout::LabelStock stockOnSheet(const labellayout::LabelRequest& request, const labelpage::PageMedia& sheet,
+                                     labelpage::Resolution resolution, const labeltype::TypeFace& face) {
+    const labellayout::LabelStock page = labellayout::stockOfMedia(sheet, resolution);
+    const int printableWidth = page.width - page.leftMargin - page.rightMargin;
+    const int printableHeight = page.height - page.topMargin - page.bottomMargin;
+    std::optional<labellayout::LabelStock> fallen, last;
+    for (const labellayout::CommonStock& common : labellayout::commonStocks()) {
+        const labellayout::LabelStock stock = labellayout::stockOf(common, resolution.x);
+        if (stock.width > printableWidth || stock.height > printableHeight) continue;
+        last = stock;
+        const labellayout::LayoutResult laid = labellayout::layoutLabel(request, stock, face);
+        if (!laid.laidOut) continue;
+        if (laid.layout.size == std::clamp(request.size, 1, labellayout::labelSizes)) return stock;
+        if (!fallen) fallen = stock;
+    }
+    if (fallen) return *fallen;
+    return last.value_or(page);
+}
+
+}  // namespace
+
+symbology::SymbologyChoice choiceOf(LabelSymbology symbology) {
+    switch (symbology) {
+    case LabelSymbology::automatic: return symbology::SymbologyChoice::automatic;
+    case LabelSymbology::code39: return symbology::SymbologyChoice::code39;
+    case LabelSymbology::ean13: return symbology::SymbologyChoice::ean13;
+    case LabelSymbology::upca: return symbology::SymbologyChoice::upca;
+    case LabelSymbology::ean8: return symbology::SymbologyChoice::ean8;
+    case LabelSymbology::code128: return symbology::SymbologyChoice::code128;
+    case LabelSymbology::qr: return symbology::SymbologyChoice::qr;
+    }
+    return symbology::SymbologyChoice::automatic;
+}
+
+LaidOutPageMaker::LaidOutPageMaker(std::vector<uint8_t> fontBytes, std::string fontProblem)
+    : fontBytes_(std::move(fontBytes)), problem_(std::move(fontProblem)) {
+    if (!problem_.empty()) return;
+    face_ = std::make_unique<labeltype::TypeFace>(fontBytes_);
+    if (!face_->loaded()) problem_ = "the labels' typeface cannot be read: " + face_->problem();
+}
+
+LaidOutPageMaker::~LaidOutPageMaker() = default;
+
+labelpage::MadePage LaidOutPageMaker::makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
+                                               labelpage::Resolution resolution) const {
+    if (!problem_.empty()) return {std::nullopt, problem_, {}};
+    if (!labelpage::isSheet(media)) return makeOn(label, labellayout::stockOfMedia(media, resolution));
+    return makeOn(label, stockOnSheet(requestOf(label), media, resolution, *face_));
+}
+
+labelpage::MadePage LaidOutPageMaker::makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const {
+    const labellayout::LabelRequest request = requestOf(label);
+    if (!label.barCodes) return textOnlyPage(request, stock, *face_);
+    RenderedLabel rendered = renderLabel(request, stock, *face_);
+    labelpage::MadePage made;
+    made.notes = std::move(rendered.layout.notes);
+    if (!rendered.page) {
+        made.refusal = std::move(rendered.refusal);
+        return made;
+    }
+    made.page = std::move(rendered.page);
+    return made;
+}
+
+}  // namespace tav::labelpages

@@ -1,0 +1,45 @@
+#pragma once
+// The page maker the rendered printers are handed
+// (platform/label_page/label_page_maker.h): a label of a run laid out for
+// the printer's media by renderLabel (label_render.h), its code and text
+// line taken from code page 437 into UTF-8. On sheet media (letter, A4) the
+// label is laid out on the smallest common label stock that takes it at its
+// size, whose page the printer tiles onto the sheet. Labels without bar
+// codes carry their text line and code as two lines of text.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/label_page/label_page_maker.h"
+#include "subsystems/label_layout/label_stock.h"
+#include "subsystems/label_type/type_face.h"
+#include "subsystems/symbology/symbology_name.h"
+
+namespace tav::labelpages {
+
+// The layout's choice for the symbology a label asks for.
+symbology::SymbologyChoice choiceOf(LabelSymbology symbology);
+
+class LaidOutPageMaker : public labelpage::LabelPageMaker {
+public:
+    // The typeface from the font file's bytes (read once, by the caller);
+    // `fontProblem` says why they could not be read, and every label is
+    // then refused with it.
+    LaidOutPageMaker(std::vector<uint8_t> fontBytes, std::string fontProblem);
+    ~LaidOutPageMaker() override;
+    LaidOutPageMaker(const LaidOutPageMaker&) = delete;
+    LaidOutPageMaker& operator=(const LaidOutPageMaker&) = delete;
+
+    labelpage::MadePage makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
+                                 labelpage::Resolution resolution) const override;
+
+private:
+    labelpage::MadePage makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const;
+
+    std::vector<uint8_t> fontBytes_;
+    std::string problem_;
+    std::unique_ptr<labeltype::TypeFace> face_;
+};
+
+}  // namespace tav::labelpages
