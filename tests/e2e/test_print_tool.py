@@ -141,6 +141,25 @@ class PrintTool(unittest.TestCase):
                 self.assertIn(message.encode(), result.stderr)
                 self.assertNotIn(b"\x1b", result.stderr)
                 self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
+        # Rendered pages only to a printer that can be asked what pages it takes,
+        # named as they were given; also a dry run.
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        for args, env, words in (
+                (("--format", "raster", "-p", "socket://127.0.0.1:9"), {},
+                 "--format raster does not suit --printer socket://127.0.0.1:9: rendered pages go only to "
+                 "cups:QUEUE and ipp:// printers"),
+                (("-p", fifo, "--dry-run"), {"TAVOMIRE_PRINTER_FORMAT": "raster"},
+                 "TAVOMIRE_PRINTER_FORMAT=raster does not suit --printer %s:" % fifo),
+                (("--format", "raster"), {"TAVOMIRE_PRINTER": "/dev/null"},
+                 "--format raster does not suit TAVOMIRE_PRINTER=/dev/null:"),
+                (("--format", "raster"), {}, "--format raster does not suit the printer LPT1.PRN")):
+            with self.subTest(args=args, env=env):
+                result = run_print("123", *args, cwd=self.work, env=env)
+                self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1), result.stderr)
+                self.assertIn(words.encode(), result.stderr)
+                self.assertIn(b"; nothing printed\n", result.stderr)
+                self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
         result = run_print("123", cwd=self.work, env={"TAVOMIRE_PRINTER": "socket://"})
         self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1))
         self.assertIn(b'TAVOMIRE_PRINTER="socket://" is not understood', result.stderr)

@@ -208,6 +208,19 @@ int run(int argc, char** argv) {
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
     const RenderRequest render{options.format ? *parsePrinterFormat(*options.format) : settings.settings->printerFormat,
                                options.media.value_or(settings.settings->media)};
+    if (render.format == PrinterFormat::raster) {
+        const std::string refusal = renderedPagesRefusal(
+            *parsePrinterDestination(destination),
+            options.format ? "--format raster" : "TAVOMIRE_PRINTER_FORMAT=raster",
+            options.printer ? "--printer " + destination
+            : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
+                ? "TAVOMIRE_PRINTER=" + destination
+                : "the printer " + destination + " (neither --printer nor TAVOMIRE_PRINTER is given)");
+        if (!refusal.empty()) {
+            say(refusal + "; nothing printed");
+            return badCommandLine;
+        }
+    }
 
     Code39Table table;
     table.loadCode39Table();
