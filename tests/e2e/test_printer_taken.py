@@ -54,7 +54,8 @@ class TakenCase(unittest.TestCase):
         self.assertTrue(taken.startswith(whole), "a label counted as printed is not whole with the printer")
         rest = taken[len(whole):]
         if cause is not None:
-            self.assertEqual("part of a label may have printed" in cause, rest != b"", cause)
+            part = "part of label %d may have printed" % (printed + 1)
+            self.assertEqual(part in cause, rest != b"", cause)
         if printed < len(labels):
             self.assertLess(len(rest), len(labels[printed]), "a label the printer took whole is not counted")
             self.assertTrue(labels[printed].startswith(rest))
@@ -120,6 +121,12 @@ class Taken(TakenCase):
                 result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
                                    "-p", "socket://127.0.0.1:%d" % printer.port)
                 received = printer.wait()
+                if buffer > 2048 and result.returncode == 0:
+                    # A large buffer kept taking bytes through the stall (the
+                    # labels went on, one a quarter of a second): nothing timed
+                    # out, and the printer read everything once.
+                    self.assertEqual(received, b"".join(labels))
+                    continue
                 self.assertEqual(result.returncode, 1)
                 self.assertIn("the printer took no byte for %s second" % timeout, result.stderr.decode())
                 printed, _ = reported(result.stderr)
@@ -131,7 +138,7 @@ class Taken(TakenCase):
         silent.taken()
         self.assertEqual(result.returncode, 1)
         self.assertIn("the printer took no byte for 1 second", result.stderr.decode())
-        self.assertIn("part of a label may have printed; nothing printed", result.stderr.decode())
+        self.assertIn("part of label 1 may have printed; nothing printed", result.stderr.decode())
 
     def test_a_network_printer_that_reads_slowly_gets_everything_within_the_time_out(self):
         # About a second of reading, a time-out of one second without progress.

@@ -172,6 +172,17 @@ bool listRuns(const PrintOptions& options, const std::vector<LabelLine>& runs, l
     return print(text);
 }
 
+// The cause with the label that may have printed in part named: the first
+// one not counted, where --start-at resumes.
+std::string namedPart(std::string cause, long firstNotPrinted) {
+    const std::string part = "; part of a label may have printed";
+    if (cause.size() >= part.size() && cause.compare(cause.size() - part.size(), part.size(), part) == 0) {
+        cause.resize(cause.size() - part.size());
+        cause += "; part of label " + std::to_string(firstNotPrinted) + " may have printed";
+    }
+    return cause;
+}
+
 // How far a job that ended early got, and where to go on.
 std::string progressNote(long lastDelivered, long total, long startAt) {
     if (lastDelivered == 0) return "nothing printed";
@@ -257,7 +268,8 @@ int run(int argc, char** argv) {
         ending = job.print(printer, jobTitle(options, runs), options.startAt, watcher);
     } catch (const ProgramError& e) {
         watcher.clearLine();
-        say(std::string(e.what()) + "; " + progressNote(job.lastDelivered(), job.total(), options.startAt));
+        say(namedPart(e.what(), job.lastDelivered() + 1) + "; " +
+            progressNote(job.lastDelivered(), job.total(), options.startAt));
         // A label the media cannot take is refused before anything is sent.
         return e.codePosition == pos::printerMedia ? badCommandLine : failed;
     }

@@ -38,6 +38,10 @@ constexpr auto firstQueuePause = std::chrono::microseconds(200);
 // the printer read rather than what the piece itself costs its buffer.
 constexpr size_t probeBytes = 256;
 
+// How long a connection's window may say nothing new, everything written
+// being acknowledged, before the next label goes without it.
+constexpr auto windowSilence = std::chrono::milliseconds(250);
+
 const char* const tookNothing = " (off line or stopped?)";
 
 }  // namespace
@@ -333,12 +337,17 @@ bool DescriptorPrinter::lookAtReading() {
     // acknowledged bytes can only place the edge short of where it is.
     const ConnectionWindow connection = connectionWindow(fd_);
     if (!connection.open) return false;
-    const uint64_t before = reading_.read();
+    const uint64_t before = reading_.read(), acknowledgedBefore = reading_.acknowledged();
     const uint64_t acknowledged = bytesTakenOf(written_, queued);
     if (connection.window)
         reading_.look(acknowledged, *connection.window);
     else
         reading_.lookWithoutWindow(acknowledged);
+    // While bytes stream in, the window seldom opens wide: a buffer that
+    // keeps taking bytes is being read as well (the next label waits for
+    // the last one to be read, so a printer that stops reading soon stops
+    // taking), and that is progress for the time-out.
+    if (reading_.acknowledged() > acknowledgedBefore) lastRead_ = PrinterClock::now();
     if (reading_.read() == before) return false;
     lastRead_ = PrinterClock::now();
     return true;
@@ -359,18 +368,20 @@ void DescriptorPrinter::waitOnReading(PrinterClock::time_point lastProgress, std
 
 size_t DescriptorPrinter::allowanceNow(size_t wanted) {
     std::chrono::microseconds pause = firstQueuePause;
+    const auto waitStarted = PrinterClock::now();
     for (;;) {
         if (lookAtReading()) pause = firstQueuePause;
         if (reading_.read() >= lastEnd_) return wanted;
-        // The label before is not known to be read: on a connection one
-        // byte, once all before it is acknowledged; its acknowledgement
-        // tells the window anew.
-        // Less than a label goes so: the printer holds at most one whole
-        // label it may not have read.
-        const uint64_t budget = std::max<uint64_t>(probeBytes, (lastEnd_ - endBefore_) / 2);
-        if (kind_ == Kind::socket && reading_.acknowledged() >= written_ && written_ < lastEnd_ + budget) {
-            const size_t probe = std::min(wanted, probeBytes);
-            return probe;
+        if (kind_ == Kind::socket && reading_.acknowledged() >= written_) {
+            // The label before is not known to be read. Pieces of the next
+            // one, less than a label in all, each draw an acknowledgement
+            // that tells the window anew.
+            const uint64_t budget = std::max<uint64_t>(probeBytes, (lastEnd_ - endBefore_) / 2);
+            if (written_ < lastEnd_ + budget) return std::min(wanted, probeBytes);
+            // A stack that opens its window only in whole segments may
+            // never tell of a short label read: once everything is taken
+            // and the window has long said nothing new, the label goes on.
+            if (PrinterClock::now() - waitStarted >= windowSilence) return wanted;
         }
         waitOnReading(lastRead_, pause);
     }

@@ -18,12 +18,13 @@
 // A connection or a FIFO holds at most one label the printer may not have
 // read: the next label's bytes go out once the label before is read; until
 // then a connection gets small pieces of it one at a time, each drawing an
-// acknowledgement that tells the window anew. The time-out counts from the
-// printer's last read. A run that ends early resets the connection, so that
-// nothing still in its send queue prints. A capture file gathers
-// labels into large writes, and one that fails is cut back to the last label
-// it holds whole, so that it always holds whole commands. A serial port gets
-// the line modes it had back when the link goes.
+// acknowledgement that tells the window anew (a stack that reopens its
+// window only in whole segments may never tell of a short label read: after
+// a quarter of a second of silence with everything taken, the label goes). The time-out counts from the
+// printer's last read (on a connection, also the last bytes it took). A run that ends early resets the connection, so
+// that nothing still in its send queue prints. A capture file gathers labels into large writes, and one that fails is
+// cut back to the last label it holds whole, so that it always holds whole commands. A serial port gets the line modes
+// it had back when the link goes.
 #include <sys/types.h>
 #include <termios.h>
 
@@ -98,7 +99,7 @@ private:
     uint64_t wholeEnd_ = 0;              // capture file: the end of the last label it holds whole
     std::deque<uint64_t> openEnds_;      // capture file: label ends not yet written
     PrinterWindowReading reading_;       // connection, FIFO: what the printer has read
-    PrinterClock::time_point lastRead_;  // connection, FIFO: when it last read more
+    PrinterClock::time_point lastRead_;  // connection, FIFO: when it last read or took more
     uint64_t endBefore_ = 0;             // connection, FIFO: the end of the label before it
     uint64_t lastEnd_ = 0;               // connection, FIFO: the end of the last label written whole
     bool finished_ = false;              // connection: closed cleanly after the printer read all
