@@ -29,6 +29,7 @@
 #include "tools/csv/csv_list_file.h"
 #include "tools/print/database_mode.h"
 #include "tools/print/label_list.h"
+#include "tools/print/media_fit.h"
 #include "tools/print/print_job.h"
 #include "tools/print/print_options.h"
 
@@ -254,7 +255,20 @@ int run(int argc, char** argv) {
             std::to_string(job.total()) + "; nothing printed");
         return badCommandLine;
     }
-    if (options.dryRun) return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
+    if (options.dryRun) {
+        // Where the media is known and pages may be rendered for it, every
+        // label must fit it, as the run would check.
+        if (!render.media.empty() && render.format != PrinterFormat::escp &&
+            takesRenderedPages(*parsePrinterDestination(destination))) {
+            const std::string misfit =
+                firstMisfit(runs, options.defaults.barCodes, table, render.media, options.startAt);
+            if (!misfit.empty()) {
+                say(misfit + "; nothing printed");
+                return badCommandLine;
+            }
+        }
+        return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
+    }
 
     stopOnSignals();
     LinuxPrinterPort printer(destination, timeoutSeconds, render);
