@@ -30,8 +30,6 @@ private:
     // Within this part of the widest window (1/8), a window counts as open.
     static constexpr uint64_t nearlyFull = 8;
     uint64_t widest_ = 0;  // the widest window advertised
-    uint64_t buffer_ = 0;
-    uint64_t probed_ = 0;  // bytes sent as probes  // the buffer's size as taken: at least the widest window
 };
 
 }  // namespace tav
