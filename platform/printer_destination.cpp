@@ -116,4 +116,16 @@ std::optional<PrinterFormat> parsePrinterFormat(std::string_view text) {
 
 std::string shownDestination(std::string_view text) { return withControlBytesEscaped(text); }
 
+bool takesRenderedPages(const PrinterDestination& destination) {
+    return destination.kind == PrinterDestination::Kind::cups || destination.kind == PrinterDestination::Kind::ipp;
+}
+
+std::string renderedPagesRefusal(const PrinterDestination& destination, std::string_view formatSetting,
+                                 std::string_view printerSetting) {
+    if (takesRenderedPages(destination)) return {};
+    return std::string(formatSetting) + " does not suit " + withControlBytesEscaped(printerSetting) +
+           ": rendered pages go only to cups:QUEUE and ipp:// printers, which can be asked what pages they take; "
+           "a device, FIFO, file or socket:// printer gets the byte stream (auto or escp)";
+}
+
 }  // namespace tav

@@ -45,6 +45,18 @@ inline constexpr std::string_view printerFormatForms = "auto, escp or raster";
 
 inline constexpr uint16_t rawPrinterPort = 9100;
 
+// Whether the destination can be asked what pages it takes, so that rendered
+// pages can go to it: a CUPS queue or an IPP printer. A device, a FIFO, a
+// file or a raw port takes the byte stream only.
+bool takesRenderedPages(const PrinterDestination& destination);
+
+// Why rendered pages cannot go to `destination` (a destination that
+// takesRenderedPages refuses nothing: the text is empty). `formatSetting`
+// is how the format was given ("--format raster"), `printerSetting` how the
+// destination was ("TAVOMIRE_PRINTER=/dev/usb/lp0").
+std::string renderedPagesRefusal(const PrinterDestination& destination, std::string_view formatSetting,
+                                 std::string_view printerSetting);
+
 // What TAVOMIRE_PRINTER accepts, for the message that refuses a value.
 inline constexpr std::string_view printerDestinationForms =
     "a device, FIFO or file path, socket://HOST[:PORT], cups:QUEUE, ipp://HOST[:PORT]/PATH or ipps://HOST[:PORT]/PATH";

@@ -131,11 +131,20 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
 }
 
 SettingsResult settingsFromEnvironment() {
-    return parseSettings([](std::string_view name) -> std::optional<std::string> {
+    SettingsResult parsed = parseSettings([](std::string_view name) -> std::optional<std::string> {
         const char* v = std::getenv(std::string(name).c_str());
         if (!v) return std::nullopt;
         return std::string(v);
     });
+    if (!parsed.settings || parsed.settings->printerFormat != PrinterFormat::raster) return parsed;
+    // Rendered pages need a printer that can be asked what pages it takes.
+    const std::string& printer = parsed.settings->printer;
+    const char* given = std::getenv("TAVOMIRE_PRINTER");
+    std::string refusal = renderedPagesRefusal(
+        *parsePrinterDestination(printer), "TAVOMIRE_PRINTER_FORMAT=raster",
+        given && *given ? "TAVOMIRE_PRINTER=" + printer : "the printer " + printer + " (TAVOMIRE_PRINTER is not set)");
+    if (!refusal.empty()) return {std::nullopt, refusal + "."};
+    return parsed;
 }
 
 }  // namespace tav

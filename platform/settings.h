@@ -51,7 +51,9 @@ struct SettingsResult {
 // Looks the variables up through `lookup` (nothing: not set).
 SettingsResult parseSettings(const std::function<std::optional<std::string>(std::string_view name)>& lookup);
 
-// The same from the process environment.
+// The same from the process environment; rendered pages
+// (TAVOMIRE_PRINTER_FORMAT=raster) to a printer that cannot be asked what
+// pages it takes are refused as well.
 SettingsResult settingsFromEnvironment();
 
 }  // namespace tav

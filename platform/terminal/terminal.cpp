@@ -412,9 +412,10 @@ void Terminal::readAvailable() {
     if (keys_.interruptRequested()) endBy(SIGINT);
     if (tooSmall_) {
         // At the enlarge request only Escape counts: it ends the program
-        // as Ctrl+C does. A lone Escape stays pending until its time is up.
+        // as quitting does, with status 0 (Ctrl+C ends it as an interrupt).
+        // A lone Escape stays pending until its time is up.
         while (keys_.keyWaiting())
-            if (keys_.take().isCharacter(key::escape)) endBy(SIGINT);
+            if (keys_.take().isCharacter(key::escape)) endNormally();
     }
 }
 
@@ -482,6 +483,11 @@ double Terminal::nowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void Terminal::endNormally() {
+    release();
+    std::exit(0);
 }
 
 void Terminal::endBy(int signal) {

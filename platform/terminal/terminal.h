@@ -102,6 +102,8 @@ private:
     void presentCursor();
     int pairFor(const CellStyle& style) const;
     [[noreturn]] void endBy(int signal);
+    // Releases the terminal and ends the program with status 0.
+    [[noreturn]] void endNormally();
 
     const TextScreen& screen_;
     int fd_ = -1;

@@ -2,11 +2,12 @@
 printed labels: a label counts as printed only when the printer has taken all
 of its bytes.
 
-    ResettingListener(limit)   a network printer that reads `limit` bytes, then
-                               resets the connection; the bytes its kernel had
-                               acknowledged count as taken (they are read with
-                               MSG_PEEK, which opens no window); later
-                               connections it reads whole
+    ReadingListener(buffer, reset_at=N | stall_at=N, stall=S)
+                               a network printer with a receive buffer of
+                               `buffer` bytes that reads N bytes, then resets
+                               the connection, or stops reading for S seconds
+                               and reads on; what it read is what it took;
+                               later connections it reads whole
     SilentListener()           accepts and never reads; what its kernel holds
                                counts as taken
     SlowListener()             reads 2 KB every 20 ms, everything it is sent
@@ -59,46 +60,69 @@ def _reset(connection):
     connection.close()
 
 
-class ResettingListener:
-    def __init__(self, limit):
-        self.server = _listening_socket()
+class ReadingListener:
+    """A network printer whose receive buffer is `buffer` bytes (SO_RCVBUF,
+    set before listen). The first connection: it reads `reset_at` bytes and
+    resets the connection, dropping what its kernel holds unread; or it
+    reads `stall_at` bytes, stops reading for `stall` seconds and then reads
+    on to the end (a reset included). `received` is what it read. Later
+    connections (Retry, --start-at) it reads whole."""
+
+    def __init__(self, buffer, reset_at=None, stall_at=None, stall=0.0):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
         self.port = self.server.getsockname()[1]
-        self.limit = limit
-        self.taken = None
+        self.reset_at, self.stall_at, self.stall = reset_at, stall_at, stall
+        self.received = None
         self.later = []
         self.done = threading.Event()
         threading.Thread(target=self.run, daemon=True).start()
 
-    def run(self):
-        connection, _ = self.server.accept()
-        data = bytearray()
-        while len(data) < self.limit:
-            chunk = connection.recv(min(4096, self.limit - len(data)))
+    def read(self, connection, data, upto):
+        while upto is None or len(data) < upto:
+            try:
+                chunk = connection.recv(4096 if upto is None else min(4096, upto - len(data)))
+            except OSError:
+                return False
             if not chunk:
-                break
+                return False
             data += chunk
-        time.sleep(0.3)                  # the window fills; nothing more is on its way
-        self.taken = bytes(data) + _peek_all(connection)
-        _reset(connection)
+        return True
+
+    def run(self):
+        try:
+            connection, _ = self.server.accept()
+        except OSError:
+            return
+        data = bytearray()
+        if self.reset_at is not None:
+            if self.read(connection, data, self.reset_at):
+                _reset(connection)
+            else:
+                connection.close()
+        else:
+            if self.read(connection, data, self.stall_at):
+                time.sleep(self.stall)
+                self.read(connection, data, None)
+            connection.close()
+        self.received = bytes(data)
         self.done.set()
-        # Later connections (Retry) are taken whole.
         while True:
             try:
                 connection, _ = self.server.accept()
             except OSError:
                 return
             data = bytearray()
-            while True:
-                chunk = connection.recv(65536)
-                if not chunk:
-                    break
-                data += chunk
+            self.read(connection, data, None)
             connection.close()
             self.later.append(bytes(data))
 
     def wait(self):
         self.done.wait(60)
-        return self.taken
+        return self.received
 
     def wait_later(self, count, timeout=30):
         end = time.time() + timeout

@@ -145,8 +145,9 @@ class LabelPrinters(unittest.TestCase):
         capture = os.path.join(self.work, "raster.prn")
         r = subprocess.run([PRINT, "--format", "raster", "-o", capture, "123"], capture_output=True, text=True,
                            timeout=30)
-        self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertIn("go only to cups:QUEUE and ipp:// printers", r.stderr)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("--format raster does not suit --printer %s: rendered pages go only to cups:QUEUE and "
+                      "ipp:// printers" % capture, r.stderr)
         self.assertFalse(os.path.exists(capture))
 
     def test_a_list_with_one_label_too_wide_sends_nothing(self):

@@ -140,6 +140,41 @@ class PrintTool(unittest.TestCase):
                 self.assertIn(message.encode(), result.stderr)
                 self.assertNotIn(b"\x1b", result.stderr)
                 self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
+        # Rendered pages only to a printer that can be asked what pages it takes,
+        # named as they were given; also a dry run.
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        for args, env, words in (
+                (("--format", "raster", "-p", "socket://127.0.0.1:9"), {},
+                 "--format raster does not suit --printer socket://127.0.0.1:9: rendered pages go only to "
+                 "cups:QUEUE and ipp:// printers"),
+                (("-p", fifo, "--dry-run"), {"TAVOMIRE_PRINTER_FORMAT": "raster"},
+                 "TAVOMIRE_PRINTER_FORMAT=raster does not suit --printer %s:" % fifo),
+                (("--format", "raster"), {"TAVOMIRE_PRINTER": "/dev/null"},
+                 "--format raster does not suit TAVOMIRE_PRINTER=/dev/null:"),
+                (("--format", "raster"), {}, "--format raster does not suit the printer LPT1.PRN")):
+            with self.subTest(args=args, env=env):
+                result = run_print("123", *args, cwd=self.work, env=env)
+                self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1), result.stderr)
+                self.assertIn(words.encode(), result.stderr)
+                self.assertIn(b"; nothing printed\n", result.stderr)
+                self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
+        # A dry run checks the fit against a named media where pages may be
+        # rendered, and names the list line that does not fit.
+        listing = self.path("too-wide.csv")
+        with open(listing, "w") as f:
+            f.write("code,text,count,size\n1,FITS,2,1\nABCDEFGHIJKLMNOP,TOO WIDE,1,5\n")
+        for args, env, status, words in (
+                (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels"), {}, 2,
+                 "line 3: the label is 7.11 x 1.09 in; the media oe_2x1-label is 2.00 x 1.00 in; nothing printed"),
+                (("-p", "ipp://127.0.0.1:9/ipp/print"), {"TAVOMIRE_MEDIA": "oe_2x1-label_2x1in"}, 2, "line 3: "),
+                (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--start-at", "3"), {}, 2, "line 3: "),
+                (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--format", "escp"), {}, 0, "dry run: 3 labels"),
+                (("--media", "oe_2x1-label_2x1in"), {}, 0, "dry run: 3 labels for LPT1.PRN")):
+            with self.subTest(args=args, env=env):
+                result = run_print("--dry-run", "--from", listing, *args, cwd=self.work, env=env)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(words.encode(), result.stdout + result.stderr)
         result = run_print("123", cwd=self.work, env={"TAVOMIRE_PRINTER": "socket://"})
         self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1))
         self.assertIn(b'TAVOMIRE_PRINTER="socket://" is not understood', result.stderr)

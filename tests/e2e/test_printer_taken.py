@@ -2,7 +2,7 @@
 """A label counts as printed only when the printer has taken all of it, on
 every destination, end to end with tavomire-print against test printers that
 record exactly what they took (taking_printers): a network printer that
-resets the connection or never reads, a FIFO reader that dies mid-label, a
+resets the connection, stops reading past the time-out or never reads, a FIFO reader that dies mid-label, a
 serial line that hangs up, a CUPS server behind a connection that is reset,
 one that is ended mid-run, one that never answers, and a stopped queue. For
 each: the count reported, and that what the first attempt left with the
@@ -19,7 +19,7 @@ import time
 import unittest
 
 from printer_bytes import SPACING_SIXTH, FifoPrinter, bar_coded_label, framed
-from taking_printers import (PtyPrinter, ResettingListener, ResettingProxy, SilentListener, SilentServer,
+from taking_printers import (PtyPrinter, ReadingListener, ResettingProxy, SilentListener, SilentServer,
                              SlowListener)
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
@@ -55,12 +55,27 @@ class TakenCase(unittest.TestCase):
         self.assertTrue(taken.startswith(whole), "a label counted as printed is not whole with the printer")
         rest = taken[len(whole):]
         if cause is not None:
-            self.assertEqual("part of a label may have printed" in cause, rest != b"", cause)
+            part = "part of label %d may have printed" % (printed + 1)
+            self.assertEqual(part in cause, rest != b"", cause)
         if printed < len(labels):
             self.assertLess(len(rest), len(labels[printed]), "a label the printer took whole is not counted")
             self.assertTrue(labels[printed].startswith(rest))
         else:
             self.assertEqual(rest, b"")
+        self.assertEqual(resumed, b"".join(labels[printed:]))
+
+    def assert_none_lost_at_most_one_twice(self, labels, received, printed, resumed):
+        """A network printer keeps what it read: every label it read whole
+        and that was not counted prints again with --start-at, and one
+        counted that it did not read whole is lost."""
+        stream = b"".join(labels)
+        self.assertTrue(stream.startswith(received), "the printer read bytes that were not sent")
+        whole, end = 0, 0
+        while whole < len(labels) and end + len(labels[whole]) <= len(received):
+            end += len(labels[whole])
+            whole += 1
+        self.assertLessEqual(printed, whole, "a label counted as printed was not read whole: it is lost")
+        self.assertLessEqual(whole - printed, 1, "more than one label the printer read prints twice")
         self.assertEqual(resumed, b"".join(labels[printed:]))
 
     def resume(self, printed, count):
@@ -76,30 +91,55 @@ class TakenCase(unittest.TestCase):
 
 
 class Taken(TakenCase):
-    def test_a_network_printer_that_resets_or_never_reads(self):
-        count = 300
+    def test_a_network_printer_that_resets_stalls_or_never_reads(self):
+        count = 60
         labels = pieces(count)
-        printer = ResettingListener(limit=len(labels[0]) * 5 + 700)
-        self.addCleanup(printer.close)
-        result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "-p", "socket://127.0.0.1:%d" % printer.port)
-        taken = printer.wait()
-        self.assertEqual(result.returncode, 1)
-        # A reset is the printer check's fault, in words, never a time-out.
-        self.assertIn("the printer reset the connection", result.stderr.decode())
-        printed, resume_at = reported(result.stderr)
-        self.assertEqual(resume_at, printed + 1)
-        self.assertGreaterEqual(printed, 5)
-        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+        size = len(labels[0])
+        # A printer whose stack widens its window over its first labels (Linux
+        # with a large buffer) tells nothing of its reads meanwhile: a reset in
+        # label 1 is left to the small buffer. Its keep-alive answers come
+        # once a second: a longer time-out.
+        for buffer, timeout, resets in ((2048, "1", (100, size * 5, size * 30 + 700)),
+                                        (1 << 20, "3", (size * 5, size * 30 + 700))):
+            for reset_at in resets:  # in label 1, on a label's end, deep in the run
+                with self.subTest(buffer=buffer, reset_at=reset_at):
+                    printer = ReadingListener(buffer, reset_at=reset_at)
+                    self.addCleanup(printer.close)
+                    result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
+                                       "-p", "socket://127.0.0.1:%d" % printer.port)
+                    received = printer.wait()
+                    self.assertEqual(result.returncode, 1)
+                    # A reset is the printer check's fault, in words, never a time-out.
+                    self.assertIn("the printer reset the connection", result.stderr.decode())
+                    printed, resume_at = reported(result.stderr)
+                    self.assertIn(resume_at, (None, printed + 1))
+                    self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
+            # A printer that stops reading past the time-out and then reads on
+            # gets what was on its way: nothing more than one label.
+            with self.subTest(buffer=buffer, stall_at=size * 10 + 300):
+                printer = ReadingListener(buffer, stall_at=size * 10 + 300, stall=float(timeout) + 1.5)
+                self.addCleanup(printer.close)
+                result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
+                                   "-p", "socket://127.0.0.1:%d" % printer.port)
+                received = printer.wait()
+                if buffer > 2048 and result.returncode == 0:
+                    # A large buffer kept taking bytes through the stall (the
+                    # labels went on, one a quarter of a second): nothing timed
+                    # out, and the printer read everything once.
+                    self.assertEqual(received, b"".join(labels))
+                    continue
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("the printer took no byte for %s second" % timeout, result.stderr.decode())
+                printed, _ = reported(result.stderr)
+                self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
 
         silent = SilentListener()
         result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", "1",
                            "-p", "socket://127.0.0.1:%d" % silent.port)
-        taken = silent.taken()
+        silent.taken()
         self.assertEqual(result.returncode, 1)
         self.assertIn("the printer took no byte for 1 second", result.stderr.decode())
-        printed, _ = reported(result.stderr)
-        self.assertLess(printed, count)
-        self.assert_whole_once(labels, taken, printed, self.resume(printed, count), result.stderr.decode())
+        self.assertIn("part of label 1 may have printed; nothing printed", result.stderr.decode())
 
     def test_a_network_printer_that_reads_slowly_gets_everything_within_the_time_out(self):
         # About a second of reading, a time-out of one second without progress.
@@ -140,9 +180,9 @@ class Taken(TakenCase):
 
 class FullScreen(TakenCase):
     def test_a_reset_is_the_printer_check_and_retry_prints_the_rest_once(self):
-        count = 300
+        count = 60
         labels = pieces(count)
-        printer = ResettingListener(limit=len(labels[0]) * 5 + 700)
+        printer = ReadingListener(2048, reset_at=len(labels[0]) * 5 + 700)
         self.addCleanup(printer.close)
         env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
         with TmuxSession(env=env) as t:
@@ -158,7 +198,8 @@ class FullScreen(TakenCase):
         resumed = printer.wait_later(1)[0]
         printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
         self.assertLess(printed, count)
-        self.assert_whole_once(labels, taken, printed, resumed, cause)
+        self.assertIn("part of a label may have printed", cause)
+        self.assert_none_lost_at_most_one_twice(labels, taken, printed, resumed)
 
     def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):
         label = pieces(1)[0][:-len(SPACING_SIXTH)]

@@ -156,7 +156,7 @@ class ProgramCopy(unittest.TestCase):
 
 class WaysOut(unittest.TestCase):
     def test_the_enlarge_request_says_how_to_quit_and_escape_quits(self):
-        for key, status in (("Escape", 128 + signal.SIGINT), ("C-c", 128 + signal.SIGINT)):
+        for key, status in (("Escape", 0), ("C-c", 128 + signal.SIGINT)):
             with self.subTest(key=key), TmuxSession(width=80, height=24, term="xterm-256color") as t:
                 screen = t.wait_for_text(ENLARGE)
                 self.assertIn("(now 80 x 24)", screen.row_text(1))

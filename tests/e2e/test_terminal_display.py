@@ -40,14 +40,25 @@ class Display(unittest.TestCase):
                         screen.cells(*MENU_ITEM))
 
     def test_settings_that_cannot_be_used_stop_before_the_screen(self):
-        for name, value in (("TAVOMIRE_DISPLAY", "blue"), ("TAVOMIRE_PRINTER_TIMEOUT", "soon"),
-                            ("TAVOMIRE_MEMORY_TOP", "640K")):
-            with self.subTest(name=name), TmuxSession(env={name: value}) as t:
+        raster = {"TAVOMIRE_PRINTER_FORMAT": "raster"}
+        for env, starts, words in (
+                ({"TAVOMIRE_DISPLAY": "blue"}, "TAVOMIRE_DISPLAY=", "accepts"),
+                ({"TAVOMIRE_PRINTER_TIMEOUT": "soon"}, "TAVOMIRE_PRINTER_TIMEOUT=", "accepts"),
+                ({"TAVOMIRE_MEMORY_TOP": "640K"}, "TAVOMIRE_MEMORY_TOP=", "accepts"),
+                # Rendered pages only to a printer that can be asked what pages it takes.
+                (dict(raster, TAVOMIRE_PRINTER="socket://127.0.0.1:9"),
+                 "TAVOMIRE_PRINTER_FORMAT=raster does not suit TAVOMIRE_PRINTER=socket://127.0.0.1:9:",
+                 "rendered pages go only to cups:QUEUE and ipp:// printers"),
+                (dict(raster, TAVOMIRE_PRINTER="/dev/null"), "TAVOMIRE_PRINTER_FORMAT=raster does not suit "
+                 "TAVOMIRE_PRINTER=/dev/null:", "(auto or escp)"),
+                (raster, "TAVOMIRE_PRINTER_FORMAT=raster does not suit the printer LPT1.PRN "
+                 "(TAVOMIRE_PRINTER is not set)", "(auto or escp)")):
+            with self.subTest(env=env), TmuxSession(env=env) as t:
                 self.assertEqual(t.wait_exit(), 2)
                 lines = t.stderr().splitlines()
                 self.assertEqual(len(lines), 1, lines)
-                self.assertTrue(lines[0].startswith("tavomire: %s=" % name), lines)
-                self.assertIn("accepts", lines[0])
+                self.assertTrue(lines[0].startswith("tavomire: " + starts), lines)
+                self.assertIn(words, lines[0])
                 self.assertEqual(t.stty_after(), t.stty_before())
                 self.assertFalse(t.cursor()["alternate"])
 

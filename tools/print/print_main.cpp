@@ -31,6 +31,7 @@
 #include "tools/csv/csv_list_file.h"
 #include "tools/print/database_mode.h"
 #include "tools/print/label_list.h"
+#include "tools/print/media_fit.h"
 #include "tools/print/print_job.h"
 #include "tools/print/print_options.h"
 
@@ -178,6 +179,17 @@ bool listRuns(const PrintOptions& options, const std::vector<LabelLine>& runs, l
     return print(text);
 }
 
+// The cause with the label that may have printed in part named: the first
+// one not counted, where --start-at resumes.
+std::string namedPart(std::string cause, long firstNotPrinted) {
+    const std::string part = "; part of a label may have printed";
+    if (cause.size() >= part.size() && cause.compare(cause.size() - part.size(), part.size(), part) == 0) {
+        cause.resize(cause.size() - part.size());
+        cause += "; part of label " + std::to_string(firstNotPrinted) + " may have printed";
+    }
+    return cause;
+}
+
 // How far a job that ended early got, and where to go on.
 std::string progressNote(long lastDelivered, long total, long startAt) {
     if (lastDelivered == 0) return "nothing printed";
@@ -214,6 +226,19 @@ int run(int argc, char** argv) {
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
     const RenderRequest render{options.format ? *parsePrinterFormat(*options.format) : settings.settings->printerFormat,
                                options.media.value_or(settings.settings->media)};
+    if (render.format == PrinterFormat::raster) {
+        const std::string refusal = renderedPagesRefusal(
+            *parsePrinterDestination(destination),
+            options.format ? "--format raster" : "TAVOMIRE_PRINTER_FORMAT=raster",
+            options.printer ? "--printer " + destination
+            : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
+                ? "TAVOMIRE_PRINTER=" + destination
+                : "the printer " + destination + " (neither --printer nor TAVOMIRE_PRINTER is given)");
+        if (!refusal.empty()) {
+            say(refusal + "; nothing printed");
+            return badCommandLine;
+        }
+    }
 
     Code39Table table;
     table.loadCode39Table();
@@ -236,7 +261,20 @@ int run(int argc, char** argv) {
             std::to_string(job.total()) + "; nothing printed");
         return badCommandLine;
     }
-    if (options.dryRun) return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
+    if (options.dryRun) {
+        // Where the media is known and pages may be rendered for it, every
+        // label must fit it, as the run would check.
+        if (!render.media.empty() && render.format != PrinterFormat::escp &&
+            takesRenderedPages(*parsePrinterDestination(destination))) {
+            const std::string misfit =
+                firstMisfit(runs, options.defaults.barCodes, table, render.media, options.startAt);
+            if (!misfit.empty()) {
+                say(misfit + "; nothing printed");
+                return badCommandLine;
+            }
+        }
+        return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
+    }
 
     stopOnSignals();
     // The pages of printers that take them are laid out from the labels, in
@@ -254,7 +292,8 @@ int run(int argc, char** argv) {
         ending = job.print(printer, jobTitle(options, runs), options.startAt, watcher);
     } catch (const ProgramError& e) {
         watcher.clearLine();
-        say(std::string(e.what()) + "; " + progressNote(job.lastDelivered(), job.total(), options.startAt));
+        say(namedPart(e.what(), job.lastDelivered() + 1) + "; " +
+            progressNote(job.lastDelivered(), job.total(), options.startAt));
         // A label the media cannot take is refused before anything is sent.
         return e.codePosition == pos::printerMedia ? badCommandLine : failed;
     }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/program_error.h"
+#include "platform/linux/printer/socket_window.h"
 #include "platform/printer_labels_taken.h"
 
 namespace tav {
@@ -32,12 +33,26 @@ constexpr auto refusedWritePause = std::chrono::milliseconds(10);
 // at first, then every refusedWritePause.
 constexpr auto firstQueuePause = std::chrono::microseconds(200);
 
+// A connection's probe: small, so that little of the next label waits in
+// the printer unread, and large enough that its acknowledgement shows what
+// the printer read rather than what the piece itself costs its buffer.
+constexpr size_t probeBytes = 256;
+
+// How long a connection's window may say nothing new, everything written
+// being acknowledged, before the next label goes without it.
+constexpr auto windowSilence = std::chrono::milliseconds(250);
+
 const char* const tookNothing = " (off line or stopped?)";
 
 }  // namespace
 
 DescriptorPrinter::DescriptorPrinter(int fd, Kind kind, PrinterRun run, std::optional<termios> serialModes)
-    : fd_(fd), kind_(kind), run_(std::move(run)), serialModes_(serialModes), statusAnswers_(kind == Kind::device) {
+    : fd_(fd),
+      kind_(kind),
+      run_(std::move(run)),
+      serialModes_(serialModes),
+      statusAnswers_(kind == Kind::device),
+      lastRead_(PrinterClock::now()) {
     if (kind_ == Kind::file) {
         // A file never blocks; plain blocking writes suit it. Every write
         // appends, and the run holds the lock, so the end is known from here on.
@@ -53,6 +68,12 @@ void DescriptorPrinter::release() {
     if (fd_ < 0) return;
     kept_ = bytesTaken();
     keptReached_ = bytesReached();
+    if (kind_ == Kind::socket && !finished_) {
+        // A run that ends early resets the connection: what the printer's
+        // stack has not yet taken is dropped instead of printing later.
+        const linger abort{1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
     if (serialModes_) tcsetattr(fd_, TCSANOW, &*serialModes_);
     ::close(fd_);  // also drops the lock
     fd_ = -1;
@@ -64,12 +85,15 @@ void DescriptorPrinter::write(std::span<const uint8_t> first, std::span<const ui
     auto lastProgress = PrinterClock::now();
     int refusedInARow = 0;
     while (!first.empty() || !second.empty()) {
+        size_t allowed = first.size() + second.size();
+        if (kind_ == Kind::socket || kind_ == Kind::fifo) allowed = allowanceNow(allowed);
         iovec pieces[2];
         int count = 0;
         for (std::span<const uint8_t> piece : {first, second}) {
-            if (piece.empty()) continue;
+            if (piece.empty() || allowed == 0) continue;
             pieces[count].iov_base = const_cast<uint8_t*>(piece.data());
-            pieces[count].iov_len = piece.size();
+            pieces[count].iov_len = std::min(piece.size(), allowed);
+            allowed -= pieces[count].iov_len;
             ++count;
         }
         const ssize_t n = ::writev(fd_, pieces, count);
@@ -91,6 +115,10 @@ void DescriptorPrinter::write(std::span<const uint8_t> first, std::span<const ui
         if (error == EINTR) continue;
         if (error != EAGAIN && error != EWOULDBLOCK) failWrite(error);
         if (++refusedInARow > 1) std::this_thread::sleep_for(refusedWritePause);
+        if (kind_ == Kind::socket || kind_ == Kind::fifo) {
+            lookAtReading();
+            lastProgress = lastRead_;  // the time-out counts from the printer's last read
+        }
         waitWritable(lastProgress);
     }
 }
@@ -113,18 +141,22 @@ void DescriptorPrinter::labelEnds(uint64_t end) {
         drainQueue();
         confirmed_ = written_;
         return;
+    case Kind::socket:
     case Kind::fifo:
-    case Kind::socket: return;  // counted from the queue when it matters
+        endBefore_ = lastEnd_;
+        lastEnd_ = end;
+        return;  // the next label waits until this one is read
     }
 }
 
 void DescriptorPrinter::finish() {
     if (kind_ == Kind::socket) {
-        // The printer has everything once it has acknowledged every byte.
         ::shutdown(fd_, SHUT_WR);
         finSent_ = true;
+        drainSocket();
+        finished_ = true;
     }
-    if (kind_ == Kind::serial || kind_ == Kind::socket || kind_ == Kind::fifo) drainQueue();
+    if (kind_ == Kind::serial || kind_ == Kind::fifo) drainQueue();
     confirmed_ = written_;
     release();
 }
@@ -154,9 +186,12 @@ uint64_t DescriptorPrinter::bytesTaken() {
     case Kind::file:
     case Kind::device: taken = written_; break;
     case Kind::serial:
-    case Kind::socket:
     case Kind::fifo:
         if (const auto queued = queuedNow()) taken = std::max(confirmed_, bytesTakenOf(written_, *queued));
+        break;
+    case Kind::socket:
+        lookAtReading();
+        taken = std::max(confirmed_, reading_.read());
         break;
     }
     return taken;
@@ -166,6 +201,8 @@ uint64_t DescriptorPrinter::bytesReached() {
     if (fd_ < 0) return keptReached_;
     // A serial line that cannot tell its queue any more may have sent any of it.
     if (kind_ == Kind::serial && !queuedNow()) return written_;
+    // Whatever went into a connection may have reached the printer.
+    if (kind_ == Kind::socket) return written_;
     return bytesTaken();
 }
 
@@ -279,6 +316,91 @@ void DescriptorPrinter::drainQueue() {
             fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::microseconds>(pause * 2, refusedWritePause);
+    }
+}
+
+bool DescriptorPrinter::lookAtReading() {
+    int queued = 0;
+    if (kind_ == Kind::fifo) {
+        // What the reader has read is exact: the pipe's unread bytes are not.
+        if (fd_ < 0 || ioctl(fd_, FIONREAD, &queued) != 0) return false;
+        const uint64_t before = reading_.read();
+        reading_.lookWithoutWindow(bytesTakenOf(written_, queued));
+        if (reading_.read() == before) return false;
+        lastRead_ = PrinterClock::now();
+        return true;
+    }
+    if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &queued) != 0) return false;
+    // The connection's end (FIN) counts as one byte of the queue.
+    if (finSent_ && queued > 0) --queued;
+    // The queue first, then the window: a window newer than the count of
+    // acknowledged bytes can only place the edge short of where it is.
+    const ConnectionWindow connection = connectionWindow(fd_);
+    if (!connection.open) return false;
+    const uint64_t before = reading_.read(), acknowledgedBefore = reading_.acknowledged();
+    const uint64_t acknowledged = bytesTakenOf(written_, queued);
+    if (connection.window)
+        reading_.look(acknowledged, *connection.window);
+    else
+        reading_.lookWithoutWindow(acknowledged);
+    // While bytes stream in, the window seldom opens wide: a buffer that
+    // keeps taking bytes is being read as well (the next label waits for
+    // the last one to be read, so a printer that stops reading soon stops
+    // taking), and that is progress for the time-out.
+    if (reading_.acknowledged() > acknowledgedBefore) lastRead_ = PrinterClock::now();
+    if (reading_.read() == before) return false;
+    lastRead_ = PrinterClock::now();
+    return true;
+}
+
+void DescriptorPrinter::waitOnReading(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause) {
+    pollfd p{fd_, 0, 0};
+    if (::poll(&p, 1, 0) > 0) failOnBrokenPeer(p.revents);
+    if (run_.timeout.expired(lastProgress)) {
+        fail(err::deviceTimeout, pos::printerTimeout,
+             "the printer took no byte for " + run_.timeout.spelled() + tookNothing);
+    }
+    if (run_.stopAsked(lastProgress))
+        fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, refusedWritePause);
+}
+
+size_t DescriptorPrinter::allowanceNow(size_t wanted) {
+    std::chrono::microseconds pause = firstQueuePause;
+    const auto waitStarted = PrinterClock::now();
+    for (;;) {
+        if (lookAtReading()) pause = firstQueuePause;
+        if (reading_.read() >= lastEnd_) return wanted;
+        if (kind_ == Kind::socket && reading_.acknowledged() >= written_) {
+            // The label before is not known to be read. Pieces of the next
+            // one, less than a label in all, each draw an acknowledgement
+            // that tells the window anew.
+            const uint64_t budget = std::max<uint64_t>(probeBytes, (lastEnd_ - endBefore_) / 2);
+            if (written_ < lastEnd_ + budget) return std::min(wanted, probeBytes);
+            // A stack that opens its window only in whole segments may
+            // never tell of a short label read: once everything is taken
+            // and the window has long said nothing new, the label goes on.
+            if (PrinterClock::now() - waitStarted >= windowSilence) return wanted;
+        }
+        waitOnReading(lastRead_, pause);
+    }
+}
+
+void DescriptorPrinter::drainSocket() {
+    std::chrono::microseconds pause = firstQueuePause;
+    for (;;) {
+        if (lookAtReading()) pause = firstQueuePause;
+        if (reading_.read() >= written_) return;
+        // A printer closes its side once it has read everything (one that
+        // closes with bytes unread resets the connection instead).
+        uint8_t scratch[512];
+        ssize_t n = 0;
+        while ((n = ::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT)) > 0) {}
+        int queued = 0;
+        if (n == 0 && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued == 0) return;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) failWrite(errno);
+        waitOnReading(lastRead_, pause);
     }
 }
 

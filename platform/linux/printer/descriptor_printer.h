@@ -10,11 +10,21 @@
 // What the destination has taken: a device, what its driver accepted; a
 // serial port, what left its output queue (waited for at the end of every
 // label); a FIFO, what its reader has read (the pipe's unread bytes are
-// not); a connection, what the printer has acknowledged (the send queue's
-// bytes are not); a capture file, what it holds. A capture file gathers
-// labels into large writes, and one that fails is cut back to the last label
-// it holds whole, so that it always holds whole commands. A serial port gets
-// the line modes it had back when the link goes.
+// not); a connection, what the printer has read out of its receive window
+// (PrinterWindowReading: acknowledged bytes may still wait in the printer's
+// buffer), or everything once it has closed the connection cleanly after the
+// run's end; a capture file, what it holds.
+//
+// A connection or a FIFO holds at most one label the printer may not have
+// read: the next label's bytes go out once the label before is read; until
+// then a connection gets small pieces of it one at a time, each drawing an
+// acknowledgement that tells the window anew (a stack that reopens its
+// window only in whole segments may never tell of a short label read: after
+// a quarter of a second of silence with everything taken, the label goes). The time-out counts from the
+// printer's last read (on a connection, also the last bytes it took). A run that ends early resets the connection, so
+// that nothing still in its send queue prints. A capture file gathers labels into large writes, and one that fails is
+// cut back to the last label it holds whole, so that it always holds whole commands. A serial port gets the line modes
+// it had back when the link goes.
 #include <sys/types.h>
 #include <termios.h>
 
@@ -22,6 +32,7 @@
 #include <optional>
 
 #include "platform/linux/printer/printer_link.h"
+#include "platform/printer_window_reading.h"
 
 namespace tav {
 
@@ -62,20 +73,36 @@ private:
     [[noreturn]] void failHungUp();
     [[noreturn]] void fail(int errorNumber, long position, const std::string& reason);
     void release();
+    // A connection or a FIFO: looks at what the printer has read; true when
+    // it read more.
+    bool lookAtReading();
+    // A connection or a FIFO: waits until the printer has read the label
+    // before the one being written, or (a connection) until a probe may go;
+    // how many bytes of `wanted` may be written now.
+    size_t allowanceNow(size_t wanted);
+    // A connection at the run's end: waits until the printer has read
+    // everything or closed cleanly.
+    void drainSocket();
+    void waitOnReading(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause);
 
     int fd_;
     Kind kind_;
     PrinterRun run_;
     std::optional<termios> serialModes_;
     bool statusAnswers_;
-    uint64_t written_ = 0;           // bytes of the run written
-    uint64_t confirmed_ = 0;         // bytes of the run known to be taken
-    bool finSent_ = false;           // a connection's end is in its send queue
-    std::optional<uint64_t> kept_;   // bytesTaken once the printer is let go
-    uint64_t keptReached_ = 0;       // and bytesReached
-    off_t fileStart_ = 0;            // capture file: where the run's first byte went
-    uint64_t wholeEnd_ = 0;          // capture file: the end of the last label it holds whole
-    std::deque<uint64_t> openEnds_;  // capture file: label ends not yet written
+    uint64_t written_ = 0;               // bytes of the run written
+    uint64_t confirmed_ = 0;             // bytes of the run known to be taken
+    bool finSent_ = false;               // a connection's end is in its send queue
+    std::optional<uint64_t> kept_;       // bytesTaken once the printer is let go
+    uint64_t keptReached_ = 0;           // and bytesReached
+    off_t fileStart_ = 0;                // capture file: where the run's first byte went
+    uint64_t wholeEnd_ = 0;              // capture file: the end of the last label it holds whole
+    std::deque<uint64_t> openEnds_;      // capture file: label ends not yet written
+    PrinterWindowReading reading_;       // connection, FIFO: what the printer has read
+    PrinterClock::time_point lastRead_;  // connection, FIFO: when it last read or took more
+    uint64_t endBefore_ = 0;             // connection, FIFO: the end of the label before it
+    uint64_t lastEnd_ = 0;               // connection, FIFO: the end of the last label written whole
+    bool finished_ = false;              // connection: closed cleanly after the printer read all
 };
 
 }  // namespace tav

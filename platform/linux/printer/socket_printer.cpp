@@ -14,6 +14,7 @@
 #include "base/program_error.h"
 #include "platform/linux/printer/descriptor_printer.h"
 #include "platform/linux/printer/host_lookup.h"
+#include "platform/linux/printer/socket_window.h"
 
 namespace tav {
 
@@ -78,6 +79,7 @@ std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t
         if (fd < 0) error = errno;
     }
     if (fd < 0) raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, connectWords(error, port));
+    probeWhenIdle(fd);
     return std::make_unique<DescriptorPrinter>(fd, DescriptorPrinter::Kind::socket, run);
 }
 
