@@ -166,7 +166,9 @@ class PrintTool(unittest.TestCase):
             f.write("code,text,count,size\n1,FITS,2,1\nABCDEFGHIJKLMNOP,TOO WIDE,1,5\n")
         for args, env, status, words in (
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels"), {}, 2,
-                 "line 3: the label is 7.11 x 1.09 in; the media oe_2x1-label is 2.00 x 1.00 in; nothing printed"),
+                 "line 3: the label of \"ABCDEFGHIJKLMNOP\" in Code 128 needs 2.28 x 0.66 in at its smallest"
+                 " module (2 dots), more than the 2.00 x 1.00 in stock holds; the smallest common stock that takes"
+                 " it is 3 x 1 in (oe_3x1-label_3x1in); nothing printed"),
                 (("-p", "ipp://127.0.0.1:9/ipp/print"), {"TAVOMIRE_MEDIA": "oe_2x1-label_2x1in"}, 2, "line 3: "),
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--start-at", "3"), {}, 2, "line 3: "),
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--format", "escp"), {}, 0, "dry run: 3 labels"),

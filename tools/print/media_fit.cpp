@@ -1,8 +1,6 @@
 #include "tools/print/media_fit.h"
 
-#include "platform/escp/stream_error.h"
-#include "platform/label_page/label_art.h"
-#include "platform/label_page/label_sheet.h"
+#include "platform/label_page/made_label_pages.h"
 #include "platform/label_page/page_media.h"
 #include "subsystems/barcode/label_run.h"
 
@@ -16,13 +14,15 @@ constexpr labelpage::Resolution resolution{203, 203};
 }  // namespace
 
 std::string firstMisfit(const std::vector<LabelLine>& runs, bool barCodes, const Code39Table& table,
-                        const std::string& media, long startAt) {
+                        const std::string& media, long startAt, const labelpage::LabelPageMaker& maker,
+                        LabelSymbology symbology) {
     const auto size = labelpage::mediaSizeOfName(media);
     if (!size) return {};
     labelpage::PageMedia page;
     page.name = media;
     page.width = size->width;
     page.height = size->height;
+    labelpage::MadeLabelPages pages(&maker, page, resolution);
     long first = 1;
     for (const LabelLine& line : runs) {
         const long last = first + line.count - 1;
@@ -30,19 +30,10 @@ std::string firstMisfit(const std::vector<LabelLine>& runs, bool barCodes, const
         if (last < startAt) continue;
         const PlannedRun planned = planLabelRun(line.code, line.text, line.count, line.size, !barCodes, table);
         if (planned.illegalCharacter) continue;  // refused on its own
-        const LabelRunBytes bytes = labelRunBytes(planned.run);
-        std::vector<uint8_t> label(bytes.leading.begin(), bytes.leading.end());
-        label.insert(label.end(), bytes.label.begin(), bytes.label.end());
-        std::string cause;
-        try {
-            const labelpage::PlanResult result =
-                labelpage::planSheet(labelpage::labelArtOfStream(label, resolution), page, resolution);
-            if (result.plan) continue;
-            cause = result.cause;
-        } catch (const escp::StreamError& e) {
-            cause = std::string("the label cannot be drawn: ") + e.what();
-        }
-        return (line.line ? "line " + std::to_string(line.line) + ": " : std::string()) + cause;
+        const labelpage::MadeLabel& made =
+            pages.made(printerLabel(planned.run, labelRunBytes(planned.run), symbology, true, false));
+        if (made.label) continue;
+        return (line.line ? "line " + std::to_string(line.line) + ": " : std::string()) + made.refusal;
     }
     return {};
 }

@@ -46,6 +46,7 @@ public:
     long total() const { return total_; }
     // The symbology every label asks for (auto unless set).
     void setSymbology(LabelSymbology symbology) { symbology_ = symbology; }
+    LabelSymbology symbology() const { return symbology_; }
 
     enum class Ending { printed, stopped, notTaken };
     // Labels startAt (1 to total) to the end. A printer fault is raised as

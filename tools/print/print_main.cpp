@@ -256,6 +256,10 @@ int run(int argc, char** argv) {
         return badCommandLine;
     }
     PrintJob job(runs, options.defaults.barCodes, table);
+    // The pages of printers that take them are laid out from the labels, in
+    // the labels' typeface, read once.
+    FontBytes font = readLabelFont();
+    const labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
     if (options.startAt > job.total()) {
         say("--start-at " + std::to_string(options.startAt) + " is past the last label, " +
             std::to_string(job.total()) + "; nothing printed");
@@ -266,8 +270,8 @@ int run(int argc, char** argv) {
         // label must fit it, as the run would check.
         if (!render.media.empty() && render.format != PrinterFormat::escp &&
             takesRenderedPages(*parsePrinterDestination(destination))) {
-            const std::string misfit =
-                firstMisfit(runs, options.defaults.barCodes, table, render.media, options.startAt);
+            const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, render.media,
+                                                   options.startAt, pageMaker, job.symbology());
             if (!misfit.empty()) {
                 say(misfit + "; nothing printed");
                 return badCommandLine;
@@ -277,10 +281,6 @@ int run(int argc, char** argv) {
     }
 
     stopOnSignals();
-    // The pages of printers that take them are laid out from the labels, in
-    // the labels' typeface, read once.
-    FontBytes font = readLabelFont();
-    const labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
     LinuxPrinterPort printer(destination, timeoutSeconds, render, &pageMaker);
     // Ctrl+C also gives up a wait on a printer that takes nothing.
     printer.watchForStop([] { return stopSignal != 0; });
