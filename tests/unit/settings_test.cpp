@@ -57,6 +57,8 @@ TEST(Settings, AcceptedValues) {
          [](const Settings& s) { return s.printerFormat == PrinterFormat::raster; }},
         {"TAVOMIRE_MEDIA", "oe_4x1-label_4x1in", [](const Settings& s) { return s.media == "oe_4x1-label_4x1in"; }},
         {"TAVOMIRE_MEDIA", "iso_a4_210x297mm", [](const Settings& s) { return s.media == "iso_a4_210x297mm"; }},
+        {"TAVOMIRE_SYMBOLOGY", "auto", [](const Settings& s) { return s.symbology == LabelSymbology::automatic; }},
+        {"TAVOMIRE_SYMBOLOGY", "code39", [](const Settings& s) { return s.symbology == LabelSymbology::code39; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "5", [](const Settings& s) { return s.printerTimeoutSeconds == 5; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "2.5", [](const Settings& s) { return s.printerTimeoutSeconds == 2.5; }},
         {"TAVOMIRE_PRINTER_TIMEOUT", "0", [](const Settings& s) { return s.printerTimeoutSeconds == 0; }},
@@ -105,6 +107,8 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         {"TAVOMIRE_MEDIA", "oe_4x1-label", "PWG media name"},
         {"TAVOMIRE_MEDIA", "4x1in", "PWG media name"},
         {"TAVOMIRE_MEDIA", "oe_4x1-label_4x1in;rm", "PWG media name"},
+        {"TAVOMIRE_SYMBOLOGY", "EAN13", "auto, code39, ean13, upca, ean8, code128 or qr"},
+        {"TAVOMIRE_SYMBOLOGY", "ean-13", "auto, code39, ean13, upca, ean8, code128 or qr"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "abc", "number of seconds from 0 to 86400"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "-1", "number of seconds"},
         {"TAVOMIRE_PRINTER_TIMEOUT", "86400.5", "number of seconds"},
@@ -127,6 +131,37 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         EXPECT_FALSE(r.settings) << row.name << "=" << row.value;
         EXPECT_EQ(r.error.rfind(std::string(row.name) + "=", 0), 0u) << r.error;
         EXPECT_NE(r.error.find(row.accepts), std::string::npos) << r.error;
+    }
+}
+
+// Another symbology than Code 39 is for printers that take rendered pages: a
+// destination that takes only 9-pin bytes refuses it before the screen.
+TEST(Settings, SymbologiesOtherThanCode39NeedAPrinterThatTakesPages) {
+    struct Row {
+        const char* printer;
+        const char* format;
+        const char* symbology;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"", "", "ean13", false},
+        {"/dev/usb/lp0", "", "code128", false},
+        {"socket://printer.shop", "", "qr", false},
+        {"cups:labels", "escp", "upca", false},
+        {"/dev/usb/lp0", "", "code39", true},
+        {"cups:labels", "", "ean13", true},
+        {"ipp://localhost:8631/ipp/print/zpl", "raster", "ean8", true},
+        {"ipp://localhost:8631/ipp/print/zpl", "auto", "qr", true},
+    };
+    for (const Row& row : rows) {
+        const auto r = parse({{"TAVOMIRE_PRINTER", row.printer},
+                              {"TAVOMIRE_PRINTER_FORMAT", row.format},
+                              {"TAVOMIRE_SYMBOLOGY", row.symbology}});
+        EXPECT_EQ(r.settings.has_value(), row.accepted) << row.printer << " " << row.symbology << ": " << r.error;
+        if (row.accepted) continue;
+        EXPECT_EQ(r.error.rfind("TAVOMIRE_SYMBOLOGY=\"" + std::string(row.symbology) + "\" is not printed", 0), 0u)
+            << r.error;
+        EXPECT_NE(r.error.find("Code 39 alone"), std::string::npos) << r.error;
     }
 }
 

@@ -1,0 +1,170 @@
+// The pages rendered printers get, made from the labels of a run: the
+// symbology a label asks for, its code page 437 text in the typeface, the
+// core's refusals and notes, sheet media tiled with the label's own stock,
+// and each distinct label made once.
+#include "subsystems/label_pages/label_page_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/label_page/made_label_pages.h"
+#include "platform/linux/label_font_file.h"
+#include "platform/printer_label.h"
+
+namespace tav::labelpages {
+namespace {
+
+const LaidOutPageMaker& maker() {
+    static const LaidOutPageMaker made = [] {
+        FontBytes font = readLabelFont();
+        return LaidOutPageMaker(std::move(font.bytes), font.problem);
+    }();
+    return made;
+}
+
+labelpage::PageMedia mediaNamed(const std::string& name) {
+    const auto size = labelpage::mediaSizeOfName(name);
+    labelpage::PageMedia media;
+    media.name = name;
+    media.width = size ? size->width : 0;
+    media.height = size ? size->height : 0;
+    return media;
+}
+
+PrinterLabel labelOf(const std::string& code, const std::string& text, LabelSymbology symbology, int size = 1) {
+    PrinterLabel label;
+    label.code = code;
+    label.text = text;
+    label.symbology = symbology;
+    label.size = size;
+    label.bytes = {0x1B, 0x40};
+    return label;
+}
+
+// The setting's names mean the same to the platform's parser and the layout's.
+TEST(LabelPageMaker, SymbologyNamesAgreeWithTheLayouts) {
+    for (const char* name : {"auto", "code39", "ean13", "upca", "ean8", "code128", "qr", "EAN13", "", "code 39"}) {
+        const auto platform = parseLabelSymbology(name);
+        const auto layout = symbology::parseSymbologyChoice(name);
+        ASSERT_EQ(platform.has_value(), layout.has_value()) << name;
+        if (!platform) continue;
+        EXPECT_EQ(choiceOf(*platform), *layout) << name;
+        EXPECT_EQ(labelSymbologyName(*platform), name);
+    }
+}
+
+TEST(LabelPageMaker, PagesOfTheStockOrTheCoresWords) {
+    struct Row {
+        const char* code;
+        const char* text;  // code page 437
+        LabelSymbology symbology;
+        const char* media;
+        int dpi;
+        const char* refusalHas;  // empty: a page of the media's size is made
+        const char* noteHas;     // empty: no note
+    };
+    const Row rows[] = {
+        {"4006381333931", "1.95", LabelSymbology::automatic, "oe_2x1-label_2x1in", 203, "", ""},
+        {"4006381333931", "", LabelSymbology::ean13, "oe_2x1-label_2x1in", 300, "", ""},
+        {"A-17", "LAMP", LabelSymbology::code39, "oe_4x1-label_4x1in", 203, "", ""},
+        {"2012345000011", "", LabelSymbology::code128, "oe_3x1-label_3x1in", 300, "", ""},
+        {"123", "", LabelSymbology::qr, "oe_2x1-label_2x1in", 203, "", ""},
+        {"4006381333932", "", LabelSymbology::ean13, "oe_2x1-label_2x1in", 203, "its check digit is 2", ""},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "", LabelSymbology::code39, "oe_2x1-label_2x1in", 203,
+         "the smallest common stock that takes it", ""},
+        // Code page 437's pound sign reaches the typeface as U+00A3.
+        {"123", "PRIX \x9C 1.95 LE KILO, LA BOITE DE DOUZE PIECES EN CARTON", LabelSymbology::code39,
+         "oe_2x1-label_2x1in", 203, "", "printed as \"PRIX \xC2\xA3"},
+    };
+    for (const Row& row : rows) {
+        const labelpage::PageMedia media = mediaNamed(row.media);
+        const labelpage::MadePage made =
+            maker().makePage(labelOf(row.code, row.text, row.symbology), media, {row.dpi, row.dpi});
+        SCOPED_TRACE(std::string(row.code) + " on " + row.media);
+        if (*row.refusalHas) {
+            EXPECT_FALSE(made.page);
+            EXPECT_NE(made.refusal.find(row.refusalHas), std::string::npos) << made.refusal;
+            continue;
+        }
+        ASSERT_TRUE(made.page) << made.refusal;
+        EXPECT_EQ(made.page->width(), labelpage::dotsOf(media.width, row.dpi));
+        EXPECT_EQ(made.page->height(), labelpage::dotsOf(media.height, row.dpi));
+        std::string notes;
+        for (const std::string& note : made.notes) notes += note + "\n";
+        if (*row.noteHas) {
+            EXPECT_NE(notes.find(row.noteHas), std::string::npos) << notes;
+        } else {
+            EXPECT_EQ(notes, "");
+        }
+    }
+}
+
+TEST(LabelPageMaker, ASizeThatDoesNotFitFallsWithANote) {
+    const labelpage::MadePage made = maker().makePage(labelOf("ABC-123456", "", LabelSymbology::code39, 5),
+                                                      mediaNamed("oe_2x1-label_2x1in"), {203, 203});
+    ASSERT_TRUE(made.page) << made.refusal;
+    ASSERT_FALSE(made.notes.empty());
+    EXPECT_EQ(made.notes.front().rfind("size 5 does not fit", 0), 0u) << made.notes.front();
+}
+
+TEST(LabelPageMaker, LabelsWithoutBarCodesCarryTheirText) {
+    PrinterLabel label = labelOf("123", "LAMP", LabelSymbology::automatic);
+    label.barCodes = false;
+    const labelpage::MadePage made = maker().makePage(label, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
+    ASSERT_TRUE(made.page) << made.refusal;
+    bool ink = false;
+    for (int y = 0; y < made.page->height() && !ink; ++y)
+        for (int x = 0; x < made.page->width() && !ink; ++x) ink = made.page->black(x, y);
+    EXPECT_TRUE(ink);
+}
+
+// On office paper the label is laid out on a label stock of its own, and
+// the sheet holds as many of them as fit, each the same.
+TEST(MadeLabelPages, SheetsAreTiledWithTheLabelsOwnStock) {
+    labelpage::PageMedia letter = mediaNamed("na_letter_8.5x11in");
+    letter.leftMargin = letter.rightMargin = letter.topMargin = letter.bottomMargin = 635;  // 1/4 in
+    labelpage::MadeLabelPages pages(&maker(), letter, {300, 300});
+    const labelpage::MadeLabel& made = pages.made(labelOf("4006381333931", "1.95", LabelSymbology::automatic));
+    ASSERT_TRUE(made.label) << made.refusal;
+    EXPECT_EQ(made.label->width(), 600);  // 2 x 1 in, the smallest common stock
+    EXPECT_EQ(made.label->height(), 300);
+    EXPECT_EQ(made.plan.across, 4);  // 8 in across
+    EXPECT_EQ(made.plan.down, 10);   // 10.5 in down
+    const labelpage::PageBitmap page = labelpage::drawLabelsPage(*made.label, made.plan, 2);
+    EXPECT_EQ(page.width(), 2550);
+    for (int y = 0; y < made.label->height(); ++y) {
+        for (int x = 0; x < made.label->width(); ++x) {
+            const bool black = made.label->black(x, y);
+            ASSERT_EQ(page.black(75 + x, 75 + y), black) << x << "," << y;
+            ASSERT_EQ(page.black(675 + x, 75 + y), black) << x << "," << y;
+            ASSERT_FALSE(page.black(1275 + x, 75 + y)) << "a third label on a page of two";
+        }
+    }
+}
+
+TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
+    struct CountingMaker : labelpage::LabelPageMaker {
+        mutable int made = 0;
+        labelpage::MadePage makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
+                                     labelpage::Resolution resolution) const override {
+            ++made;
+            return maker().makePage(label, media, resolution);
+        }
+    } counting;
+    labelpage::MadeLabelPages pages(&counting, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
+    PrinterLabel first = labelOf("123", "", LabelSymbology::automatic);
+    PrinterLabel other = first;
+    other.bytes = {0x0A};  // the same label with other 9-pin bytes (the run's first, say)
+    EXPECT_TRUE(pages.made(first).label);
+    EXPECT_TRUE(pages.made(other).label);
+    EXPECT_EQ(counting.made, 1);
+    EXPECT_TRUE(pages.made(labelOf("124", "", LabelSymbology::automatic)).label);
+    EXPECT_EQ(counting.made, 2);
+    labelpage::MadeLabelPages none(nullptr, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
+    EXPECT_FALSE(none.made(first).label);
+}
+
+}  // namespace
+}  // namespace tav::labelpages
