@@ -9,9 +9,8 @@
 
 namespace tav {
 
-// The functions the CUPS printer calls.
+// The functions the IPP session calls (ipp_session.h).
 #define TAV_CUPS_FUNCTIONS(X) \
-    X(cupsCancelJob2)         \
     X(cupsDoRequest)          \
     X(cupsEncryption)         \
     X(cupsGetResponse)        \
@@ -24,7 +23,6 @@ namespace tav {
     X(cupsWriteRequestData)   \
     X(httpClose)              \
     X(httpConnect2)           \
-    X(httpReconnect2)         \
     X(httpSetTimeout)         \
     X(ippAddBoolean)          \
     X(ippAddInteger)          \
@@ -35,8 +33,8 @@ namespace tav {
     X(ippNewRequest)          \
     X(ippPort)
 
-// The functions the IPP printer calls besides (ipp_printer.cpp): requests of
-// its own to IPP printers and to queues with a driver.
+// The functions it calls besides for jobs watched, attributes read and
+// certificates checked.
 #define TAV_CUPS_IPP_FUNCTIONS(X) \
     X(httpCopyCredentials)        \
     X(httpCredentialsGetTrust)    \

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Jobs watched to their final state, end to end. A private cupsd: a raw
+job whose backend fails is a fault in the backend's own words, and the
+full-screen program shows the printer box rather than going on as if
+printed; a job cancelled at the server while it is sent counts nothing; a
+queue whose name holds a % prints in every mode. CUPS's IPP Everywhere
+reference printer, which keeps no count, has printed a job it completed. A
+small IPP printer of the test's own refuses a document, or counts fewer
+pages than it was sent. Each counts the labels the printer got against the
+labels reported."""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import label_printers as lp
+from ipp_printers import HoldingProxy, IppPrinter, pwg_pages
+from printer_bytes import label_run
+from test_print_tool import PRINT, run_print
+from test_printer_cups import QUEUE, PrivateCups
+from test_printer_sessions import wait_cause
+from tmux_harness import TmuxSession
+
+MEDIA = "oe_4x1-label_4x1in"
+PERCENT_QUEUE = "lab%41el"
+
+# A backend that takes the job and fails with an ERROR line, as a printer that
+# catches fire would have it said.
+FIRE_BACKEND = """#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct fire "Unknown" "Fire"'; exit 0; }
+cat > /dev/null
+echo "ERROR: printer on fire" >&2
+exit 1
+"""
+
+
+def reported(stderr):
+    """The labels tavomire-print says it printed."""
+    if "nothing printed" in stderr:
+        return 0
+    found = re.search(r"printed (\d+) of (\d+) labels", stderr)
+    return int(found.group(1)) if found else None
+
+
+class CupsJobs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cups = PrivateCups()
+        backend = os.path.join(cls.cups.root, "bin/backend/fire")
+        with open(backend, "w") as out:
+            out.write(FIRE_BACKEND)
+        os.chmod(backend, 0o755)
+        cls.cups.admin("lpadmin", "-p", "fire", "-E", "-v", "fire:/", "-m", "raw")
+        cls.cups.admin("lpadmin", "-p", PERCENT_QUEUE, "-E", "-v", "capture:" + cls.cups.out, "-m", "raw")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cups.stop()
+
+    def print_to(self, queue, *args, mode="auto"):
+        result = run_print("123", "-p", "cups:" + queue, "--timeout", "10", *args,
+                           env={"CUPS_SERVER": self.cups.socket, "TAVOMIRE_PRINTER_FORMAT": mode})
+        return result.returncode, result.stderr.decode()
+
+    def not_completed(self, queue):
+        return subprocess.run(["lpstat", "-W", "not-completed", "-o", queue], env=self.cups.env,
+                              capture_output=True, text=True).stdout
+
+    def test_a_job_whose_backend_fails_is_a_fault_in_its_words_and_is_cancelled(self):
+        status, stderr = self.print_to("fire", "-c", "2")
+        self.assertEqual(status, 1, stderr)
+        self.assertIn("cups:fire: the printer holds the job: printer on fire", stderr)
+        self.assertEqual(reported(stderr), 0)
+        self.assertEqual(self.not_completed("fire"), "", "the failed job was left to print later")
+
+        with TmuxSession(env={"TAVOMIRE_PRINTER": "cups:fire", "CUPS_SERVER": self.cups.socket,
+                              "TAVOMIRE_PRINTER_TIMEOUT": "10"}) as t:
+            t.start_run("123", 1)
+            self.assertIn("printer on fire", wait_cause(t, "printer on fire"))
+
+    def test_a_queue_named_with_a_percent_sign_prints_in_every_mode(self):
+        before = len(self.cups.jobs(0))
+        for mode in ("escp", "auto"):
+            with self.subTest(mode=mode):
+                status, stderr = self.print_to(PERCENT_QUEUE, "-c", "2", mode=mode)
+                self.assertEqual(status, 0, stderr)
+        jobs = self.cups.jobs(before + 2)[before:]
+        self.assertEqual([data for data, _ in jobs], [label_run("123", count=2)] * 2)
+
+    def test_a_job_cancelled_at_the_server_while_it_is_sent_prints_nothing(self):
+        before = len(self.cups.jobs(0))
+        proxy = HoldingProxy(self.cups.socket, hold_after=20000)
+        self.addCleanup(proxy.close)
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+        environment["CUPS_SERVER"] = "127.0.0.1:%d" % proxy.port
+        process = subprocess.Popen([PRINT, "123", "-p", "cups:" + QUEUE, "-c", "200", "--timeout", "20"],
+                                   env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertTrue(proxy.holding.wait(30), "the job was never sent")
+        listed = self.not_completed(QUEUE).split()
+        self.assertTrue(listed, "no job at the server")
+        subprocess.run(["cancel", listed[0]], env=self.cups.env, check=True, capture_output=True)
+        proxy.release()
+        _, stderr = process.communicate(timeout=60)
+        stderr = stderr.decode()
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("cancel", stderr)
+        self.assertEqual(reported(stderr), 0)
+        time.sleep(1)
+        self.assertEqual(len(self.cups.jobs(0)), before, "the cancelled job printed")
+
+
+def listening(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+class IppEverywhereReferencePrinter(unittest.TestCase):
+    """ippeveprinter in a network namespace of the test's own, with a D-Bus
+    of its own for its DNS-SD, keeping every document it gets; `true` is its
+    print command, so a job completes as soon as it is in (without one it
+    waits 5 to 15 seconds, as if printing)."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("ippeveprinter"):
+            raise unittest.SkipTest("ippeveprinter is not installed (scripts/bootstrap.sh --with-tests)")
+        if not lp.enter_private_network():
+            raise unittest.SkipTest("no network namespace of the test's own (needs root)")
+        cls.root = tempfile.mkdtemp(prefix="tavomire-ippeve-")
+        cls.spool = os.path.join(cls.root, "spool")
+        os.makedirs(cls.spool)
+        attributes = os.path.join(cls.root, "attributes.conf")
+        with open(attributes, "w") as out:
+            out.write("ATTR keyword media-supported %s\nATTR keyword media-ready %s\n"
+                      "ATTR resolution pwg-raster-document-resolution-supported 203dpi\n"
+                      "ATTR keyword pwg-raster-document-type-supported black_1,sgray_8\n" % (MEDIA, MEDIA))
+        bus = os.path.join(cls.root, "bus")
+        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.port = lp.free_port()
+        cls.log = open(os.path.join(cls.root, "log"), "w")
+        cls.printer = subprocess.Popen(
+            ["ippeveprinter", "-c", shutil.which("true"), "-k", "-d", cls.spool, "-p", str(cls.port), "-r", "off", "-a", attributes, "labels"],
+            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + bus),
+            stdout=subprocess.DEVNULL, stderr=cls.log)
+        cls.uri = "ipp://127.0.0.1:%d/ipp/print" % cls.port
+        end = time.time() + 20
+        while not listening(cls.port):
+            if time.time() > end or cls.printer.poll() is not None:
+                with open(os.path.join(cls.root, "log")) as log:
+                    text = log.read()
+                cls.tearDownClass()
+                raise RuntimeError("ippeveprinter did not start: " + text[-2000:])
+            time.sleep(0.1)
+
+    @classmethod
+    def tearDownClass(cls):
+        for process in (cls.printer, cls.bus):
+            process.terminate()
+            process.wait(10)
+        cls.log.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def pages(self):
+        """The pages of every document the printer kept."""
+        pages = 0
+        for name in os.listdir(self.spool):
+            with open(os.path.join(self.spool, name), "rb") as document:
+                pages += pwg_pages(document.read())
+        return pages
+
+    def test_a_job_it_completes_without_a_count_has_printed(self):
+        result = run_print("123", "-p", self.uri, "--media", MEDIA, "-c", "2", "--timeout", "10")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        end = time.time() + 10
+        while self.pages() < 2 and time.time() < end:
+            time.sleep(0.1)
+        self.assertEqual(self.pages(), 2)
+
+
+class PrintersOfTheTestsOwn(unittest.TestCase):
+    def printer(self, **answers):
+        printer = IppPrinter(**answers)
+        self.addCleanup(printer.stop)
+        return printer
+
+    def test_a_refused_document_and_a_short_count_are_faults_counted_as_the_printer_counts(self):
+        cases = (
+            # answers, labels sent, the cause, labels reported
+            ({"refuse_document": 0x040A}, "the printer refused the document", 0),
+            ({"printed": 1}, "the printer printed 1 of 3 pages", 1),
+        )
+        for answers, cause, printed in cases:
+            with self.subTest(answers=answers):
+                printer = self.printer(**answers)
+                result = run_print("123", "-p", printer.uri, "--media", MEDIA, "-c", "3", "--timeout", "10")
+                stderr = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, stderr)
+                self.assertIn(cause, stderr)
+                self.assertEqual(reported(stderr), printed, stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
