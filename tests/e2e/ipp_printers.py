@@ -245,6 +245,7 @@ class HoldingProxy:
         self.holding = threading.Event()     # set when the first connection is held
         self.released = threading.Event()
         self.first = True
+        self.open = []
         threading.Thread(target=self.run, daemon=True).start()
 
     def release(self):
@@ -258,6 +259,7 @@ class HoldingProxy:
                 return
             upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             upstream.connect(self.target)
+            self.open += [client, upstream]
             limit, self.first = (self.hold_after if self.first else None), False
             threading.Thread(target=self.carry, args=(client, upstream, limit), daemon=True).start()
 
@@ -272,13 +274,15 @@ class HoldingProxy:
                     data = s.recv(65536)
                     if not data:
                         raise EOFError
-                    if s is client:
+                    if s is client and limit is not None and passed + len(data) >= limit:
+                        upstream.sendall(data[:limit - passed])
+                        self.holding.set()
+                        self.released.wait(60)
+                        upstream.sendall(data[limit - passed:])
+                        limit = None
+                    elif s is client:
                         upstream.sendall(data)
                         passed += len(data)
-                        if limit is not None and passed >= limit:
-                            limit = None
-                            self.holding.set()
-                            self.released.wait(60)
                     else:
                         client.sendall(data)
         except (EOFError, OSError):
@@ -287,4 +291,10 @@ class HoldingProxy:
         upstream.close()
 
     def close(self):
+        self.released.set()
         self.server.close()
+        for s in self.open:
+            try:
+                s.close()
+            except OSError:
+                pass

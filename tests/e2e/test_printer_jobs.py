@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Jobs watched to their final state, end to end. A private cupsd: a raw
-job whose backend fails is a fault in the backend's own words, and the
-full-screen program shows the printer box rather than going on as if
-printed; a job cancelled at the server while it is sent counts nothing; a
+job whose backend fails, and a driver's job whose filter fails, are faults
+in their own words at once, and the full-screen program shows the printer
+box rather than going on as if printed; a job cancelled at the server while it is sent counts nothing; a
 queue whose name holds a % prints in every mode. CUPS's IPP Everywhere
 reference printer, which keeps no count, has printed a job it completed. A
 small IPP printer of the test's own refuses a document, or counts fewer
@@ -37,6 +37,12 @@ echo "ERROR: printer on fire" >&2
 exit 1
 """
 
+FAILING_FILTER = """#!/bin/sh
+cat > /dev/null
+echo "ERROR: the label stock is the wrong size" >&2
+exit 1
+"""
+
 
 def reported(stderr):
     """The labels tavomire-print says it printed."""
@@ -55,14 +61,27 @@ class CupsJobs(unittest.TestCase):
             out.write(FIRE_BACKEND)
         os.chmod(backend, 0o755)
         cls.cups.admin("lpadmin", "-p", "fire", "-E", "-v", "fire:/", "-m", "raw")
+        # The Zebra driver's last filter, rastertolabel, fails with an ERROR line.
+        os.chmod(os.path.join(cls.cups.root, "tmp"), 0o1777)   # the filters run as lp
+        filters = os.path.join(cls.cups.root, "bin", "filter")
+        os.unlink(filters)
+        os.mkdir(filters, 0o755)
+        for name in os.listdir("/usr/lib/cups/filter"):
+            os.symlink(os.path.join("/usr/lib/cups/filter", name), os.path.join(filters, name))
+        os.unlink(os.path.join(filters, "rastertolabel"))
+        with open(os.path.join(filters, "rastertolabel"), "w") as out:
+            out.write(FAILING_FILTER)
+        os.chmod(os.path.join(filters, "rastertolabel"), 0o755)
+        cls.cups.admin("lpadmin", "-p", "badfilter", "-E", "-v", "capture:" + cls.cups.out,
+                       "-m", "drv:///sample.drv/zebra.ppd")
         cls.cups.admin("lpadmin", "-p", PERCENT_QUEUE, "-E", "-v", "capture:" + cls.cups.out, "-m", "raw")
 
     @classmethod
     def tearDownClass(cls):
         cls.cups.stop()
 
-    def print_to(self, queue, *args, mode="auto"):
-        result = run_print("123", "-p", "cups:" + queue, "--timeout", "10", *args,
+    def print_to(self, queue, *args, mode="auto", timeout="10"):
+        result = run_print("123", "-p", "cups:" + queue, "--timeout", timeout, *args,
                            env={"CUPS_SERVER": self.cups.socket, "TAVOMIRE_PRINTER_FORMAT": mode})
         return result.returncode, result.stderr.decode()
 
@@ -82,6 +101,15 @@ class CupsJobs(unittest.TestCase):
             t.start_run("123", 1)
             self.assertIn("printer on fire", wait_cause(t, "printer on fire"))
 
+    def test_a_driver_queue_whose_filter_fails_says_why_at_once(self):
+        # A time-out longer than the test's own wait: a fault that waits it out fails the test.
+        status, stderr = self.print_to("badfilter", "--media", MEDIA, "-c", "2", timeout="600")
+        self.assertEqual(status, 1, stderr)
+        self.assertIn("the label stock is the wrong size", stderr)
+        self.assertNotIn("printed nothing for", stderr)
+        self.assertEqual(reported(stderr), 0)
+        self.assertEqual(self.not_completed("badfilter"), "")
+
     def test_a_queue_named_with_a_percent_sign_prints_in_every_mode(self):
         before = len(self.cups.jobs(0))
         for mode in ("escp", "auto"):
@@ -97,12 +125,13 @@ class CupsJobs(unittest.TestCase):
         self.addCleanup(proxy.close)
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
         environment["CUPS_SERVER"] = "127.0.0.1:%d" % proxy.port
-        process = subprocess.Popen([PRINT, "123", "-p", "cups:" + QUEUE, "-c", "200", "--timeout", "20"],
+        process = subprocess.Popen([PRINT, "123", "-p", "cups:" + QUEUE, "-s", "5", "-c", "999", "--timeout", "20"],
                                    env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertTrue(proxy.holding.wait(30), "the job was never sent")
         listed = self.not_completed(QUEUE).split()
         self.assertTrue(listed, "no job at the server")
-        subprocess.run(["cancel", listed[0]], env=self.cups.env, check=True, capture_output=True)
+        cancelled = subprocess.run(["cancel", listed[0]], env=self.cups.env, capture_output=True, text=True)
+        self.assertEqual(cancelled.returncode, 0, cancelled.stderr)
         proxy.release()
         _, stderr = process.communicate(timeout=60)
         stderr = stderr.decode()

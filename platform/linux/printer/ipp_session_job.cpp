@@ -149,6 +149,7 @@ void IppSession::failEndedJob(const JobStatus& status, int pages) {
     std::string cause = status.state == IPP_JSTATE_CANCELED  ? "the printer cancelled the job"
                         : status.state == IPP_JSTATE_ABORTED ? "the printer aborted the job"
                         : status.state == IPP_JSTATE_HELD    ? "the printer holds the job"
+                        : status.state == IPP_JSTATE_STOPPED ? "the printer stopped the job"
                                                              : "the queue stopped with the job";
     // The printer's own words first, then its state, then the job's reasons.
     std::string why = status.message;
@@ -187,7 +188,9 @@ IppSession::JobEnd IppSession::finishJob(int pages) {
             jobEnded_ = true;
             failEndedJob(*status, pages);
         }
-        if (status->state == IPP_JSTATE_HELD) failEndedJob(*status, pages);
+        // A job held or stopped waits for someone at the printer: the run
+        // says why at once (a backend's or filter's ERROR line) and gives it up.
+        if (status->state == IPP_JSTATE_HELD || status->state == IPP_JSTATE_STOPPED) failEndedJob(*status, pages);
         if (status->state == IPP_JSTATE_PENDING && target_.cupsQueue && queueStoppedNow()) {
             if (stoppedBefore) {
                 jobEnded_ = true;

@@ -100,8 +100,12 @@ std::string reasonWords(const std::string& reason) {
         {"marker-supply-empty", "out of ink or ribbon"},
         {"input-tray-missing", "the paper tray is missing"},
     };
-    for (const Words& w : known)
-        if (bare == w.reason) return std::string(w.words) + " (" + reason + ")";
+    for (const Words& w : known) {
+        if (bare != w.reason) continue;
+        // The keyword is kept where the words do not already say it.
+        const std::string words = w.words;
+        return words.find(reason) != std::string::npos ? words : words + " (" + reason + ")";
+    }
     return "the printer reports " + reason;
 }
 
