@@ -166,9 +166,7 @@ class IppPrinter:
         return handler.rfile.read(int(handler.headers.get("Content-Length", 0)))
 
     def serve(self, handler):
-        if handler.headers.get("Expect", "").lower() == "100-continue":
-            handler.send_response_only(100)
-            handler.end_headers()
+        # (http.server answers Expect: 100-continue on its own.)
         operation, request_id, found, document = read_request(self.body(handler))
         name = OPERATIONS.get(operation, hex(operation))
         with self.lock:

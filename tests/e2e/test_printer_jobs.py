@@ -11,6 +11,7 @@ labels reported."""
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -18,7 +19,9 @@ import time
 import unittest
 
 import label_printers as lp
-from ipp_printers import HoldingProxy, IppPrinter, pwg_pages
+import itertools
+
+from ipp_printers import KEYWORD, HoldingProxy, IppPrinter, attribute, pwg_pages
 from printer_bytes import label_run
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
@@ -212,6 +215,10 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
 
 
 class PrintersOfTheTestsOwn(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tavomire-ipp-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
     def printer(self, **answers):
         printer = IppPrinter(**answers)
         self.addCleanup(printer.stop)
@@ -231,6 +238,56 @@ class PrintersOfTheTestsOwn(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, stderr)
                 self.assertIn(cause, stderr)
                 self.assertEqual(reported(stderr), printed, stderr)
+
+    def test_hostile_answers_end_within_the_time_out_and_a_bounded_memory(self):
+        first = b"\x04" + attribute(KEYWORD, "media-supported", MEDIA)
+        more = attribute(KEYWORD, "", MEDIA)[3:]   # one more value: its tag, no name
+        more = bytes([KEYWORD]) + b"\x00\x00" + more
+
+        def trickle():
+            yield first
+            while True:
+                time.sleep(0.01)
+                yield more
+
+        cases = (
+            ("endless", lambda: itertools.chain([first], itertools.repeat(more * 2000)), "larger than 1 MiB"),
+            ("a million media", first + more * 1000000 + b"\x03", "larger than 1 MiB"),
+            ("a trickle without end", trickle, "gave no whole answer within 2 seconds"),
+        )
+        for name, body, words in cases:
+            with self.subTest(name):
+                printer = self.printer(attributes_body=body)
+                # Its peak resident memory, by time(1): a child of the test
+                # would count the test's own pages from before its exec.
+                peak = os.path.join(self.work, "peak")
+                result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak, PRINT, "123", "-p", printer.uri,
+                                         "--media", MEDIA, "--timeout", "2"], capture_output=True, timeout=60)
+                stderr = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, stderr)
+                self.assertIn(words, stderr)
+                self.assertIn("nothing printed", stderr)
+                with open(peak) as f:
+                    self.assertLess(int(f.read().split()[-1]), 64 * 1024, "resident KiB")
+                self.assertEqual(printer.pages(), [], "a job was sent")
+
+    def test_ctrl_c_stops_an_answer_that_keeps_coming(self):
+        def trickle():
+            yield b"\x04" + attribute(KEYWORD, "media-supported", MEDIA)
+            while True:
+                time.sleep(0.01)
+                yield bytes([KEYWORD]) + b"\x00\x00" + attribute(KEYWORD, "", MEDIA)[3:]
+
+        printer = self.printer(attributes_body=trickle)
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+        process = subprocess.Popen([PRINT, "123", "-p", printer.uri, "--media", MEDIA, "--timeout", "0"],
+                                   env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        while not printer.operations:
+            time.sleep(0.05)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("the wait for the printer was stopped; nothing printed", stderr.decode())
 
 
 if __name__ == "__main__":

@@ -11,9 +11,7 @@ namespace tav {
 
 // The functions the IPP session calls (ipp_session.h).
 #define TAV_CUPS_FUNCTIONS(X) \
-    X(cupsDoRequest)          \
     X(cupsEncryption)         \
-    X(cupsGetResponse)        \
     X(cupsLastError)          \
     X(cupsLastErrorString)    \
     X(cupsSendRequest)        \
@@ -39,6 +37,14 @@ namespace tav {
     X(httpCopyCredentials)        \
     X(httpCredentialsGetTrust)    \
     X(httpFreeCredentials)        \
+    X(httpRead2)                  \
+    X(httpStatus)                 \
+    X(httpUpdate)                 \
+    X(httpWrite2)                 \
+    X(ippErrorString)             \
+    X(ippLength)                  \
+    X(ippNew)                     \
+    X(ippReadIO)                  \
     X(ippAddStrings)              \
     X(ippGetCollection)           \
     X(ippGetCount)                \

@@ -107,7 +107,7 @@ ipp_t* IppSession::request(ipp_op_t operation) const { return newPrinterRequest(
 
 ipp_t* IppSession::ask(ipp_t* request, const char* what, http_t* http) {
     progressed();
-    ipp_t* answer = cups_.cupsDoRequest(http ? http : http_, request, target_.resource.c_str());
+    ipp_t* answer = exchange(http ? http : http_, request);
     if (!answer || cups_.ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         if (answer) cups_.ippDelete(answer);
         failRequest(what);
@@ -120,26 +120,35 @@ std::string IppSession::serverWords() const {
     return cupsServerWords(target_.host, target_.port);
 }
 
+void IppSession::failAnswer() const {
+    const std::string who = target_.cupsQueue ? serverWords() : std::string("the printer");
+    switch (mainAnswer_.fault) {
+    case AnswerFault::tooLarge:
+        fail(err::deviceIoError, pos::printerJob,
+             who + " sent an answer larger than " + std::to_string(maxAnswerBytes >> 20) + " MiB");
+    case AnswerFault::late:
+        fail(err::deviceTimeout, pos::printerTimeout, who + " gave no whole answer within " + run_.timeout.spelled());
+    case AnswerFault::stopped: raiseWaitStopped(run_.name);
+    case AnswerFault::none: break;
+    }
+}
+
 void IppSession::failRequest(const char* what) const {
+    failAnswer();
     if (timedOut_) {
         fail(err::deviceTimeout, pos::printerTimeout,
              (target_.cupsQueue ? serverWords() : std::string("the printer")) + " gave no answer for " +
                  run_.timeout.spelled());
     }
     if (stopped_) raiseWaitStopped(run_.name);
-    if (target_.cupsQueue && cups_.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    if (target_.cupsQueue && lastStatus_ == IPP_STATUS_ERROR_NOT_FOUND) {
         fail(err::deviceIoError, pos::printerJob,
              serverWords() + " has no queue " + shownDestination(target_.queue) + " (lpstat -p lists its queues)");
     }
     fail(err::deviceIoError, pos::printerJob, std::string(what) + ": " + lastWords());
 }
 
-std::string IppSession::lastWords() const {
-    // After a request that succeeded the library's words are stale ("Success").
-    const char* words = cups_.cupsLastErrorString();
-    if (cups_.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE || !words || !*words) return "no answer";
-    return words;
-}
+std::string IppSession::lastWords() const { return lastWords_.empty() ? std::string("no answer") : lastWords_; }
 
 PrinterCapabilities IppSession::capabilities() { return capabilitiesOn(nullptr); }
 
@@ -176,11 +185,14 @@ std::optional<std::string> IppSession::causeNow() {
 }
 
 int IppSession::sideWaiting(http_t*, void* self) {
-    return PrinterClock::now() < static_cast<IppSession*>(self)->sideUntil_ ? 1 : 0;
+    auto* session = static_cast<IppSession*>(self);
+    if (session->answerEnds(session->sideAnswer_)) return 0;
+    return PrinterClock::now() < session->sideUntil_ ? 1 : 0;
 }
 
 int IppSession::keepWaiting(http_t*, void* self) {
     auto* session = static_cast<IppSession*>(self);
+    if (session->answerEnds(session->mainAnswer_)) return 0;
     session->watchJob();
     if (session->run_.timeout.expired(session->lastProgress_)) {
         session->timedOut_ = true;

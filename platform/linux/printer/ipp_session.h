@@ -49,6 +49,10 @@ std::string uriSegment(const std::string& name);
 
 class IppSession {
 public:
+    // No answer of a printer or a CUPS server is larger (its attributes fit
+    // well within it).
+    static constexpr size_t maxAnswerBytes = size_t{1} << 20;
+
     // Connects to the target's host; one that does not answer is a fault (57).
     IppSession(IppTarget target, PrinterRun run);
     ~IppSession();
@@ -97,11 +101,33 @@ private:
         std::string message;  // job-state-message
     };
 
+    // How an answer ended short (ipp_session_answer.cpp).
+    enum class AnswerFault { none, tooLarge, late, stopped };
+    struct Answer {
+        bool active = false;
+        PrinterClock::time_point until;
+        AnswerFault fault = AnswerFault::none;
+    };
+    struct AnswerReader;
+    // The request sent (and deleted) on `http` and its answer read, or
+    // nothing, the cause kept (lastStatus_, lastWords_, the answer's fault).
+    ipp_t* exchange(http_t* http, ipp_t* request);
+    // The answer to what was sent on `http`; `endDocument`: a document
+    // streamed ends first.
+    ipp_t* readAnswer(http_t* http, bool endDocument);
+    ipp_t* readAnswerOn(http_t* http, Answer& state, bool endDocument);
+    bool answerEnds(Answer& answer);
+    bool givenUp(const Answer& answer) const;
+    void spent(http_t* http);
+    static ssize_t readAnswerPiece(void* context, ipp_uchar_t* buffer, size_t bytes);
+
     ipp_t* request(ipp_op_t operation) const;
     // Sends the request and returns the answer, which the caller deletes;
     // raises the fault when the printer gives none or refuses.
     ipp_t* ask(ipp_t* request, const char* what, http_t* http = nullptr);
     [[noreturn]] void failRequest(const char* what) const;
+    // Raises the fault of an answer cut short (too large, too late, stopped), if it was.
+    void failAnswer() const;
     [[noreturn]] void failJobWait(const std::string& reason, long position = pos::printerJob);
     std::string lastWords() const;
     std::string serverWords() const;
@@ -140,6 +166,10 @@ private:
     bool jobOpen_ = false;   // the document's request is open on the connection
     int pagesPrinted_ = -1;
     std::function<void(int)> pagesWatch_;
+    Answer mainAnswer_, sideAnswer_;
+    bool httpSpent_ = false;  // an answer cut short: nothing more is read on the run's connection
+    ipp_status_t lastStatus_ = IPP_STATUS_OK;
+    std::string lastWords_;  // the last answer's status-message, or why there was none
 };
 
 }  // namespace tav

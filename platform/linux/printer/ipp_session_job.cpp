@@ -73,7 +73,7 @@ std::optional<IppSession::JobStatus> IppSession::jobStatus(http_t* http) {
                                          "job-printer-state-message", "job-impressions-completed"};
     cups_.ippAddStrings(question, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                         static_cast<int>(std::size(wanted)), nullptr, wanted);
-    ipp_t* answer = cups_.cupsDoRequest(http, question, target_.resource.c_str());
+    ipp_t* answer = exchange(http, question);
     if (!succeeded(cups_, answer)) {
         if (answer) cups_.ippDelete(answer);
         return std::nullopt;
@@ -100,7 +100,7 @@ void IppSession::cancelJob() {
     if (!http) return;
     ipp_t* cancel = request(IPP_OP_CANCEL_JOB);
     cups_.ippAddInteger(cancel, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
-    if (ipp_t* answer = cups_.cupsDoRequest(http, cancel, target_.resource.c_str())) cups_.ippDelete(answer);
+    if (ipp_t* answer = exchange(http, cancel)) cups_.ippDelete(answer);
 }
 
 // While the first connection waits on a job the printer prints as it reads,
@@ -122,6 +122,7 @@ void IppSession::notePrinted(int printed) {
 }
 
 void IppSession::failJobWait(const std::string& reason, long position) {
+    if (!timedOut_) failAnswer();
     if (timedOut_ && job_) {
         const auto why = causeNow();
         fail(err::deviceTimeout, pos::printerTimeout,
@@ -137,7 +138,7 @@ bool IppSession::queueStoppedNow() {
     if (!http) return false;
     ipp_t* question = request(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups_.ippAddString(question, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
-    ipp_t* answer = cups_.cupsDoRequest(http, question, target_.resource.c_str());
+    ipp_t* answer = exchange(http, question);
     if (!answer) return false;
     const bool stopped =
         cups_.ippGetInteger(cups_.ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM), 0) == IPP_PSTATE_STOPPED;
@@ -165,7 +166,7 @@ IppSession::JobEnd IppSession::finishJob(int pages) {
     JobEnd end{job_, false};
     if (!jobOpen_) return end;
     progressed();
-    ipp_t* answer = cups_.cupsGetResponse(http_, target_.resource.c_str());
+    ipp_t* answer = readAnswer(http_, true);
     jobOpen_ = false;
     const bool accepted = succeeded(cups_, answer);
     if (answer) cups_.ippDelete(answer);
