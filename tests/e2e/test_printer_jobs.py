@@ -21,7 +21,7 @@ import unittest
 import label_printers as lp
 import itertools
 
-from ipp_printers import KEYWORD, HoldingProxy, IppPrinter, attribute, pwg_pages
+from ipp_printers import KEYWORD, HoldingProxy, IppPrinter, attribute, label_printer_attributes, pwg_pages
 from printer_bytes import label_run
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
@@ -269,6 +269,17 @@ class PrintersOfTheTestsOwn(unittest.TestCase):
                 self.assertIn("nothing printed", stderr)
                 with open(peak) as f:
                     self.assertLess(int(f.read().split()[-1]), 64 * 1024, "resident KiB")
+                self.assertEqual(printer.pages(), [], "a job was sent")
+
+    def test_resolutions_no_printer_has_are_refused_in_words_naming_the_claim(self):
+        for dpi in (100000, 0, -300):
+            with self.subTest(dpi=dpi):
+                printer = self.printer(attributes=label_printer_attributes(resolution=dpi))
+                result = run_print("123", "-p", printer.uri, "--media", MEDIA, "--timeout", "10")
+                stderr = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, stderr)
+                self.assertIn("the printer says it prints at %d dpi" % dpi, stderr)
+                self.assertIn("nothing printed", stderr)
                 self.assertEqual(printer.pages(), [], "a job was sent")
 
     def test_ctrl_c_stops_an_answer_that_keeps_coming(self):

@@ -194,6 +194,8 @@ std::optional<RenderedChoice> renderedChoice(const IppSession& session, const Re
     if (!media.media) session.fail(err::deviceIoError, pos::printerMedia, media.cause);
     const auto resolution = chosenResolution(printer);
     if (!resolution) session.fail(err::deviceIoError, pos::printerSetting, "the printer names no resolution");
+    if (const auto why = renderingRefusal(*media.media, *resolution))
+        session.fail(err::deviceIoError, pos::printerSetting, *why);
     return RenderedChoice{*pageFormat, *media.media, *resolution};
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/printer/printer_capabilities.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tav {
@@ -78,6 +79,39 @@ std::optional<labelpage::Resolution> chosenResolution(const PrinterCapabilities&
         return printer.defaultResolution;
     }
     if (!pwg.empty()) return pwg.front();
+    return std::nullopt;
+}
+
+namespace {
+
+std::string inches(int hundredthsOfMm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hundredthsOfMm / 2540.0);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> renderingRefusal(const labelpage::PageMedia& media, labelpage::Resolution resolution) {
+    const auto within = [](long long value, long long low, long long high) { return value >= low && value <= high; };
+    if (!within(resolution.x, minDpi, maxDpi) || !within(resolution.y, minDpi, maxDpi)) {
+        const std::string dpi = resolution.x == resolution.y
+                                    ? std::to_string(resolution.x)
+                                    : std::to_string(resolution.x) + " x " + std::to_string(resolution.y);
+        return "the printer says it prints at " + dpi + " dpi; pages are drawn at " + std::to_string(minDpi) + " to " +
+               std::to_string(maxDpi) + " dpi";
+    }
+    if (!within(media.width, minMediaSide, maxMediaSide) || !within(media.height, minMediaSide, maxMediaSide)) {
+        return "the printer says its media " + media.name + " is " + inches(media.width) + " x " +
+               inches(media.height) + " in; pages are drawn on media of " + inches(minMediaSide) + " to " +
+               inches(maxMediaSide) + " in a side";
+    }
+    const long long across = static_cast<long long>(media.width) * resolution.x / 2540;
+    const long long down = static_cast<long long>(media.height) * resolution.y / 2540;
+    if (across * down > maxPagePixels) {
+        return "a page of " + media.name + " at " + std::to_string(resolution.x) + " dpi is " + std::to_string(across) +
+               " x " + std::to_string(down) + " dots, more than " + std::to_string(maxPagePixels) + " a page";
+    }
     return std::nullopt;
 }
 

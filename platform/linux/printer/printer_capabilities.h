@@ -53,6 +53,17 @@ MediaChoice chosenMedia(const PrinterCapabilities& printer, const std::string& w
 // printer names none.
 std::optional<labelpage::Resolution> chosenResolution(const PrinterCapabilities& printer);
 
+// What rendered pages may be: every printer prints within these
+// resolutions and takes media within these sides.
+inline constexpr int minDpi = 100, maxDpi = 2400;
+inline constexpr int minMediaSide = 635, maxMediaSide = 121920;  // 1/100 mm: 0.25 in, 48 in
+inline constexpr long long maxPagePixels = 1LL << 28;            // 32 MiB a page at 1 bit a dot
+
+// Why pages of the media at the resolution are not drawn, in words that
+// name the printer's claim ("the printer says it prints at 100000 dpi"), or
+// nothing when they are within the bounds above.
+std::optional<std::string> renderingRefusal(const labelpage::PageMedia& media, labelpage::Resolution resolution);
+
 // Why the printer cannot print now, in words ("out of labels (media-empty)"),
 // or nothing when it can: a stopped printer, or a reason that is an error.
 std::optional<std::string> stateCause(const PrinterCapabilities& printer);
