@@ -81,12 +81,13 @@ TEST(PrinterCapabilities, PagesOnlyWithinWhatPrintersDo) {
         const char* refusal;  // nullptr: drawn
     } rows[] = {
         {fourByOne, {203, 203}, nullptr},
-        {fourByOne, {100, 2400}, nullptr},
+        {fourByOne, {120, 72}, nullptr},  // a 9-pin printer's driver
+        {fourByOne, {60, 2400}, nullptr},
         {letter, {1200, 1200}, nullptr},
-        {fourByOne, {100000, 100000}, "the printer says it prints at 100000 dpi; pages are drawn at 100 to 2400 dpi"},
+        {fourByOne, {100000, 100000}, "the printer says it prints at 100000 dpi; pages are drawn at 60 to 2400 dpi"},
         {fourByOne, {0, 0}, "the printer says it prints at 0 dpi"},
         {fourByOne, {-300, -300}, "the printer says it prints at -300 dpi"},
-        {fourByOne, {300, 99}, "the printer says it prints at 300 x 99 dpi"},
+        {fourByOne, {300, 59}, "the printer says it prints at 300 x 59 dpi"},
         {{"oe_tiny_0.2x1in", 508, 2540, 0, 0, 0, 0},
          {203, 203},
          "the printer says its media oe_tiny_0.2x1in is 0.20 x 1.00 in"},

@@ -54,8 +54,9 @@ MediaChoice chosenMedia(const PrinterCapabilities& printer, const std::string& w
 std::optional<labelpage::Resolution> chosenResolution(const PrinterCapabilities& printer);
 
 // What rendered pages may be: every printer prints within these
-// resolutions and takes media within these sides.
-inline constexpr int minDpi = 100, maxDpi = 2400;
+// resolutions (a 9-pin printer's driver: 60 or 72 dpi down the feed) and
+// takes media within these sides.
+inline constexpr int minDpi = 60, maxDpi = 2400;
 inline constexpr int minMediaSide = 635, maxMediaSide = 121920;  // 1/100 mm: 0.25 in, 48 in
 inline constexpr long long maxPagePixels = 1LL << 28;            // 32 MiB a page at 1 bit a dot
 
