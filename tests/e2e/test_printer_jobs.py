@@ -154,7 +154,8 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
     """ippeveprinter in a network namespace of the test's own, with a D-Bus
     of its own for its DNS-SD, keeping every document it gets; `true` is its
     print command, so a job completes as soon as it is in (without one it
-    waits 5 to 15 seconds, as if printing)."""
+    waits 5 to 15 seconds, as if printing). The pinning test, which ends the
+    plain one, comes last by name."""
 
     @classmethod
     def setUpClass(cls):
@@ -163,45 +164,62 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
         if not lp.enter_private_network():
             raise unittest.SkipTest("no network namespace of the test's own (needs root)")
         cls.root = tempfile.mkdtemp(prefix="tavomire-ippeve-")
-        cls.spool = os.path.join(cls.root, "spool")
-        os.makedirs(cls.spool)
-        attributes = os.path.join(cls.root, "attributes.conf")
+        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=%s/bus" % cls.root, "--nofork"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.port = lp.free_port()
+        cls.uri = "ipp://localhost:%d/ipp/print" % cls.port
+        cls.printer = cls.start("plain")
+
+    @classmethod
+    def start(cls, name, keychain=None):
+        """ippeveprinter on the class's port, keeping its documents in
+        ROOT/NAME/spool; with a keychain folder it serves TLS with a
+        certificate it makes there for localhost."""
+        folder = os.path.join(cls.root, name)
+        os.makedirs(os.path.join(folder, "spool"))
+        attributes = os.path.join(folder, "attributes.conf")
         with open(attributes, "w") as out:
             out.write("ATTR keyword media-supported %s\nATTR keyword media-ready %s\n"
                       "ATTR resolution pwg-raster-document-resolution-supported 203dpi\n"
                       "ATTR keyword pwg-raster-document-type-supported black_1,sgray_8\n" % (MEDIA, MEDIA))
-        bus = os.path.join(cls.root, "bus")
-        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.port = lp.free_port()
-        cls.log = open(os.path.join(cls.root, "log"), "w")
-        cls.printer = subprocess.Popen(
-            ["ippeveprinter", "-c", shutil.which("true"), "-k", "-d", cls.spool, "-p", str(cls.port), "-r", "off", "-a", attributes, "labels"],
-            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + bus),
-            stdout=subprocess.DEVNULL, stderr=cls.log)
-        cls.uri = "ipp://127.0.0.1:%d/ipp/print" % cls.port
+        tls = []
+        if keychain:
+            tls = ["-K", os.path.join(cls.root, keychain)]
+            os.makedirs(tls[1], exist_ok=True)
+        with open(os.path.join(folder, "log"), "w") as log:
+            printer = subprocess.Popen(
+                ["ippeveprinter", "-c", shutil.which("true"), *tls, "-n", "localhost", "-k", "-d",
+                 os.path.join(folder, "spool"), "-p", str(cls.port), "-r", "off", "-a", attributes, "labels"],
+                env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS="unix:path=%s/bus" % cls.root),
+                stdout=subprocess.DEVNULL, stderr=log)
         end = time.time() + 20
         while not listening(cls.port):
-            if time.time() > end or cls.printer.poll() is not None:
-                with open(os.path.join(cls.root, "log")) as log:
-                    text = log.read()
-                cls.tearDownClass()
-                raise RuntimeError("ippeveprinter did not start: " + text[-2000:])
+            if time.time() > end or printer.poll() is not None:
+                printer.kill()
+                with open(os.path.join(folder, "log")) as log:
+                    raise RuntimeError("ippeveprinter did not start: " + log.read()[-2000:])
             time.sleep(0.1)
+        return printer
+
+    @staticmethod
+    def stop(printer):
+        printer.terminate()
+        printer.wait(10)
 
     @classmethod
     def tearDownClass(cls):
         for process in (cls.printer, cls.bus):
-            process.terminate()
-            process.wait(10)
-        cls.log.close()
+            if process.poll() is None:
+                process.terminate()
+                process.wait(10)
         shutil.rmtree(cls.root, ignore_errors=True)
 
-    def pages(self):
-        """The pages of every document the printer kept."""
+    def pages(self, name="plain"):
+        """The pages of every document the printer NAME kept."""
         pages = 0
-        for name in os.listdir(self.spool):
-            with open(os.path.join(self.spool, name), "rb") as document:
+        spool = os.path.join(self.root, name, "spool")
+        for name in os.listdir(spool):
+            with open(os.path.join(spool, name), "rb") as document:
                 pages += pwg_pages(document.read())
         return pages
 
@@ -212,6 +230,42 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
         while self.pages() < 2 and time.time() < end:
             time.sleep(0.1)
         self.assertEqual(self.pages(), 2)
+
+    def test_ipps_pins_the_first_certificate_and_refuses_a_changed_one_until_it_is_accepted(self):
+        # The plain printer gives its port to two with certificates of their own.
+        self.stop(type(self).printer)
+        home = os.path.join(self.root, "home")
+        os.makedirs(home)
+        uri = self.uri.replace("ipp://", "ipps://")
+
+        def print_once():
+            result = run_print("123", "-p", uri, "--media", MEDIA, "--timeout", "10", env={"HOME": home})
+            return result.returncode, result.stderr.decode()
+
+        first = self.start("first", keychain="first-keys")
+        try:
+            for _ in range(2):   # the first use pins it; the same certificate again prints
+                status, stderr = print_once()
+                self.assertEqual(status, 0, stderr)
+            self.assertTrue(os.path.exists(os.path.join(home, ".cups", "ssl", "localhost.crt")))
+        finally:
+            self.stop(first)
+        self.assertEqual(self.pages("first"), 2)
+
+        second = self.start("second", keychain="second-keys")
+        try:
+            status, stderr = print_once()
+            self.assertEqual(status, 1, stderr)
+            pin = os.path.join(home, ".cups", "ssl", "localhost.crt")
+            self.assertIn("the printer's TLS certificate has changed since it was first used: it was \"localhost", stderr)
+            self.assertIn("check it at the printer and remove %s to accept it; nothing printed" % pin, stderr)
+            self.assertEqual(self.pages("second"), 0)
+            os.unlink(pin)
+            status, stderr = print_once()
+            self.assertEqual(status, 0, stderr)
+        finally:
+            self.stop(second)
+        self.assertEqual(self.pages("second"), 1)
 
 
 class PrintersOfTheTestsOwn(unittest.TestCase):

@@ -34,10 +34,14 @@ namespace tav {
 // The functions it calls besides for jobs watched, attributes read and
 // certificates checked.
 #define TAV_CUPS_IPP_FUNCTIONS(X) \
+    X(httpCompareCredentials)     \
     X(httpCopyCredentials)        \
+    X(httpCredentialsString)      \
     X(httpCredentialsGetTrust)    \
     X(httpFreeCredentials)        \
+    X(httpLoadCredentials)        \
     X(httpRead2)                  \
+    X(httpSaveCredentials)        \
     X(httpStatus)                 \
     X(httpUpdate)                 \
     X(httpWrite2)                 \

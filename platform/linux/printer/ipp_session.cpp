@@ -3,8 +3,14 @@
 // for calls made while the first waits, and the causes of requests that fail.
 #include "platform/linux/printer/ipp_session.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
 #include "base/program_error.h"
@@ -210,21 +216,68 @@ int IppSession::keepWaiting(http_t*, void* self) {
     return 1;
 }
 
-// The library's trust rules (client.conf): a trusted issuer, or the
-// certificate pinned on first use; anything changed, expired or invalid
-// gets no job.
+// The printer's certificate is pinned on first use in the credential store
+// of the user running the program (~/.cups/ssl, HOST.crt): the first use
+// takes it where the library's trust rules do (a trusted issuer, or trust on
+// first use as client.conf allows) and keeps it; from then on only the same
+// certificate gets a job.
 void IppSession::checkCertificate() {
     cups_array_t* credentials = nullptr;
-    http_trust_t trust = HTTP_TRUST_UNKNOWN;
-    if (cups_.httpCopyCredentials(http_, &credentials) == 0 && credentials) {
-        trust = cups_.httpCredentialsGetTrust(credentials, target_.host.c_str());
+    if (cups_.httpCopyCredentials(http_, &credentials) != 0 || !credentials) {
+        if (credentials) cups_.httpFreeCredentials(credentials);
+        fail(err::deviceIoError, pos::printerConnect, "the printer sent no TLS certificate (use ipp://)");
     }
-    if (credentials) cups_.httpFreeCredentials(credentials);
-    if (trust != HTTP_TRUST_OK) {
-        fail(err::deviceIoError, pos::printerConnect,
-             "the printer's TLS certificate is not trusted for " + shownDestination(target_.host) +
-                 " (install it or its issuer, or use ipp://)");
+    const std::string store = credentialStore();
+    const std::string host = target_.host;
+    cups_array_t* pinned = nullptr;
+    const bool known = !store.empty() && cups_.httpLoadCredentials(store.c_str(), &pinned, host.c_str()) == 0 && pinned;
+    std::string refusal;
+    if (known && !cups_.httpCompareCredentials(credentials, pinned)) {
+        refusal = "the printer's TLS certificate has changed since it was first used: it was " +
+                  credentialWords(pinned) + ", it is now " + credentialWords(credentials) +
+                  "; if the printer was given a new certificate, check it at the printer and remove " + store + "/" +
+                  host + ".crt to accept it";
+    } else if (!known) {
+        const http_trust_t trust = cups_.httpCredentialsGetTrust(credentials, host.c_str());
+        if (trust == HTTP_TRUST_OK || trust == HTTP_TRUST_RENEWED) {
+            if (store.empty() || cups_.httpSaveCredentials(store.c_str(), credentials, host.c_str()) != 0) {
+                refusal = "the printer's TLS certificate cannot be kept in " +
+                          (store.empty() ? std::string("~/.cups/ssl") : store) + " (" + systemWords(errno) + ")";
+            }
+        } else {
+            refusal = std::string("the printer's TLS certificate is not trusted for ") + shownDestination(host) + " (" +
+                      (trust == HTTP_TRUST_EXPIRED ? "it has expired"
+                       : trust == HTTP_TRUST_CHANGED
+                           ? "it is not the one kept for it"
+                           : "it is not from a trusted issuer, and client.conf does not trust it on first use") +
+                      "; install it or its issuer, or use ipp://)";
+        }
     }
+    if (pinned) cups_.httpFreeCredentials(pinned);
+    cups_.httpFreeCredentials(credentials);
+    if (!refusal.empty()) fail(err::deviceIoError, pos::printerConnect, refusal);
+}
+
+std::string IppSession::credentialWords(cups_array_t* credentials) const {
+    char words[1024] = "";
+    cups_.httpCredentialsString(credentials, words, sizeof words);
+    return words[0] ? std::string("\"") + words + "\"" : std::string("unnamed");
+}
+
+std::string IppSession::credentialStore() {
+    const char* home = std::getenv("HOME");
+    std::string folder;
+    if (home && *home) {
+        folder = home;
+    } else if (const passwd* user = getpwuid(getuid())) {
+        folder = user->pw_dir ? user->pw_dir : "";
+    }
+    if (folder.empty()) return {};
+    for (const char* part : {"/.cups", "/ssl"}) {
+        folder += part;
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    }
+    return folder;
 }
 
 }  // namespace tav

@@ -143,6 +143,9 @@ private:
     [[noreturn]] void failEndedJob(const JobStatus& status, int pages);
     bool queueStoppedNow();
     void checkCertificate();
+    std::string credentialWords(cups_array_t* credentials) const;
+    // The user's credential store, made where it is missing; empty where it cannot be.
+    static std::string credentialStore();
 
     static int keepWaiting(http_t* http, void* self);
     static int sideWaiting(http_t* http, void* self);
