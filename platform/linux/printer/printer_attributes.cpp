@@ -1,8 +1,10 @@
 #include "platform/linux/printer/printer_attributes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 namespace tav {
 
@@ -10,16 +12,26 @@ namespace {
 
 using labelpage::PageMedia;
 
+// Dots per inch of a count per centimetre, held within int.
+int perInch(int perCm) {
+    const double dpi = std::clamp(perCm * 2.54, -2e9, 2e9);
+    return static_cast<int>(std::lround(dpi));
+}
+
 std::vector<labelpage::Resolution> resolutions(const CupsLibrary& cups, ipp_t* ipp, const char* name) {
     std::vector<labelpage::Resolution> out;
     ipp_attribute_t* a = cups.ippFindAttribute(ipp, name, IPP_TAG_RESOLUTION);
     for (int i = 0; a && i < cups.ippGetCount(a); ++i) {
         int y = 0;
-        ipp_res_t units = IPP_RES_PER_INCH;
-        const int x = cups.ippGetResolution(a, i, &y, &units);
+        // The units come as the printer sent them, any byte: read as a number
+        // of the enumeration's own size, and a resolution in units other than
+        // per inch or per centimetre is none.
+        std::underlying_type_t<ipp_res_t> units = IPP_RES_PER_INCH;
+        static_assert(sizeof units == sizeof(ipp_res_t));
+        const int x = cups.ippGetResolution(a, i, &y, reinterpret_cast<ipp_res_t*>(&units));
         if (units == IPP_RES_PER_CM) {
-            out.push_back({static_cast<int>(x * 2.54 + 0.5), static_cast<int>(y * 2.54 + 0.5)});
-        } else {
+            out.push_back({perInch(x), perInch(y)});
+        } else if (units == IPP_RES_PER_INCH) {
             out.push_back({x, y});
         }
     }
@@ -138,7 +150,7 @@ PrinterCapabilities capabilitiesOfAnswer(const CupsLibrary& cups, ipp_t* answer,
     std::erase_if(p.mediaKnown, [](const PageMedia& m) { return m.name.empty(); });
     auto named = [&](PageMedia& m) {
         for (const PageMedia& known : p.mediaKnown) {
-            if (m.name.empty() && std::abs(known.width - m.width) <= 100 && std::abs(known.height - m.height) <= 100) {
+            if (m.name.empty() && sameMediaSize(known, m)) {
                 m.name = known.name;
             }
         }

@@ -15,8 +15,13 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+bool near(int a, int b) {
+    // A printer's sizes may be any int: the difference is taken wider.
+    return std::llabs(static_cast<long long>(a) - b) <= sizeSlack;
+}
+
 bool sameSize(const labelpage::PageMedia& a, const labelpage::MediaSize& b) {
-    return std::abs(a.width - b.width) <= sizeSlack && std::abs(a.height - b.height) <= sizeSlack;
+    return near(a.width, b.width) && near(a.height, b.height);
 }
 
 std::string withoutSeverity(std::string reason) {
@@ -37,6 +42,10 @@ bool blocks(const std::string& reason) {
 }
 
 }  // namespace
+
+bool sameMediaSize(const labelpage::PageMedia& a, const labelpage::PageMedia& b) {
+    return near(a.width, b.width) && near(a.height, b.height);
+}
 
 PrinterFormat chosenFormat(const PrinterCapabilities& printer, PrinterFormat setting) {
     if (setting != PrinterFormat::automatic) return setting;

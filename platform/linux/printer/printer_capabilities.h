@@ -30,6 +30,9 @@ inline constexpr const char* pwgRasterFormat = "image/pwg-raster";
 inline constexpr const char* pngFormat = "image/png";
 inline constexpr const char* rawFormat = "application/octet-stream";
 
+// Two sizes within a millimetre are one size.
+bool sameMediaSize(const labelpage::PageMedia& a, const labelpage::PageMedia& b);
+
 // escp or raster: the setting, or for automatic ESC/P to raw queues and to
 // printers that take nothing but raw bytes.
 PrinterFormat chosenFormat(const PrinterCapabilities& printer, PrinterFormat setting);
