@@ -26,7 +26,7 @@ from printer_bytes import label_run
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
 from test_printer_sessions import wait_cause
-from tmux_harness import TmuxSession
+from tmux_harness import TmuxSession, build_dir
 
 MEDIA = "oe_4x1-label_4x1in"
 PERCENT_QUEUE = "lab%41el"
@@ -45,6 +45,11 @@ cat > /dev/null
 echo "ERROR: the label stock is the wrong size" >&2
 exit 1
 """
+
+
+def sanitized_build():
+    with open(os.path.join(build_dir(), "CMakeCache.txt")) as cache:
+        return "TAVOMIRE_SANITIZE:BOOL=ON" in cache.read()
 
 
 def reported(stderr):
@@ -321,8 +326,10 @@ class PrintersOfTheTestsOwn(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, stderr)
                 self.assertIn(words, stderr)
                 self.assertIn("nothing printed", stderr)
+                # (The address sanitizer's shadow and quarantine are memory of its own.)
                 with open(peak) as f:
-                    self.assertLess(int(f.read().split()[-1]), 64 * 1024, "resident KiB")
+                    if not sanitized_build():
+                        self.assertLess(int(f.read().split()[-1]), 64 * 1024, "resident KiB")
                 self.assertEqual(printer.pages(), [], "a job was sent")
 
     def test_resolutions_no_printer_has_are_refused_in_words_naming_the_claim(self):
