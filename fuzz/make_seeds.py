@@ -237,7 +237,68 @@ def label_layout():
     write(t, "bad_setting", label(b"EAN13", 0, 699, 2048, 2048, b"", b"\xff\xfe"))
 
 
+def ipp_attribute(tag, name, values):
+    """One IPP attribute (name, then each value; later values nameless); a
+    collection's value is a list of (member, tag, values)."""
+    out = b""
+    for i, value in enumerate(values):
+        key = name.encode() if i == 0 else b""
+        if tag == 0x34:
+            out += struct.pack(">bh", tag, len(key)) + key + struct.pack(">h", 0)
+            for member, member_tag, member_values in value:
+                out += struct.pack(">bhh", 0x4A, 0, len(member)) + member.encode()
+                out += ipp_attribute(member_tag, "", member_values)
+            out += struct.pack(">bhh", 0x37, 0, 0)
+            continue
+        if tag in (0x21, 0x23):
+            data = struct.pack(">i", value)
+        elif tag == 0x22:
+            data = bytes([value])
+        elif tag == 0x32:
+            data = struct.pack(">iib", *value)
+        else:
+            data = value.encode()
+        out += struct.pack(">bh", tag, len(key)) + key + struct.pack(">h", len(data)) + data
+    return out
+
+
+def ipp_answer(flags, printer):
+    head = struct.pack(">bbhi", 2, 0, 0, 1) + b"\x01" + ipp_attribute(0x47, "attributes-charset", ["utf-8"])
+    head += ipp_attribute(0x48, "attributes-natural-language", ["en"])
+    return bytes([flags]) + head + b"\x04" + b"".join(ipp_attribute(*a) for a in printer) + b"\x03"
+
+
+def printer_attributes():
+    t = "printer_attributes"
+    label = [(0x49, "document-format-supported", ["application/octet-stream", "image/pwg-raster"]),
+             (0x32, "pwg-raster-document-resolution-supported", [(203, 203, 3)]),
+             (0x44, "pwg-raster-document-type-supported", ["black_1", "sgray_8"]),
+             (0x32, "printer-resolution-default", [(203, 203, 3)]),
+             (0x44, "media-ready", ["oe_4x1-label_4x1in"]),
+             (0x44, "media-supported", ["oe_2x1-label_2x1in", "oe_4x1-label_4x1in", "na_letter_8.5x11in"]),
+             (0x21, "media-left-margin-supported", [0, 100]),
+             (0x23, "printer-state", [3]), (0x44, "printer-state-reasons", ["none"])]
+    write(t, "label_printer", ipp_answer(0, label))
+    size = [("x-dimension", 0x21, [10160]), ("y-dimension", 0x21, [2540])]
+    col = [("media-size", 0x34, [size]), ("media-size-name", 0x44, ["oe_4x1-label_4x1in"]),
+           ("media-top-margin", 0x21, [100])]
+    nameless = [("media-size", 0x34, [[("x-dimension", 0x21, [5080]), ("y-dimension", 0x21, [2540])]])]
+    write(t, "media_collections", ipp_answer(0, [
+        (0x34, "media-col-ready", [col, nameless]), (0x34, "media-col-default", [col]),
+        (0x34, "media-col-database", [col]), (0x44, "media-supported", ["custom_2x1in_2x1in"]),
+        (0x32, "printer-resolution-default", [(120, 120, 4)])]))
+    write(t, "cups_queue_stopped", ipp_answer(1, [
+        (0x41, "printer-make-and-model", ["Local Raw Printer"]), (0x23, "printer-state", [5]),
+        (0x44, "printer-state-reasons", ["paused", "media-empty-error"]),
+        (0x41, "printer-state-message", ["printer on fire"])]))
+    write(t, "claims_no_printer_makes", ipp_answer(0, label[:3] + [
+        (0x32, "printer-resolution-default", [(100000, 100000, 3)]),
+        (0x44, "media-ready", ["oe_vast_100000x0in"])]))
+    write(t, "cut_short", ipp_answer(0, label)[:-40])
+
+
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
-                 settings, product_list, label_list, delivery_list, zpl_host_status, device_id, label_layout):
+                 settings, product_list, label_list, delivery_list, zpl_host_status, device_id, label_layout,
+                 printer_attributes):
         make()

@@ -29,9 +29,10 @@ packages=(
 # clang-14 builds the fuzz targets and compiles the tree in CI, clang-format and
 # clang-tidy check the house style,
 # cupsd and the CUPS commands run a private print server for the queue tests,
-# strace kills tavomire-mkdb at each of its system calls in its tests.
+# strace kills tavomire-mkdb at each of its system calls in its tests,
+# time measures the memory a printer's hostile answers leave the program.
 test_packages=(
-  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client strace
+  libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client strace time
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev
   lprint cups cups-filters cups-ipp-utils  # label printers and CUPS drivers for the rendered-printer tests

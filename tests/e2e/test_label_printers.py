@@ -23,7 +23,7 @@ import label_printers as lp
 from printer_bytes import label_run
 from test_printer import press_until, wait_run_over
 from test_printer_cups import QUEUE, PrivateCups
-from test_printer_sessions import closed_port
+from test_printer_sessions import closed_port, quit_from_entry
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -43,6 +43,8 @@ PAUSE_PRINTER = """{
   STATUS successful-ok
 }
 """
+
+RESUME_PRINTER = PAUSE_PRINTER.replace("Pause-Printer", "Resume-Printer")
 
 # Driver, language decoder, resolution.
 PRINTERS = {
@@ -237,8 +239,33 @@ class LabelPrinters(unittest.TestCase):
         self.assertEqual(r.returncode, 0, "LPrint did not pause the printer: " + r.stdout + r.stderr)
         result = self.print_tool(name, "--media", "oe_2x1-label_2x1in", "123")
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("the printer is paused", result.stderr)
+        self.assertIn("the printer is paused;", result.stderr)
         self.assertEqual(listener.wait_jobs(1, timeout=2), [], "a stopped printer got a job")
+
+    def printer_operation(self, name, script):
+        path = os.path.join(self.work, "operation.test")
+        with open(path, "w") as f:
+            f.write(script)
+        r = subprocess.run(["ipptool", "-q", self.lprint.uri(name), path], capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_a_paused_printer_is_the_printer_check_and_retry_prints_once_it_is_resumed(self):
+        name = "paused"
+        listener = self.lprint.add(name, "zpl_2inch-203dpi-dt")
+        self.printer_operation(name, PAUSE_PRINTER)
+        env = {"TAVOMIRE_PRINTER": self.lprint.uri(name), "TAVOMIRE_MEDIA": "oe_2x1-label_2x1in",
+               "TAVOMIRE_PRINTER_TIMEOUT": "10"}
+        with TmuxSession(env=env) as t:
+            t.start_run("P-2", 1)
+            screen = t.wait_for_text(BOX, timeout=30)
+            cause = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20))
+            self.assertEqual(cause.strip(), self.lprint.uri(name) + ": the printer is paused", str(screen))
+            self.assertEqual(listener.wait_jobs(1, timeout=1), [], "a paused printer got a job")
+            self.printer_operation(name, RESUME_PRINTER)
+            t.send_keys("r")
+            quit_from_entry(self, t)
+        labels = lp.decode_zpl(listener.wait_jobs(1)[0])
+        self.assertEqual([lp.zbar_read(rows, self.work) for rows, _ in labels], [["P-2"]])
 
     def test_the_full_screen_program_prints_to_the_label_printer(self):
         before = len(self.listeners["zpl203"].jobs)

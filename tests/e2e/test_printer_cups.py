@@ -174,7 +174,7 @@ class CupsQueue(unittest.TestCase):
         with self.session(server=gone) as t:
             t.start_run( "123", 1)
             self.assertEqual(wait_cause(t, "does not answer"),
-                             "cups:labels: the CUPS server %s does not answer" % gone)
+                             "cups:labels: the CUPS server at %s does not answer" % gone)
 
 
 class CupsLibraryLoading(unittest.TestCase):

@@ -244,7 +244,7 @@ class TakenByCups(unittest.TestCase):
         server = "127.0.0.1:%d" % proxy.port
         result = self.print_to(server, "-c", "100")
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("the connection to the CUPS server broke", result.stderr.decode())
+        self.assertIn("the connection to the CUPS server %s broke;" % server, result.stderr.decode())
         self.assertEqual(reported(result.stderr), (0, None))
         result = self.print_to(server, "-c", "100")
         self.assertEqual(result.returncode, 0, result.stderr)

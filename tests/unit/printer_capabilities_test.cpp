@@ -73,6 +73,42 @@ TEST(PrinterCapabilities, TheResolution) {
     EXPECT_EQ(chosenResolution(p), std::nullopt);
 }
 
+TEST(PrinterCapabilities, PagesOnlyWithinWhatPrintersDo) {
+    const PageMedia letter{"na_letter_8.5x11in", 21590, 27940, 0, 0, 0, 0};
+    const struct {
+        PageMedia media;
+        labelpage::Resolution resolution;
+        const char* refusal;  // nullptr: drawn
+    } rows[] = {
+        {fourByOne, {203, 203}, nullptr},
+        {fourByOne, {120, 72}, nullptr},  // a 9-pin printer's driver
+        {fourByOne, {60, 2400}, nullptr},
+        {letter, {1200, 1200}, nullptr},
+        {fourByOne, {100000, 100000}, "the printer says it prints at 100000 dpi; pages are drawn at 60 to 2400 dpi"},
+        {fourByOne, {0, 0}, "the printer says it prints at 0 dpi"},
+        {fourByOne, {-300, -300}, "the printer says it prints at -300 dpi"},
+        {fourByOne, {300, 59}, "the printer says it prints at 300 x 59 dpi"},
+        {{"oe_tiny_0.2x1in", 508, 2540, 0, 0, 0, 0},
+         {203, 203},
+         "the printer says its media oe_tiny_0.2x1in is 0.20 x 1.00 in"},
+        {{"oe_vast_49x1in", 124460, 2540, 0, 0, 0, 0},
+         {203, 203},
+         "is 49.00 x 1.00 in; pages are drawn on media of 0.25 to 48.00 in"},
+        {{"oe_wide_48x48in", 121920, 121920, 0, 0, 0, 0},
+         {600, 600},
+         "a page of oe_wide_48x48in at 600 dpi is 28800 x 28800 dots"},
+    };
+    for (const auto& row : rows) {
+        const auto refusal = renderingRefusal(row.media, row.resolution);
+        if (!row.refusal) {
+            EXPECT_FALSE(refusal) << *refusal;
+        } else {
+            ASSERT_TRUE(refusal) << row.refusal;
+            EXPECT_NE(refusal->find(row.refusal), std::string::npos) << *refusal;
+        }
+    }
+}
+
 TEST(PrinterCapabilities, StateReasonsInWords) {
     const struct {
         std::vector<std::string> reasons;
@@ -85,7 +121,7 @@ TEST(PrinterCapabilities, StateReasonsInWords) {
         {{"media-jam"}, false, "a label is jammed (media-jam)"},
         {{"door-open-error", "offline-report"}, false, "a door is open (door-open-error)"},
         {{"offline"}, false, "the printer is off line (offline)"},
-        {{"paused"}, true, "the printer is paused (paused)"},
+        {{"paused"}, true, "the printer is paused"},  // the keyword is not said twice
         {{}, true, "the printer is stopped"},
         {{"media-empty", "cover-open"}, true, "out of labels (media-empty); the cover is open (cover-open)"},
         {{"spool-area-full"}, false, "the printer reports spool-area-full"},

@@ -9,12 +9,9 @@
 
 namespace tav {
 
-// The functions the CUPS printer calls.
+// The functions the IPP session calls (ipp_session.h).
 #define TAV_CUPS_FUNCTIONS(X) \
-    X(cupsCancelJob2)         \
-    X(cupsDoRequest)          \
     X(cupsEncryption)         \
-    X(cupsGetResponse)        \
     X(cupsLastError)          \
     X(cupsLastErrorString)    \
     X(cupsSendRequest)        \
@@ -24,7 +21,6 @@ namespace tav {
     X(cupsWriteRequestData)   \
     X(httpClose)              \
     X(httpConnect2)           \
-    X(httpReconnect2)         \
     X(httpSetTimeout)         \
     X(ippAddBoolean)          \
     X(ippAddInteger)          \
@@ -35,12 +31,24 @@ namespace tav {
     X(ippNewRequest)          \
     X(ippPort)
 
-// The functions the IPP printer calls besides (ipp_printer.cpp): requests of
-// its own to IPP printers and to queues with a driver.
+// The functions it calls besides for jobs watched, attributes read and
+// certificates checked.
 #define TAV_CUPS_IPP_FUNCTIONS(X) \
+    X(httpCompareCredentials)     \
     X(httpCopyCredentials)        \
+    X(httpCredentialsString)      \
     X(httpCredentialsGetTrust)    \
     X(httpFreeCredentials)        \
+    X(httpLoadCredentials)        \
+    X(httpRead2)                  \
+    X(httpSaveCredentials)        \
+    X(httpStatus)                 \
+    X(httpUpdate)                 \
+    X(httpWrite2)                 \
+    X(ippErrorString)             \
+    X(ippLength)                  \
+    X(ippNew)                     \
+    X(ippReadIO)                  \
     X(ippAddStrings)              \
     X(ippGetCollection)           \
     X(ippGetCount)                \

@@ -1,6 +1,7 @@
 #include "platform/linux/printer/printer_capabilities.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tav {
@@ -14,8 +15,13 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+bool near(int a, int b) {
+    // A printer's sizes may be any int: the difference is taken wider.
+    return std::llabs(static_cast<long long>(a) - b) <= sizeSlack;
+}
+
 bool sameSize(const labelpage::PageMedia& a, const labelpage::MediaSize& b) {
-    return std::abs(a.width - b.width) <= sizeSlack && std::abs(a.height - b.height) <= sizeSlack;
+    return near(a.width, b.width) && near(a.height, b.height);
 }
 
 std::string withoutSeverity(std::string reason) {
@@ -36,6 +42,10 @@ bool blocks(const std::string& reason) {
 }
 
 }  // namespace
+
+bool sameMediaSize(const labelpage::PageMedia& a, const labelpage::PageMedia& b) {
+    return near(a.width, b.width) && near(a.height, b.height);
+}
 
 PrinterFormat chosenFormat(const PrinterCapabilities& printer, PrinterFormat setting) {
     if (setting != PrinterFormat::automatic) return setting;
@@ -81,6 +91,39 @@ std::optional<labelpage::Resolution> chosenResolution(const PrinterCapabilities&
     return std::nullopt;
 }
 
+namespace {
+
+std::string inches(int hundredthsOfMm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hundredthsOfMm / 2540.0);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> renderingRefusal(const labelpage::PageMedia& media, labelpage::Resolution resolution) {
+    const auto within = [](long long value, long long low, long long high) { return value >= low && value <= high; };
+    if (!within(resolution.x, minDpi, maxDpi) || !within(resolution.y, minDpi, maxDpi)) {
+        const std::string dpi = resolution.x == resolution.y
+                                    ? std::to_string(resolution.x)
+                                    : std::to_string(resolution.x) + " x " + std::to_string(resolution.y);
+        return "the printer says it prints at " + dpi + " dpi; pages are drawn at " + std::to_string(minDpi) + " to " +
+               std::to_string(maxDpi) + " dpi";
+    }
+    if (!within(media.width, minMediaSide, maxMediaSide) || !within(media.height, minMediaSide, maxMediaSide)) {
+        return "the printer says its media " + media.name + " is " + inches(media.width) + " x " +
+               inches(media.height) + " in; pages are drawn on media of " + inches(minMediaSide) + " to " +
+               inches(maxMediaSide) + " in a side";
+    }
+    const long long across = static_cast<long long>(media.width) * resolution.x / 2540;
+    const long long down = static_cast<long long>(media.height) * resolution.y / 2540;
+    if (across * down > maxPagePixels) {
+        return "a page of " + media.name + " at " + std::to_string(resolution.x) + " dpi is " + std::to_string(across) +
+               " x " + std::to_string(down) + " dots, more than " + std::to_string(maxPagePixels) + " a page";
+    }
+    return std::nullopt;
+}
+
 std::string reasonWords(const std::string& reason) {
     const std::string bare = withoutSeverity(reason);
     struct Words {
@@ -100,8 +143,12 @@ std::string reasonWords(const std::string& reason) {
         {"marker-supply-empty", "out of ink or ribbon"},
         {"input-tray-missing", "the paper tray is missing"},
     };
-    for (const Words& w : known)
-        if (bare == w.reason) return std::string(w.words) + " (" + reason + ")";
+    for (const Words& w : known) {
+        if (bare != w.reason) continue;
+        // The keyword is kept where the words do not already say it.
+        const std::string words = w.words;
+        return words.find(reason) != std::string::npos ? words : words + " (" + reason + ")";
+    }
     return "the printer reports " + reason;
 }
 

@@ -30,6 +30,9 @@ inline constexpr const char* pwgRasterFormat = "image/pwg-raster";
 inline constexpr const char* pngFormat = "image/png";
 inline constexpr const char* rawFormat = "application/octet-stream";
 
+// Two sizes within a millimetre are one size.
+bool sameMediaSize(const labelpage::PageMedia& a, const labelpage::PageMedia& b);
+
 // escp or raster: the setting, or for automatic ESC/P to raw queues and to
 // printers that take nothing but raw bytes.
 PrinterFormat chosenFormat(const PrinterCapabilities& printer, PrinterFormat setting);
@@ -52,6 +55,18 @@ MediaChoice chosenMedia(const PrinterCapabilities& printer, const std::string& w
 // else the first PWG raster resolution, else the default; nothing when the
 // printer names none.
 std::optional<labelpage::Resolution> chosenResolution(const PrinterCapabilities& printer);
+
+// What rendered pages may be: every printer prints within these
+// resolutions (a 9-pin printer's driver: 60 or 72 dpi down the feed) and
+// takes media within these sides.
+inline constexpr int minDpi = 60, maxDpi = 2400;
+inline constexpr int minMediaSide = 635, maxMediaSide = 121920;  // 1/100 mm: 0.25 in, 48 in
+inline constexpr long long maxPagePixels = 1LL << 28;            // 32 MiB a page at 1 bit a dot
+
+// Why pages of the media at the resolution are not drawn, in words that
+// name the printer's claim ("the printer says it prints at 100000 dpi"), or
+// nothing when they are within the bounds above.
+std::optional<std::string> renderingRefusal(const labelpage::PageMedia& media, labelpage::Resolution resolution);
 
 // Why the printer cannot print now, in words ("out of labels (media-empty)"),
 // or nothing when it can: a stopped printer, or a reason that is an error.
