@@ -4,6 +4,7 @@
 // back, once, and placed on the media: on label stock its page is the
 // media's page; on sheet media (letter, A4) its page, of its own stock size,
 // tiles the printable area left to right and top to bottom.
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,7 +30,8 @@ public:
     // Without a maker every label is refused.
     MadeLabelPages(const LabelPageMaker* maker, PageMedia media, Resolution resolution);
 
-    // The label made (the first time it is asked for) and placed.
+    // The label made (the first time it is asked for) and placed; the
+    // reference holds as long as this does.
     const MadeLabel& made(const PrinterLabel& label);
 
     const PageMedia& media() const { return media_; }
@@ -39,7 +41,7 @@ private:
     const LabelPageMaker* maker_;
     PageMedia media_;
     Resolution resolution_;
-    std::vector<std::pair<PrinterLabel, MadeLabel>> made_;
+    std::deque<std::pair<PrinterLabel, MadeLabel>> made_;
 };
 
 // Where a label's own page goes on the media: on label stock the page is the

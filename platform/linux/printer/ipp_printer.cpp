@@ -13,9 +13,7 @@
 
 #include "base/program_error.h"
 #include "platform/cp437.h"
-#include "platform/escp/stream_error.h"
-#include "platform/label_page/label_art.h"
-#include "platform/label_page/label_sheet.h"
+#include "platform/label_page/made_label_pages.h"
 #include "platform/label_page/pwg_raster.h"
 #include "platform/linux/printer/cups_printer.h"
 #include "platform/linux/printer/ipp_session.h"
@@ -52,59 +50,51 @@ private:
     bool delivered_ = false;
 };
 
-// The label drawn from its bytes and placed on the media; a label that
-// cannot be drawn or does not fit is refused (printerMedia).
-labelpage::LabelArt plannedLabel(const IppSession& session, std::span<const uint8_t> label, const PageMedia& media,
-                                 labelpage::Resolution resolution, labelpage::SheetPlan& plan) {
-    std::optional<labelpage::LabelArt> art;
-    try {
-        art = labelpage::labelArtOfStream(label, resolution);
-    } catch (const escp::StreamError& e) {
-        session.fail(err::deviceIoError, pos::printerMedia, std::string("the label cannot be drawn: ") + e.what());
-    }
-    const labelpage::PlanResult result = labelpage::planSheet(*art, media, resolution);
-    if (!result.plan) session.fail(err::deviceIoError, pos::printerMedia, result.cause);
-    plan = *result.plan;
-    return std::move(*art);
-}
-
-// One page a label (or a sheet of them), drawn from the label's bytes.
+// One page a label, or a sheet of copies of one label, made from the label
+// itself: a page holds one label's copies, so a label of another run starts
+// a page of its own.
 class IppRenderedPrinter : public PrinterLink {
 public:
     IppRenderedPrinter(std::unique_ptr<IppSession> session, PageMedia media, labelpage::Resolution resolution,
-                       std::string format)
-        : session_(std::move(session)), media_(std::move(media)), resolution_(resolution), format_(std::move(format)) {
+                       std::string format, const labelpage::LabelPageMaker* maker)
+        : session_(std::move(session)), made_(maker, std::move(media), resolution), format_(std::move(format)) {
         session_->watchPages([this](int pages) {
             if (session_->run().labelsPrinted) session_->run().labelsPrinted(labelsOnPages(pages));
         });
     }
 
-    void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
-        label_.insert(label_.end(), first.begin(), first.end());
-        label_.insert(label_.end(), second.begin(), second.end());
-    }
+    // The labels come whole (takeLabel): their 9-pin bytes, and what
+    // follows the last label (the spacing command), print nothing here.
+    void write(std::span<const uint8_t>, std::span<const uint8_t>) override {}
+    void labelEnds(uint64_t end) override { labelEnds_.push_back(end); }
+    bool takesLabels() const override { return true; }
 
-    void labelEnds(uint64_t end) override {
+    void takeLabel(const PrinterLabel& label, uint64_t end) override {
+        const labelpage::MadeLabel& made = madeOrRefused(label);
+        if (&made != onPageOf_) {
+            if (onPage_ > 0) sendPage();
+            onPageOf_ = &made;
+            fullPage_.clear();
+        }
         labelEnds_.push_back(end);
-        if (!art_ || label_ != drawn_) drawLabel();
-        label_.clear();
         if (!started_) {
-            session_->startJob(format_, media_.name);
+            session_->startJob(format_, made_.media().name);
             session_->write(labelpage::pwgSyncWord());
             started_ = true;
         }
-        if (++onPage_ == plan_.labelsPerPage()) sendPage();
+        if (++onPage_ == made.plan.labelsPerPage()) sendPage();
     }
 
     std::vector<std::string> checkLabels(const std::vector<PrinterLabel>& labels) override {
-        labelpage::SheetPlan plan;
-        for (const PrinterLabel& label : labels) plannedLabel(*session_, label.bytes, media_, resolution_, plan);
-        return {};
+        std::vector<std::string> notes;
+        for (const PrinterLabel& label : labels) {
+            const labelpage::MadeLabel& made = madeOrRefused(label);
+            notes.insert(notes.end(), made.notes.begin(), made.notes.end());
+        }
+        return notes;
     }
 
     void finish() override {
-        // What follows the last label (the spacing command) prints nothing.
-        label_.clear();
         if (onPage_ > 0) sendPage();
         if (started_) session_->finishJob(pages_);
         delivered_ = true;
@@ -119,18 +109,22 @@ public:
     }
 
 private:
-    void drawLabel() {
-        art_ = plannedLabel(*session_, label_, media_, resolution_, plan_);
-        drawn_ = label_;
-        fullPage_.clear();
+    // The label's page, made and read back the first time; a label that
+    // cannot be laid out for the media is refused in the layout's words.
+    const labelpage::MadeLabel& madeOrRefused(const PrinterLabel& label) {
+        const labelpage::MadeLabel& made = made_.made(label);
+        if (!made.label) session_->fail(err::deviceIoError, pos::printerMedia, made.refusal);
+        return made;
     }
 
     void sendPage() {
         // A full page of the same label is the same bytes every time.
-        const bool full = onPage_ == plan_.labelsPerPage();
+        const labelpage::MadeLabel& made = *onPageOf_;
+        const bool full = onPage_ == made.plan.labelsPerPage();
+        const labelpage::PwgPageInfo header{made_.resolution(), made_.media().name, 0};
         if (!full || fullPage_.empty()) {
             std::vector<uint8_t> bytes;
-            labelpage::appendPwgPage(bytes, labelpage::drawPage(*art_, plan_, onPage_), {resolution_, media_.name, 0});
+            labelpage::appendPwgPage(bytes, labelpage::drawLabelsPage(*made.label, made.plan, onPage_), header);
             if (!full) {
                 session_->write(bytes);
                 pageSent();
@@ -156,12 +150,10 @@ private:
     }
 
     std::unique_ptr<IppSession> session_;
-    PageMedia media_;
-    labelpage::Resolution resolution_;
+    labelpage::MadeLabelPages made_;
     std::string format_;
-    std::vector<uint8_t> label_, drawn_, fullPage_;
-    std::optional<labelpage::LabelArt> art_;
-    labelpage::SheetPlan plan_;
+    std::vector<uint8_t> fullPage_;
+    const labelpage::MadeLabel* onPageOf_ = nullptr;  // the label of the page being filled
     int onPage_ = 0;
     int pages_ = 0;
     bool started_ = false;
@@ -207,7 +199,8 @@ std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession>& s
     const auto choice = renderedChoice(*session, render, printer, raw);
     if (raw) return nullptr;
     if (!choice) return std::make_unique<IppRawPrinter>(std::move(session));
-    return std::make_unique<IppRenderedPrinter>(std::move(session), choice->media, choice->resolution, choice->format);
+    return std::make_unique<IppRenderedPrinter>(std::move(session), choice->media, choice->resolution, choice->format,
+                                                render.pageMaker);
 }
 
 }  // namespace

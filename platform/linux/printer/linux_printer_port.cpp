@@ -25,8 +25,8 @@ LinuxPrinterPort::LinuxPrinterPort(const std::string& destination, double timeou
       destination_(parsePrinterDestination(spelled_)),
       name_(shownDestination(spelled_)),
       timeoutSeconds_(timeoutSeconds),
-      render_(std::move(render)),
-      pageMaker_(pageMaker) {
+      render_(std::move(render)) {
+    render_.pageMaker = pageMaker;
     // A reader that goes away and a file-size limit are faults of the run,
     // reported as such, never the end of the program.
     ignoreSignal(SIGPIPE);

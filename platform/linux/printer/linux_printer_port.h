@@ -94,7 +94,6 @@ private:
     std::string name_;
     double timeoutSeconds_;
     RenderRequest render_;
-    const labelpage::LabelPageMaker* pageMaker_;
     std::function<bool()> stopWanted_;
     std::function<void(long)> printedWatch_;
     std::unique_ptr<PrinterLink> link_;
