@@ -90,6 +90,31 @@ labellayout::LabelStock stockOnSheet(const labellayout::LabelRequest& request, c
     return last.value_or(page);
 }
 
+// A page laid out in square dots of the resolution across, brought to the
+// resolution down the feed where that differs (a 9-pin driver's 120 x 72
+// dpi): each row the nearest of the page's. The bars of a label not turned
+// stand across the rows, so their widths stay whole dots.
+labelpage::PageBitmap rowsAt(const labelpage::PageBitmap& square, int dotsAcross, int dotsDown) {
+    const int height = static_cast<int>((static_cast<long long>(square.height()) * dotsDown + dotsAcross / 2) /
+                                        dotsAcross);
+    labelpage::PageBitmap page(square.width(), height);
+    for (int y = 0; y < height; ++y) {
+        const int from = std::min(square.height() - 1,
+                                  static_cast<int>((static_cast<long long>(2 * y + 1) * dotsAcross) / (2 * dotsDown)));
+        for (int x = 0; x < square.width();) {
+            if (!square.black(x, from)) {
+                ++x;
+                continue;
+            }
+            int to = x;
+            while (to < square.width() && square.black(to, from)) ++to;
+            page.fill({x, y, to, y + 1});
+            x = to;
+        }
+    }
+    return page;
+}
+
 }  // namespace
 
 symbology::SymbologyChoice choiceOf(LabelSymbology symbology) {
@@ -117,8 +142,12 @@ LaidOutPageMaker::~LaidOutPageMaker() = default;
 labelpage::MadePage LaidOutPageMaker::makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
                                                labelpage::Resolution resolution) const {
     if (!problem_.empty()) return {std::nullopt, problem_, {}};
-    if (!labelpage::isSheet(media)) return makeOn(label, labellayout::stockOfMedia(media, resolution));
-    return makeOn(label, stockOnSheet(requestOf(label), media, resolution, *face_));
+    labelpage::MadePage made =
+        makeOn(label, labelpage::isSheet(media) ? stockOnSheet(requestOf(label), media, resolution, *face_)
+                                                : labellayout::stockOfMedia(media, resolution));
+    if (made.page && resolution.y != resolution.x && resolution.x > 0 && resolution.y > 0)
+        made.page = rowsAt(*made.page, resolution.x, resolution.y);
+    return made;
 }
 
 labelpage::MadePage LaidOutPageMaker::makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const {

@@ -5,7 +5,9 @@
 // line taken from code page 437 into UTF-8. On sheet media (letter, A4) the
 // label is laid out on the smallest common label stock that takes it at its
 // size, whose page the printer tiles onto the sheet. Labels without bar
-// codes carry their text line and code as two lines of text.
+// codes carry their text line and code as two lines of text. A label is laid
+// out in square dots of the resolution across; where the resolution down
+// differs, its rows are brought to it.
 #include <cstdint>
 #include <memory>
 #include <string>
