@@ -96,4 +96,35 @@ std::string toUtf8(std::string_view text) {
     return out;
 }
 
+std::string fromUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[at]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool wellFormed = length > 0 && at + length <= text.size();
+        for (size_t i = 1; wellFormed && i < length; ++i) {
+            const auto next = static_cast<uint8_t>(text[at + i]);
+            wellFormed = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        at += wellFormed ? length : 1;
+        if (!wellFormed) {
+            out.push_back('?');
+        } else if (c == U'\u2026') {
+            out += "...";  // the ellipsis of a text line cut
+        } else {
+            const auto code = c >= 0x20 && c != 0x7F ? fromUnicode(c) : std::nullopt;
+            out.push_back(code ? static_cast<char>(*code) : '?');
+        }
+    }
+    return out;
+}
+
 }  // namespace tav::cp437

@@ -24,4 +24,9 @@ std::string toUtf8(std::string_view text);
 
 void appendUtf8(std::string& out, char32_t character);
 
+// UTF-8 text in the code page, for the screen: each character by
+// fromUnicode, '?' for one the code page lacks, for a control character
+// and for every byte that does not begin a well-formed sequence.
+std::string fromUtf8(std::string_view text);
+
 }  // namespace tav::cp437

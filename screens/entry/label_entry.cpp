@@ -42,6 +42,7 @@ void drawEntryScreen(Session& session) {
     kit.hideCursor();
     kit.printAt(productRow, 4, "ENTER/SCAN PRODUCT #:");
     if (hasTextField(session)) kit.printAt(textRow, 4, textFieldLabel(session.options.textMode));
+    showLayoutNote(kit, session.run);
 }
 
 void replaceCursor(ScreenKit& kit, const FieldEditor& ed) {

@@ -2,6 +2,7 @@
 // printTextOnlyLabels, declared in screens/printing/printing_steps.h): the run
 // the session's request makes (subsystems/barcode/label_run.h), printed label
 // by label.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ private:
 std::string joinedNotes(const std::vector<std::string>& notes) {
     std::string joined;
     for (const std::string& note : notes) joined += (joined.empty() ? "" : "; ") + note;
+    if (!joined.empty()) joined[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(joined[0])));
     return joined;
 }
 

@@ -20,7 +20,6 @@ Step runPrinterCheck(Session& session) {
     kit.setPen(kit.colors.normalForeground, kit.colors.normalBackground);
     // Why: the destination, the reason and the usual remedy.
     showPrinterLines(kit, session.run.faultCause);
-    kit.blankRows(21, 21);
     kit.playAlertSound();
     const KeyEvent key = kit.waitKey();
 

@@ -24,21 +24,23 @@ void showCentredLine(ScreenKit& kit, int row, std::string_view text) {
 }
 
 void showPrinterLines(ScreenKit& kit, std::string_view text) {
-    std::string_view first = text, rest;
-    if (text.size() > frameWidth) {
-        auto cut = text.rfind(' ', frameWidth);
-        if (cut == std::string_view::npos || cut == 0) cut = frameWidth;
-        first = text.substr(0, cut);
-        rest = text.substr(cut);
-        if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    for (int row = printerLinesRow; row < printerLinesRow + printerLines; ++row) {
+        std::string_view line = text;
+        text = {};
+        if (line.size() > frameWidth && row + 1 < printerLinesRow + printerLines) {
+            auto cut = line.rfind(' ', frameWidth);
+            if (cut == std::string_view::npos || cut == 0) cut = frameWidth;
+            text = line.substr(cut);
+            line = line.substr(0, cut);
+            if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        }
+        showCentredLine(kit, row, line);
     }
-    showCentredLine(kit, printerLinesRow, first);
-    showCentredLine(kit, printerLinesRow + 1, rest);
 }
 
 void clearPrinterBoxAndLines(ScreenKit& kit) {
     kit.blankRows(15, 17);
-    kit.blankRows(printerLinesRow, printerLinesRow + 1);
+    kit.blankRows(printerLinesRow, printerLinesRow + printerLines - 1);
 }
 
 }  // namespace tav

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
 
+#include "platform/cp437.h"
 #include "subsystems/barcode/label_run.h"
+#include "subsystems/ui/screen_kit.h"
 
 namespace tav {
 
@@ -13,8 +15,8 @@ struct PrintRunState {
     bool active = false;     // a run is printing
     std::string faultCause;  // why the printer refused, for the printer check
     // What the printer's layout of the label says of it (a size that fell to
-    // a smaller one, a text line cut), shown on row 23 of the entry screen
-    // after the run; empty: nothing to say.
+    // a smaller one, a text line cut), in UTF-8, shown below the entry after
+    // the run; empty: nothing to say.
     std::string layoutNote;
 };
 
@@ -23,6 +25,29 @@ struct PrintRunState {
 inline std::string printedReport(const PrintRunState& run, int printed) {
     return "printed " + std::to_string(printed) + " of " + std::to_string(run.labels.labelCount) + " labels of " +
            run.labels.humanReadableLine;
+}
+
+// The run's layout note, once, below the entry on rows 19 to 21 (where the
+// printer check gives its words), centred, broken at blanks, where it stays
+// until the screen is drawn anew.
+inline void showLayoutNote(ScreenKit& kit, PrintRunState& run) {
+    constexpr int firstRow = 19, lastRow = 21;
+    constexpr size_t columns = 78;
+    if (run.layoutNote.empty()) return;
+    std::string rest = cp437::fromUtf8(run.layoutNote);
+    run.layoutNote.clear();
+    kit.useNormalColors();
+    for (int row = firstRow; row <= lastRow && !rest.empty(); ++row) {
+        std::string line = rest;
+        rest.clear();
+        if (line.size() > columns) {
+            size_t cut = line.rfind(' ', columns);
+            if (cut == std::string::npos || cut == 0) cut = columns;
+            rest = line.substr(cut + (line[cut] == ' ' ? 1 : 0));
+            line.resize(cut);
+        }
+        kit.printAt(row, 2 + static_cast<int>(columns - line.size()) / 2, line);
+    }
 }
 
 }  // namespace tav

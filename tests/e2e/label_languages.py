@@ -190,6 +190,16 @@ def write_png(rows, path):
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def zbar_symbols(rows, directory):
+    """Every symbol zbarimg reads in a bitmap, in any symbology, as
+    "TYPE:DATA" ("EAN-13:4006381333931", "CODE-128:...")."""
+    path = os.path.join(directory, "label-%d.pbm" % time.monotonic_ns())
+    write_pbm(rows, path)
+    out = subprocess.run(["zbarimg", "-q", path], capture_output=True, text=True)
+    os.unlink(path)
+    return out.stdout.split()
+
+
 def zbar_read(rows, directory, kind="pbm"):
     """The Code 39 symbols zbarimg reads in a bitmap, written as PBM or PNG."""
     path = os.path.join(directory, "label-%d.%s" % (time.monotonic_ns(), kind))

@@ -13,7 +13,7 @@ import tempfile
 import threading
 import time
 
-from label_languages import decode_epl, decode_zpl, zbar_read  # noqa: F401 (the tests use them from here)
+from label_languages import decode_epl, decode_zpl, zbar_read, zbar_symbols  # noqa: F401 (the tests use them from here)
 
 CLONE_NEWNET = 0x40000000
 _private = None

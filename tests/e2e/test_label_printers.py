@@ -52,6 +52,7 @@ PRINTERS = {
     "zpl300": ("zpl_4inch-300dpi-dt", lp.decode_zpl, 300),
     "epl203": ("epl2_4inch-203dpi-dt", lp.decode_epl, 203),
     "dymo": ("dymo_lw-450", lp.decode_dymo, 300),
+    "epl300": ("epl2_4inch-300dpi-tt", lp.decode_epl, 300),
 }
 # The media of each: a 4 x 1 inch label, a DYMO shipping label (its labels run
 # lengthwise, 2.125 inches across the head).
@@ -98,6 +99,8 @@ class LabelPrinters(unittest.TestCase):
 
     def test_every_driver_prints_the_runs_count_of_labels_that_scan(self):
         for printer, (_, _, dpi) in PRINTERS.items():
+            if printer == "epl300":
+                continue  # the same language as epl203: its labels are the symbology table's
             with self.subTest(printer=printer):
                 before = len(self.listeners[printer].jobs)
                 r = self.print_tool(printer, "--media", MEDIA_OF.get(printer, MEDIA), "--count", "3", "AB-12", "$1.95")
@@ -126,9 +129,10 @@ class LabelPrinters(unittest.TestCase):
 
     def test_refusals_send_nothing(self):
         cases = [
-            # A code far too wide for a 2-inch label: exit 2, both sizes in the message.
+            # A code far too wide for a 2-inch label: exit 2, in the layout's words.
             (["--media", "oe_2x1-label_2x1in", "--size", "5", "ABCDEFGHIJKLMNOP"], 2,
-             "; the media oe_2x1-label is 2.00 x 1.00 in"),
+             "more than the 2.00 x 1.00 in stock holds; the smallest common stock that takes it is 3 x 1 in "
+             "(oe_3x1-label_3x1in); nothing printed"),
             # A media the printer does not have.
             (["--media", "oe_9x3-label_9x3in", "123"], 2, "the printer has no media oe_9x3-label_9x3in"),
             # A bad media name never reaches the printer.
@@ -160,7 +164,8 @@ class LabelPrinters(unittest.TestCase):
         jobs = self.lprint.command("jobs", "-d", "zpl203").stdout
         r = self.print_tool("zpl203", "--media", "oe_2x1-label_2x1in", "--from", listing)
         self.assertEqual(r.returncode, 2, r.stderr)
-        self.assertIn("; the media oe_2x1-label is 2.00 x 1.00 in", r.stderr)
+        self.assertIn('the label of "ABCDEFGHIJKLMNOP" in Code 128 needs', r.stderr)
+        self.assertIn("more than the 2.00 x 1.00 in stock holds", r.stderr)
         self.assertIn("nothing printed", r.stderr)
         self.assertEqual(self.lprint.command("jobs", "-d", "zpl203").stdout, jobs, "the printer got a job")
         self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
@@ -281,13 +286,49 @@ class LabelPrinters(unittest.TestCase):
         env = {"TAVOMIRE_PRINTER": self.lprint.uri("zpl203"), "TAVOMIRE_MEDIA": "oe_1.5x1-label_1.5x1in"}
         before = len(self.listeners["zpl203"].jobs)
         with TmuxSession(env=env) as t:
-            t.start_run("ABCDEFGH", 1)
+            t.start_run("ABCDEFGHIJKL", 1)
             screen = t.wait_for_text(BOX, timeout=60)
-            cause = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20))
-            self.assertIn("the media oe_1.5x1-label is 1.50 x 1.00 in", cause, str(screen))
+            cause = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20, 21, 22))
+            self.assertIn('the label of "ABCDEFGHIJKL" in Code 128 needs', cause, str(screen))
+            self.assertIn("more than the 1.50 x 1.00 in stock holds; the smallest common stock that takes it is "
+                          "2 x 1 in (oe_2x1-label_2x1in)", cause, str(screen))
             press_until(t, "a", "Create Labels")
             t.quit()
         self.assertEqual(len(self.listeners["zpl203"].wait_jobs(before + 1, timeout=2)), before)
+
+    def test_labels_are_laid_out_for_the_stock_in_their_symbology(self):
+        # Each decoded from what reached the device and read by zbar as the
+        # symbology the layout chose: a GTIN as EAN-13, a code Code 39 holds
+        # on the stock as Code 39, a long in-store code as Code 128.
+        cases = [
+            ("zpl203", "oe_2x1-label_2x1in", "4006381333931", "1.95", "EAN-13:4006381333931"),
+            ("zpl300", "oe_2x1-label_2x1in", "A-17", "LAMP", "CODE-39:A-17"),
+            ("epl300", "oe_2x1-label_2x1in", "20012345678901234", "", "CODE-128:20012345678901234"),
+        ]
+        for printer, media, code, text, symbol in cases:
+            with self.subTest(printer=printer, code=code):
+                before = len(self.listeners[printer].jobs)
+                args = ["--media", media, "--count", "2", code] + ([text] if text else [])
+                r = self.print_tool(printer, *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                labels = self.labels_of_next_job(printer, before)
+                self.assertEqual(sum(copies for _, copies in labels), 2)
+                for rows, _ in labels:
+                    self.assertEqual(lp.zbar_symbols(rows, self.work), [symbol])
+
+    def test_the_full_screen_program_prints_the_symbology_it_is_set_to_with_the_layouts_note(self):
+        before = len(self.listeners["epl300"].jobs)
+        env = {"TAVOMIRE_PRINTER": self.lprint.uri("epl300"), "TAVOMIRE_MEDIA": "oe_2x1-label_2x1in",
+               "TAVOMIRE_SYMBOLOGY": "code128"}
+        with TmuxSession(env=env) as t:
+            t.start_run("IS-0042", 1, size_key="5")
+            screen = wait_run_over(t, timeout=90)
+            note = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20, 21))
+            self.assertTrue(note.startswith("Size 5 does not fit"), str(screen))
+            t.back_to_main_menu()
+            t.quit()
+        labels = self.labels_of_next_job("epl300", before)
+        self.assertEqual([lp.zbar_symbols(rows, self.work) for rows, _ in labels], [["CODE-128:IS-0042"]])
 
 
 class CupsDriverQueues(unittest.TestCase):

@@ -70,5 +70,23 @@ TEST(Cp437, Utf8OfScreenText) {
     EXPECT_EQ(wide, "\xF0\x9F\x98\x80");
 }
 
+// The words of the labels' layout (UTF-8) on the screen.
+TEST(Cp437, ScreenTextOfUtf8) {
+    const struct {
+        std::string utf8;
+        std::string shown;
+    } cases[] = {
+        {"printed as \"PRIX \u00A3 1.95\u2026\"", "printed as \"PRIX \x9C 1.95...\""},
+        {"caf\u00E9 \u2554", "caf\x82 \xC9"},
+        {"\u20AC 2", "? 2"},  // no euro sign in the code page
+        {"a\x01"
+         "b\x7F",
+         "a?b?"},                                 // no control characters
+        {"\xC3 \xE2\x82 \xFF \x80", "? ?? ? ?"},  // each byte of a cut sequence, and stray ones
+        {"\xF0\x9F\x98\x80", "?"},                // a whole sequence, one character
+    };
+    for (const auto& c : cases) EXPECT_EQ(cp437::fromUtf8(c.utf8), c.shown) << c.utf8;
+}
+
 }  // namespace
 }  // namespace tav
