@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/key_event.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav {
 

@@ -6,7 +6,7 @@
 #include "base/message_text.h"
 #include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav {
 

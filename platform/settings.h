@@ -5,7 +5,7 @@
 //   TAVOMIRE_PRINTER          where LPT1: goes (platform/printer_destination.h); LPT1.PRN
 //   TAVOMIRE_PRINTER_FORMAT   auto, escp or raster (platform/printer_destination.h); auto
 //   TAVOMIRE_MEDIA            a rendered printer's media, a PWG media name; the printer's
-//   TAVOMIRE_SYMBOLOGY        the labels' symbology (platform/printer_label.h); auto
+//   TAVOMIRE_SYMBOLOGY        the labels' symbology (platform/printer_label/printer_label.h); auto
 //   TAVOMIRE_PRINTER_TIMEOUT  seconds without progress before error 24 (0: none); 20
 //   TAVOMIRE_DISPLAY          colour, mode2 or mono; otherwise from the terminal
 //   TAVOMIRE_MEMORY_TOP       availableMemoryTop as a byte address; 655359
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/printer_destination.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav {
 

@@ -11,7 +11,7 @@
 
 #include "platform/label_page/page_bitmap.h"
 #include "platform/label_page/page_media.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav::labelpage {
 

@@ -14,7 +14,7 @@
 #include "platform/label_page/label_sheet.h"
 #include "platform/label_page/page_bitmap.h"
 #include "platform/label_page/page_media.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav::labelpage {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 #include "subsystems/barcode/bar_code_geometry.h"
 #include "subsystems/barcode/code39_table.h"
 

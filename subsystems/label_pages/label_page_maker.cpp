@@ -95,8 +95,8 @@ labellayout::LabelStock stockOnSheet(const labellayout::LabelRequest& request, c
 // dpi): each row the nearest of the page's. The bars of a label not turned
 // stand across the rows, so their widths stay whole dots.
 labelpage::PageBitmap rowsAt(const labelpage::PageBitmap& square, int dotsAcross, int dotsDown) {
-    const int height = static_cast<int>((static_cast<long long>(square.height()) * dotsDown + dotsAcross / 2) /
-                                        dotsAcross);
+    const int height =
+        static_cast<int>((static_cast<long long>(square.height()) * dotsDown + dotsAcross / 2) / dotsAcross);
     labelpage::PageBitmap page(square.width(), height);
     for (int y = 0; y < height; ++y) {
         const int from = std::min(square.height() - 1,

@@ -11,7 +11,7 @@
 
 #include "platform/label_page/made_label_pages.h"
 #include "platform/linux/label_font_file.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav::labelpages {
 namespace {

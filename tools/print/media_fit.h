@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/label_page/label_page_maker.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 #include "subsystems/barcode/code39_table.h"
 #include "tools/print/label_line.h"
 

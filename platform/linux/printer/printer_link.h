@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/code_positions.h"
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 namespace tav {
 

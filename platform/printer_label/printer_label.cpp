@@ -1,4 +1,4 @@
-#include "platform/printer_label.h"
+#include "platform/printer_label/printer_label.h"
 
 #include <array>
 #include <utility>
