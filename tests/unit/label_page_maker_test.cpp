@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,30 @@ TEST(LabelPageMaker, ASizeThatDoesNotFitFallsWithANote) {
     ASSERT_TRUE(made.page) << made.refusal;
     ASSERT_FALSE(made.notes.empty());
     EXPECT_EQ(made.notes.front().rfind("size 5 does not fit", 0), 0u) << made.notes.front();
+}
+
+// A 9-pin driver's 120 x 72 dpi: the label laid out across, every row of
+// the page one of the square layout's, so the bars keep their widths.
+TEST(LabelPageMaker, DotsDownThatDifferFromAcrossTakeRowsOfTheLayout) {
+    const PrinterLabel label = labelOf("A-1", "", LabelSymbology::code39);
+    const labelpage::PageMedia media = mediaNamed("oe_2x1-label_2x1in");
+    const labelpage::MadePage square = maker().makePage(label, media, {120, 120});
+    const labelpage::MadePage tall = maker().makePage(label, media, {120, 72});
+    ASSERT_TRUE(square.page && tall.page) << square.refusal << tall.refusal;
+    EXPECT_EQ(tall.page->width(), 240);
+    EXPECT_EQ(tall.page->height(), 72);
+    auto rowOf = [](const labelpage::PageBitmap& page, int y) {
+        return std::vector<uint8_t>(page.row(y), page.row(y) + page.bytesPerLine());
+    };
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < square.page->height(); ++y) rows.push_back(rowOf(*square.page, y));
+    int inked = 0;
+    for (int y = 0; y < tall.page->height(); ++y) {
+        const std::vector<uint8_t> row = rowOf(*tall.page, y);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << "row " << y;
+        inked += std::any_of(row.begin(), row.end(), [](uint8_t b) { return b != 0; });
+    }
+    EXPECT_GT(inked, 0);
 }
 
 TEST(LabelPageMaker, LabelsWithoutBarCodesCarryTheirText) {
