@@ -28,6 +28,7 @@
 #include "tools/csv/csv_fields.h"
 #include "tools/csv/csv_list_file.h"
 #include "tools/print/database_mode.h"
+#include "tools/print/label_file_options.h"
 #include "tools/print/label_list.h"
 #include "tools/print/print_job.h"
 #include "tools/print/print_options.h"
@@ -208,6 +209,9 @@ int run(int argc, char** argv) {
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
     const RenderRequest render{options.format ? *parsePrinterFormat(*options.format) : settings.settings->printerFormat,
                                options.media.value_or(settings.settings->media)};
+    // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
+    const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"));
+    if (!toFile.problem.empty()) return cli::usageError(toFile.problem);
 
     Code39Table table;
     table.loadCode39Table();
@@ -231,6 +235,7 @@ int run(int argc, char** argv) {
         return badCommandLine;
     }
     if (options.dryRun) return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
+    if (toFile.wanted) return writeLabelFiles(toFile.request, runs);
 
     stopOnSignals();
     LinuxPrinterPort printer(destination, timeoutSeconds, render);
