@@ -30,6 +30,8 @@ LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& 
     if (*format == LabelFileFormat::png && *options.outputFile == standardOutput)
         return refuse("--format png writes one file a page: -o - cannot take them");
     request.path = *options.outputFile;
+    if (!options.defaults.barCodes)
+        return refuse("--no-bar-codes is not for rendered label pages: they carry a bar code");
     if (options.sheet) {
         if (options.media) return refuse("--sheet names the paper; --media is not taken with it");
         request.sheet = labellayout::labelSheetNamed(*options.sheet);

@@ -212,23 +212,26 @@ int run(int argc, char** argv) {
     // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
     const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"));
     if (!toFile.problem.empty()) return cli::usageError(toFile.problem);
+    // Rendered labels: each code is checked by its symbology, not as Code 39.
+    PrintOptions lineOptions = options;
+    if (toFile.wanted) lineOptions.defaults.barCodes = false;
 
     Code39Table table;
     table.loadCode39Table();
     std::vector<LabelLine> runs;
     if (options.databaseDirectory) {
-        DatabaseRuns found = collectDatabaseRuns(options, settings.settings->memoryTop, table);
+        DatabaseRuns found = collectDatabaseRuns(lineOptions, settings.settings->memoryTop, table);
         for (const std::string& message : found.messages) say(message);
         if (found.status != done) {
             say("nothing printed");
             return found.status;
         }
         runs = std::move(found.runs);
-    } else if (!collectRuns(options, table, runs)) {
+    } else if (!collectRuns(lineOptions, table, runs)) {
         say("nothing printed");
         return badCommandLine;
     }
-    PrintJob job(runs, options.defaults.barCodes, table);
+    PrintJob job(runs, lineOptions.defaults.barCodes, table);
     if (options.startAt > job.total()) {
         say("--start-at " + std::to_string(options.startAt) + " is past the last label, " +
             std::to_string(job.total()) + "; nothing printed");
