@@ -1,7 +1,8 @@
 #include "tools/print/label_files.h"
 
-#include <set>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/cp437.h"
 #include "platform/label_page/pwg_raster.h"
@@ -23,7 +24,7 @@ constexpr double pointsPerInch = 72;
 // A page to write: the label pages on it, each with its place (a whole
 // page of label stock has one, at 0, 0).
 struct FilePage {
-    std::vector<std::pair<int, labelpage::DotRect>> labels;  // run index, place
+    std::vector<std::pair<size_t, labelpage::DotRect>> labels;  // the label made, its place
 };
 
 std::string where(const LabelFileRequest& request, const LabelLine& run) {
@@ -84,20 +85,26 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
         return exitFailed;
     }
 
-    // Every run's label made and read back once, before anything is written.
+    // Every distinct label made and read back once, before anything is
+    // written; `labelOf` is each run's.
     std::vector<labelpages::RenderedLabel> rendered;
-    rendered.reserve(runs.size());
+    std::vector<size_t> labelOf;
+    std::map<std::tuple<std::string, std::string, int>, size_t> made;
     bool refused = false;
-    std::set<std::string> notesSaid;
     for (const LabelLine& run : runs) {
-        labellayout::LabelRequest label{cp437::toUtf8(run.code), cp437::toUtf8(run.text), request.choice, run.size};
-        rendered.push_back(labelpages::renderLabel(label, stock, face));
-        if (!rendered.back().page) {
-            say(where(request, run) + rendered.back().refusal);
+        const auto [first, isNew] = made.try_emplace({run.code, run.text, run.size}, rendered.size());
+        labelOf.push_back(first->second);
+        if (isNew) {
+            const labellayout::LabelRequest label{cp437::toUtf8(run.code), cp437::toUtf8(run.text), request.choice,
+                                                  run.size};
+            rendered.push_back(labelpages::renderLabel(label, stock, face));
+        }
+        const labelpages::RenderedLabel& label = rendered[labelOf.back()];
+        if (!label.page) {
+            say(where(request, run) + label.refusal);
             refused = true;
         }
-        for (const std::string& note : rendered.back().layout.notes)
-            if (notesSaid.insert(where(request, run) + note).second) say(where(request, run) + note);
+        for (const std::string& note : label.layout.notes) say(where(request, run) + note);
     }
     if (refused) {
         say("nothing written");
@@ -115,16 +122,16 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
             if (nextPlace == 0 || pages.empty()) pages.emplace_back();
             const labelpage::DotRect at =
                 request.sheet ? labellayout::labelPlace(*request.sheet, nextPlace, dpi) : labelpage::DotRect{};
-            pages.back().labels.emplace_back(static_cast<int>(r), at);
+            pages.back().labels.emplace_back(labelOf[r], at);
             nextPlace = (nextPlace + 1) % places;
         }
     }
 
     const int paperWidth = labelpage::dotsOf(paper.width, dpi), paperHeight = labelpage::dotsOf(paper.height, dpi);
     auto pageBitmap = [&](const FilePage& page) {
-        if (!request.sheet) return *rendered[static_cast<size_t>(page.labels.front().first)].page;
+        if (!request.sheet) return *rendered[page.labels.front().first].page;
         labelpage::PageBitmap sheet(paperWidth, paperHeight);
-        for (const auto& [run, at] : page.labels) place(sheet, *rendered[static_cast<size_t>(run)].page, at);
+        for (const auto& [label, at] : page.labels) place(sheet, *rendered[label].page, at);
         return sheet;
     };
     const double widthPoints = paper.width * pointsPerInch / labelpage::hundredthsMmPerInch;
@@ -140,13 +147,13 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
         } else if (request.format == LabelFileFormat::pdf) {
             preview::OutputFile file(request.path);
             pdf::PdfObjects pdf([&file](std::string_view bytes) { file.write(bytes); });
-            std::vector<size_t> images(runs.size(), 0);  // label stock: one image a run
+            std::vector<size_t> images(rendered.size(), 0);  // label stock: one image a label
             for (const FilePage& page : pages) {
                 size_t image = 0;
                 if (request.sheet) {
                     image = pdfImageOfPage(pdf, pageBitmap(page));
                 } else {
-                    size_t& ofRun = images[static_cast<size_t>(page.labels.front().first)];
+                    size_t& ofRun = images[page.labels.front().first];
                     if (ofRun == 0) ofRun = pdfImageOfPage(pdf, pageBitmap(page));
                     image = ofRun;
                 }
