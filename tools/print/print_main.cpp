@@ -207,7 +207,9 @@ int run(int argc, char** argv) {
     }
     const std::string destination = options.printer.value_or(settings.settings->printer);
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
-    const RenderRequest render{options.format ? *parsePrinterFormat(*options.format) : settings.settings->printerFormat,
+    // --format png and pdf are file formats only (label_file_options.h).
+    const auto printerFormat = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
+    const RenderRequest render{printerFormat.value_or(settings.settings->printerFormat),
                                options.media.value_or(settings.settings->media)};
     // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
     const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"));
