@@ -149,7 +149,7 @@ class LabelPrinters(unittest.TestCase):
                          "a refused run reached the printer")
         # Rendered pages need a printer that takes jobs: a capture file gets nothing.
         capture = os.path.join(self.work, "raster.prn")
-        r = subprocess.run([PRINT, "--format", "raster", "-o", capture, "123"], capture_output=True, text=True,
+        r = subprocess.run([PRINT, "--format", "raster", "--printer", capture, "123"], capture_output=True, text=True,
                            timeout=30)
         self.assertEqual(r.returncode, 2, r.stderr)
         self.assertIn("--format raster does not suit --printer %s: rendered pages go only to cups:QUEUE and "

@@ -1,10 +1,7 @@
 #include "tools/preview/pdf_document.h"
 
-#include <zlib.h>
-
-#include <charconv>
-#include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "tools/preview/escp_model.h"
 #include "tools/preview/preview_error.h"
@@ -12,27 +9,12 @@
 namespace tav::preview {
 namespace {
 
-constexpr size_t catalogObject = 1, pageTreeObject = 2, fontObject = 3, firstFreeObject = 4;
+using pdf::number;
+using pdf::numbers;
+using pdf::ref;
+
 constexpr double pointsPerInch = 72;
 static_assert(unitsPerInch == 15 * pointsPerInch);
-
-// A number with at most two decimals, as PDF writes them.
-void number(std::string& out, double value) {
-    char text[32];
-    const double rounded = std::round(value * 100) / 100;
-    auto [end, error] = std::to_chars(text, text + sizeof text, rounded == 0 ? 0.0 : rounded);
-    if (error != std::errc()) end = text + std::snprintf(text, sizeof text, "%.2f", rounded);
-    out.append(text, end);
-}
-
-void numbers(std::string& out, std::initializer_list<double> values) {
-    for (double v : values) {
-        number(out, v);
-        out += ' ';
-    }
-}
-
-std::string ref(size_t object) { return std::to_string(object) + " 0 R"; }
 
 void literalByte(std::string& out, uint8_t code) {
     if (code == '(' || code == ')' || code == '\\') {
@@ -49,29 +31,8 @@ void literalByte(std::string& out, uint8_t code) {
 
 }  // namespace
 
-PdfDocument::PdfDocument(OutputFile& file, const SheetSettings& sheet) : file_(file), sheet_(sheet) {
-    offsets_.resize(firstFreeObject - 1);
-    file_.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-}
-
-size_t PdfDocument::beginObject() {
-    offsets_.push_back(file_.written());
-    return offsets_.size();
-}
-
-void PdfDocument::stream(size_t object, const std::string& header, const std::string& content) {
-    uLongf size = compressBound(static_cast<uLong>(content.size()));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
-                  static_cast<uLong>(content.size()), Z_BEST_SPEED) != Z_OK) {
-        throw PreviewError("cannot compress a PDF page");
-    }
-    packed.resize(size);
-    file_.write(std::to_string(object) + " 0 obj\n<< " + header + "/Length " + std::to_string(size) +
-                " /Filter /FlateDecode >>\nstream\n");
-    file_.write(packed);
-    file_.write("\nendstream\nendobj\n");
-}
+PdfDocument::PdfDocument(OutputFile& file, const SheetSettings& sheet)
+    : sheet_(sheet), pdf_([&file](std::string_view bytes) { file.write(bytes); }), fontObject_(pdf_.reserve()) {}
 
 // User space: units of 1/1080 inch from the page's top left corner, y down.
 std::string PdfDocument::pageContent(const PageView& page) {
@@ -120,16 +81,8 @@ std::string PdfDocument::pageContent(const PageView& page) {
 }
 
 void PdfDocument::page(const PageView& page) {
-    const std::string content = pageContent(page);
-    const size_t contents = beginObject();
-    stream(contents, "", content);
-    const size_t object = beginObject();
-    std::string dict =
-        std::to_string(object) + " 0 obj\n<< /Type /Page /Parent " + ref(pageTreeObject) + " /MediaBox [0 0 ";
-    numbers(dict, {sheet_.paperWidth * pointsPerInch, sheet_.pageLength * pointsPerInch});
-    dict += "] /Contents " + ref(contents) + " /Resources << /Font << /F1 " + ref(fontObject) + " >> >> >>\nendobj\n";
-    file_.write(dict);
-    pages_.push_back(object);
+    pdf_.page(sheet_.paperWidth * pointsPerInch, sheet_.pageLength * pointsPerInch, pageContent(page),
+              "/Font << /F1 " + ref(fontObject_) + " >>");
 }
 
 // Glyph space is the user space of the pages, y up: pin n of a glyph column
@@ -156,14 +109,14 @@ void PdfDocument::writeFont() {
             }
         }
         proc += "S\n";
-        const size_t object = beginObject();
-        stream(object, "", proc);
+        const size_t object = pdf_.beginObject();
+        pdf_.stream(object, "", proc);
         const std::string name = "/g" + std::to_string(code);
         charProcs += name + " " + ref(object) + " ";
         differences += std::to_string(code) + " " + name + " ";
     }
-    offsets_[fontObject - 1] = file_.written();
-    std::string font = std::to_string(fontObject) + " 0 obj\n<< /Type /Font /Subtype /Type3 /FontBBox [";
+    pdf_.begin(fontObject_);
+    std::string font = std::to_string(fontObject_) + " 0 obj\n<< /Type /Font /Subtype /Type3 /FontBBox [";
     numbers(font, {-radius - 1, -(headPins - 1) * pinPitchUnits - radius - 1,
                    (glyphColumns - 1) * textDotUnits + radius + 1, radius + 1});
     font += "] /FontMatrix [1 0 0 1 0 0] /CharProcs << " + charProcs +
@@ -171,31 +124,12 @@ void PdfDocument::writeFont() {
             "] >> /FirstChar 0 /LastChar 255 /Widths [";
     for (int code = 0; code < 256; ++code) font += std::to_string(textCellUnits) + (code % 16 == 15 ? "\n" : " ");
     font += "] /Resources << >> >>\nendobj\n";
-    file_.write(font);
+    pdf_.write(font);
 }
 
 void PdfDocument::finish() {
     writeFont();
-    offsets_[pageTreeObject - 1] = file_.written();
-    std::string tree = std::to_string(pageTreeObject) + " 0 obj\n<< /Type /Pages /Kids [";
-    for (size_t page : pages_) tree += ref(page) + " ";
-    tree += "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n";
-    file_.write(tree);
-    offsets_[catalogObject - 1] = file_.written();
-    file_.write(std::to_string(catalogObject) + " 0 obj\n<< /Type /Catalog /Pages " + ref(pageTreeObject) +
-                " >>\nendobj\n");
-    const size_t info = beginObject();
-    file_.write(std::to_string(info) + " 0 obj\n<< /Creator (tavomire-preview) >>\nendobj\n");
-    const uint64_t xref = file_.written();
-    std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
-    for (uint64_t offset : offsets_) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-        table += entry;
-    }
-    table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + ref(catalogObject) + " /Info " +
-             ref(info) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    file_.write(table);
+    pdf_.finish("tavomire-preview");
 }
 
 }  // namespace tav::preview

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pdf/pdf_objects.h"
 #include "tools/preview/output_file.h"
 #include "tools/preview/page_stream.h"
 
@@ -22,15 +23,12 @@ public:
     void finish();  // the font, the page tree and the cross-reference table
 
 private:
-    size_t beginObject();
-    void stream(size_t object, const std::string& header, const std::string& content);
     std::string pageContent(const PageView& page);
     void writeFont();
 
-    OutputFile& file_;
     SheetSettings sheet_;
-    std::vector<uint64_t> offsets_;  // of objects 1, 2, ...
-    std::vector<size_t> pages_;      // their page objects
+    pdf::PdfObjects pdf_;
+    size_t fontObject_;
     std::set<uint8_t> glyphsUsed_;
 };
 

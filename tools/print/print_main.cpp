@@ -30,6 +30,7 @@
 #include "tools/csv/csv_fields.h"
 #include "tools/csv/csv_list_file.h"
 #include "tools/print/database_mode.h"
+#include "tools/print/label_file_options.h"
 #include "tools/print/label_list.h"
 #include "tools/print/media_fit.h"
 #include "tools/print/print_job.h"
@@ -224,9 +225,17 @@ int run(int argc, char** argv) {
     }
     const std::string destination = options.printer.value_or(settings.settings->printer);
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
-    const RenderRequest render{options.format ? *parsePrinterFormat(*options.format) : settings.settings->printerFormat,
+    // --format png and pdf are file formats only (label_file_options.h).
+    const auto printerFormat = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
+    const RenderRequest render{printerFormat.value_or(settings.settings->printerFormat),
                                options.media.value_or(settings.settings->media)};
-    if (render.format == PrinterFormat::raster) {
+    // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
+    const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"));
+    if (!toFile.problem.empty()) return cli::usageError(toFile.problem);
+    // Rendered labels: each code is checked by its symbology, not as Code 39.
+    PrintOptions lineOptions = options;
+    if (toFile.wanted) lineOptions.defaults.barCodes = false;
+    if (!toFile.wanted && render.format == PrinterFormat::raster) {
         const std::string refusal = renderedPagesRefusal(
             *parsePrinterDestination(destination),
             options.format ? "--format raster" : "TAVOMIRE_PRINTER_FORMAT=raster",
@@ -244,18 +253,18 @@ int run(int argc, char** argv) {
     table.loadCode39Table();
     std::vector<LabelLine> runs;
     if (options.databaseDirectory) {
-        DatabaseRuns found = collectDatabaseRuns(options, settings.settings->memoryTop, table);
+        DatabaseRuns found = collectDatabaseRuns(lineOptions, settings.settings->memoryTop, table);
         for (const std::string& message : found.messages) say(message);
         if (found.status != done) {
             say("nothing printed");
             return found.status;
         }
         runs = std::move(found.runs);
-    } else if (!collectRuns(options, table, runs)) {
+    } else if (!collectRuns(lineOptions, table, runs)) {
         say("nothing printed");
         return badCommandLine;
     }
-    PrintJob job(runs, options.defaults.barCodes, table);
+    PrintJob job(runs, lineOptions.defaults.barCodes, table);
     // The pages of printers that take them are laid out from the labels, in
     // the labels' typeface, read once.
     FontBytes font = readLabelFont();
@@ -268,7 +277,7 @@ int run(int argc, char** argv) {
     if (options.dryRun) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
-        if (!render.media.empty() && render.format != PrinterFormat::escp &&
+        if (!toFile.wanted && !render.media.empty() && render.format != PrinterFormat::escp &&
             takesRenderedPages(*parsePrinterDestination(destination))) {
             const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, render.media,
                                                    options.startAt, pageMaker, job.symbology());
@@ -279,6 +288,7 @@ int run(int argc, char** argv) {
         }
         return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
     }
+    if (toFile.wanted) return writeLabelFiles(toFile.request, runs);
 
     stopOnSignals();
     LinuxPrinterPort printer(destination, timeoutSeconds, render, &pageMaker);

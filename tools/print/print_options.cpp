@@ -6,8 +6,10 @@
 #include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
+#include "subsystems/label_layout/label_sheets.h"
 #include "subsystems/labels/label_options.h"
 #include "subsystems/labels/label_request.h"
+#include "subsystems/symbology/symbology_name.h"
 #include "tools/print/database_mode.h"
 
 namespace tav::print {
@@ -36,10 +38,18 @@ const char* const usageText =
     "                       cups:QUEUE, ipp://HOST[:PORT]/PATH, ipps://... or -\n"
     "                       for standard output (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
     "      --format F       auto, escp or raster: what the printer gets\n"
-    "                       (TAVOMIRE_PRINTER_FORMAT, then auto)\n"
+    "                       (TAVOMIRE_PRINTER_FORMAT, then auto); with -o FILE,\n"
+    "                       png, pdf or raster: rendered label pages to the file\n"
     "      --media NAME     a rendered printer's media, a PWG name such as\n"
     "                       oe_4x1-label_4x1in (TAVOMIRE_MEDIA, then the printer's)\n"
     "  -o, --output FILE    the same as --printer FILE; - is standard output\n"
+    "Rendered label pages to a file (--format png, pdf or raster with -o FILE):\n"
+    "      --symbology NAME auto, code39, ean13, upca, ean8, code128 or qr\n"
+    "                       (TAVOMIRE_SYMBOLOGY, then auto)\n"
+    "      --resolution N   dots per inch, 100 to 2400 (203)\n"
+    "      --sheet NAME     labels on office sheets: avery-5160, avery-5163,\n"
+    "                       avery-5167, avery-l7160 or avery-l7651 (no --media)\n"
+    "      --start-label N  with --sheet: the first sheet's first free label\n"
     "      --timeout SECONDS  seconds the printer may take no byte, 0 to 86400,\n"
     "                       0: none (TAVOMIRE_PRINTER_TIMEOUT, then 20)\n"
     "      --from LIST.csv  the runs of a list\n"
@@ -71,7 +81,11 @@ enum LongOnly {
     description,
     price,
     media,
-    format
+    format,
+    symbologyOption,
+    resolutionOption,
+    sheetOption,
+    startLabelOption
 };
 
 // The option getopt stopped at: its own letter within a cluster ("-qx" is
@@ -106,6 +120,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                                          {"database", optional_argument, nullptr, database},
                                          {"description", no_argument, nullptr, description},
                                          {"price", no_argument, nullptr, price},
+                                         {"symbology", required_argument, nullptr, symbologyOption},
+                                         {"resolution", required_argument, nullptr, resolutionOption},
+                                         {"sheet", required_argument, nullptr, sheetOption},
+                                         {"start-label", required_argument, nullptr, startLabelOption},
                                          {nullptr, 0, nullptr, 0}};
     ParsedCommandLine parsed;
     PrintOptions& o = parsed.options;
@@ -141,6 +159,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             if (!parsePrinterDestination(value))
                 return refuse(needs(c == 'p' ? "--printer" : "--output", printerDestinationForms, value));
             o.printer = std::string(value);
+            if (c == 'o') o.outputFile = o.printer;
             break;
         case timeout:
             o.timeoutSeconds = parsePrinterTimeout(value);
@@ -151,7 +170,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             o.media = std::string(value);
             break;
         case format:
-            if (!parsePrinterFormat(value)) return refuse(needs("--format", printerFormatForms, value));
+            if (!parsePrinterFormat(value) && value != "png" && value != "pdf")
+                return refuse(needs("--format", "auto, escp or raster, or with -o FILE png or pdf", value));
             o.format = std::string(value);
             break;
         case from:
@@ -171,6 +191,27 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         case database: o.databaseDirectory = optarg ? std::string(value) : std::string(); break;
         case description: o.descriptions = true; break;
         case price: o.prices = true; break;
+        case symbologyOption:
+            if (!symbology::parseSymbologyChoice(value))
+                return refuse(needs("--symbology", symbology::symbologyChoices, value));
+            o.symbology = std::string(value);
+            break;
+        case resolutionOption:
+            if (auto n = numberFrom(value, 100, 2400))
+                o.resolution = *n;
+            else
+                return refuse(needs("--resolution", "dots per inch from 100 to 2400", value));
+            break;
+        case sheetOption:
+            if (!labellayout::labelSheetNamed(value)) return refuse(needs("--sheet", labellayout::sheetNames, value));
+            o.sheet = std::string(value);
+            break;
+        case startLabelOption:
+            if (auto n = numberFrom(value, 1, 999))
+                o.startLabel = *n;
+            else
+                return refuse(needs("--start-label", "a label number from 1", value));
+            break;
         case ':': return refuse("the option " + optionNamed(argv) + " needs a value");
         default:
             if (optopt == 'n') return refuse("unknown option \"-n\" (the dry run is --dry-run; copies are -c)");

@@ -26,6 +26,13 @@ struct PrintOptions {
     std::optional<std::string> databaseDirectory;
     bool descriptions = false, prices = false;
     long startAt = 1;
+    // Rendered label pages to a file (label_files.h): -o FILE with --format
+    // png, pdf or raster; the symbology, the resolution and the sheet.
+    std::optional<std::string> outputFile;  // -o, not -p
+    std::optional<std::string> symbology;   // --symbology; nothing: TAVOMIRE_SYMBOLOGY, then auto
+    std::optional<int> resolution;          // --resolution; nothing: 203
+    std::optional<std::string> sheet;       // --sheet
+    std::optional<int> startLabel;          // --start-label
     bool quiet = false;
     bool dryRun = false;
     bool help = false;

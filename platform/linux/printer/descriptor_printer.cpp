@@ -306,16 +306,7 @@ void DescriptorPrinter::drainQueue() {
             before = *queued;
             lastProgress = PrinterClock::now();
         }
-        pollfd p{fd_, 0, 0};
-        if (::poll(&p, 1, 0) > 0) failOnBrokenPeer(p.revents);
-        if (run_.timeout.expired(lastProgress)) {
-            fail(err::deviceTimeout, pos::printerTimeout,
-                 "the printer took no byte for " + run_.timeout.spelled() + tookNothing);
-        }
-        if (run_.stopAsked(lastProgress))
-            fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, refusedWritePause);
+        waitForProgress(lastProgress, pause);
     }
 }
 
@@ -353,7 +344,7 @@ bool DescriptorPrinter::lookAtReading() {
     return true;
 }
 
-void DescriptorPrinter::waitOnReading(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause) {
+void DescriptorPrinter::waitForProgress(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause) {
     pollfd p{fd_, 0, 0};
     if (::poll(&p, 1, 0) > 0) failOnBrokenPeer(p.revents);
     if (run_.timeout.expired(lastProgress)) {
@@ -383,7 +374,7 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
             // and the window has long said nothing new, the label goes on.
             if (PrinterClock::now() - waitStarted >= windowSilence) return wanted;
         }
-        waitOnReading(lastRead_, pause);
+        waitForProgress(lastRead_, pause);
     }
 }
 
@@ -400,7 +391,7 @@ void DescriptorPrinter::drainSocket() {
         int queued = 0;
         if (n == 0 && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued == 0) return;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) failWrite(errno);
-        waitOnReading(lastRead_, pause);
+        waitForProgress(lastRead_, pause);
     }
 }
 

@@ -83,7 +83,9 @@ private:
     // A connection at the run's end: waits until the printer has read
     // everything or closed cleanly.
     void drainSocket();
-    void waitOnReading(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause);
+    // One pause of a wait on the printer: a broken peer, the time-out since
+    // `lastProgress` and a stop asked end it as faults.
+    void waitForProgress(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause);
 
     int fd_;
     Kind kind_;

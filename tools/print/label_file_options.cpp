@@ -1,0 +1,62 @@
+#include "tools/print/label_file_options.h"
+
+#include "base/message_text.h"
+
+namespace tav::print {
+
+LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& media, const char* symbologySetting) {
+    LabelFileChoice choice;
+    auto refuse = [&](std::string problem) {
+        choice.problem = std::move(problem);
+        return choice;
+    };
+    const auto format = options.format ? labelFileFormat(*options.format) : std::nullopt;
+    choice.wanted = format && (*format != LabelFileFormat::raster || options.outputFile);
+    if (!choice.wanted) {
+        const char* given = options.symbology    ? "--symbology"
+                            : options.resolution ? "--resolution"
+                            : options.sheet      ? "--sheet"
+                            : options.startLabel ? "--start-label"
+                                                 : nullptr;
+        if (given)
+            return refuse(std::string(given) +
+                          " is for rendered label pages in a file: it takes --format png, pdf or raster and -o FILE");
+        return choice;
+    }
+    const std::string formatName = "--format " + *options.format;
+    LabelFileRequest& request = choice.request;
+    request.format = *format;
+    if (!options.outputFile) return refuse(formatName + " writes a file: -o FILE is missing");
+    if (*format == LabelFileFormat::png && *options.outputFile == standardOutput)
+        return refuse("--format png writes one file a page: -o - cannot take them");
+    request.path = *options.outputFile;
+    if (!options.defaults.barCodes)
+        return refuse("--no-bar-codes is not for rendered label pages: they carry a bar code");
+    if (options.sheet) {
+        if (options.media) return refuse("--sheet names the paper; --media is not taken with it");
+        request.sheet = labellayout::labelSheetNamed(*options.sheet);
+        if (options.startLabel && *options.startLabel > request.sheet->labelsPerSheet())
+            return refuse("--start-label " + std::to_string(*options.startLabel) + " is past the last label of " +
+                          *options.sheet + ", " + std::to_string(request.sheet->labelsPerSheet()));
+        request.startLabel = options.startLabel.value_or(1);
+    } else {
+        if (options.startLabel) return refuse("--start-label counts the labels of a sheet: --sheet NAME is missing");
+        if (media.empty())
+            return refuse(formatName + " lays labels out for a stock: --media NAME (or --sheet NAME) is missing");
+        request.media = media;
+    }
+    if (options.symbology) {
+        request.choice = *symbology::parseSymbologyChoice(*options.symbology);
+    } else if (symbologySetting) {
+        const auto setting = symbology::parseSymbologyChoice(symbologySetting);
+        if (!setting) return refuse(symbology::symbologyChoiceProblem("TAVOMIRE_SYMBOLOGY", symbologySetting));
+        request.choice = *setting;
+    }
+    request.dotsPerInch = options.resolution.value_or(203);
+    request.startAt = options.startAt;
+    if (options.listPath)
+        request.listName = *options.listPath == "-" ? "standard input" : quotedForMessage(*options.listPath, 200);
+    return choice;
+}
+
+}  // namespace tav::print
