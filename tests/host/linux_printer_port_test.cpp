@@ -249,6 +249,9 @@ TEST_F(CaptureFile, TakesOnlyTheSymbologiesOfThe9PinLabel) {
     EXPECT_EQ(fault.cause, file.string() +
                                ": this printer takes ESC/P bytes, whose labels carry Code 39 alone, not ean13 "
                                "(TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
+    // Sent without the check, the label is refused all the same.
+    ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
+    EXPECT_EQ(faultOf([&] { port.sendLabel(label); }).cause, fault.cause);
     EXPECT_EQ(readFile(file), bytesOf("labellabel"));
 }
 

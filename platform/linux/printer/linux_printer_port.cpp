@@ -68,20 +68,20 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
 std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<PrinterLabel>& labels) {
     std::vector<std::string> notes;
     throughLink([&](PrinterLink& link) {
-        if (!link.takesLabels()) {
-            // The 9-pin label draws Code 39 alone.
-            for (const PrinterLabel& label : labels) {
-                if (!printsOnNinePin(label.symbology)) {
-                    raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
-                                      "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
-                                          std::string(labelSymbologyName(label.symbology)) +
-                                          " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
-                }
-            }
-        }
+        if (!link.takesLabels())
+            for (const PrinterLabel& label : labels) refuseOnNinePin(label);
         notes = link.checkLabels(labels);
     });
     return notes;
+}
+
+void LinuxPrinterPort::refuseOnNinePin(const PrinterLabel& label) {
+    if (printsOnNinePin(label.symbology)) return;
+    // The 9-pin label draws Code 39 alone.
+    raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                      "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
+                          std::string(labelSymbologyName(label.symbology)) +
+                          " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
 }
 
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
@@ -121,6 +121,7 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         throughLink([&](PrinterLink& link) { link.takeLabel(label, sent_); });
         return;
     }
+    throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
     send(label.bytes);
     finishLabel();
 }

@@ -88,6 +88,9 @@ private:
     void flush();
     // The label's bytes have been sent: it ends here.
     void finishLabel();
+    // A printer that takes ESC/P refuses a symbology the 9-pin label cannot
+    // draw (within throughLink, which lets the printer go).
+    void refuseOnNinePin(const PrinterLabel& label);
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
