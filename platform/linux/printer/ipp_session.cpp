@@ -93,7 +93,16 @@ IppSession::IppSession(IppTarget target, PrinterRun run)
                                : "the printer at " + shownDestination(target_.host) + " does not answer");
     }
     cups_.httpSetTimeout(http_, waitSliceSeconds, keepWaiting, this);
-    if (target_.tls) checkCertificate();
+    if (!target_.tls) return;
+    // A session refused here is never destroyed: its connection is closed
+    // before the refusal leaves.
+    try {
+        checkCertificate();
+    } catch (...) {
+        cups_.httpClose(http_);
+        http_ = nullptr;
+        throw;
+    }
 }
 
 IppSession::~IppSession() {
