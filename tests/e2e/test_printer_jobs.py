@@ -169,8 +169,13 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
         if not lp.enter_private_network():
             raise unittest.SkipTest("no network namespace of the test's own (needs root)")
         cls.root = tempfile.mkdtemp(prefix="tavomire-ippeve-")
-        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=%s/bus" % cls.root, "--nofork"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The bus prints its address once it listens; ippeveprinter started
+        # before that fails to set up its DNS-SD.
+        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=%s/bus" % cls.root, "--nofork",
+                                    "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not cls.bus.stdout.readline():
+            raise RuntimeError("the test's own D-Bus did not start")
+        cls.bus.stdout.close()
         cls.port = lp.free_port()
         cls.uri = "ipp://localhost:%d/ipp/print" % cls.port
         cls.printer = cls.start("plain")
