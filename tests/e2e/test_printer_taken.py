@@ -198,7 +198,7 @@ class FullScreen(TakenCase):
         resumed = printer.wait_later(1)[0]
         printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
         self.assertLess(printed, count)
-        self.assertIn("part of a label may have printed", cause)
+        self.assertIn("part of label %d may have printed" % (printed + 1), cause)  # the one Retry resumes at
         self.assert_none_lost_at_most_one_twice(labels, taken, printed, resumed)
 
     def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):
