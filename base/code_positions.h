@@ -38,6 +38,7 @@ namespace tav {
     X(headlessPrinterFault, 9001)     /* headless printer: the armed fault */                                         \
     X(headlessPrinterTaking, 9002)    /* headless printer: the armed fault when a run takes it */                     \
     X(headlessPrinterNotTaken, 9003)  /* headless printer: bytes sent while no run holds it */                        \
+    X(headlessPrinterStopped, 9004)   /* headless printer: a wait given up at the run's word */                       \
     X(headlessRecordFileOpen, 9101)   /* headless files: opening a record file */                                     \
     X(headlessInputFileOpen, 9102)    /* headless files: opening a file for reading */                                \
     X(headlessInputFileMissing, 9103) /* headless files: no such file to read */                                      \

@@ -78,9 +78,21 @@ PrinterPort::Taking HeadlessPrinter::beginRun(std::string_view jobTitle) {
         if (whileBusy) whileBusy();
         return Taking::busy;
     }
+    wait(msTaking);
     taken = true;
     jobTitles.emplace_back(jobTitle);
     return Taking::taken;
+}
+
+void HeadlessPrinter::wait(double ms) {
+    constexpr double askEveryMs = 250;
+    for (double left = ms; left > 0; left -= askEveryMs) {
+        clock_.advance(std::min(left, askEveryMs));
+        if (stopWanted_ && stopWanted_()) {
+            abandonRun();
+            raiseError(err::deviceIoError, pos::headlessPrinterStopped, destination + ": the wait was stopped");
+        }
+    }
 }
 
 void HeadlessPrinter::requireRun() {
@@ -123,6 +135,7 @@ std::vector<std::string> HeadlessPrinter::checkLabelsFit(const std::vector<Print
 
 void HeadlessPrinter::sendLabel(const PrinterLabel& label) {
     requireRun();
+    if (runLabels_ == 0) wait(msFirstLabel);
     labels.push_back(label);
     send(label.bytes);
     clock_.advance(msPerLabel);

@@ -103,6 +103,7 @@ public:
     void abandonRun() override;
     long labelsTaken() const override;
     std::string destinationName() const override { return destination; }
+    void watchForStop(std::function<bool()> stopWanted) override { stopWanted_ = std::move(stopWanted); }
     using PrinterPort::send;
 
     // Delivers bytes until `delivered.size()` reaches `atByte`, then raises
@@ -116,10 +117,15 @@ public:
     std::vector<uint8_t> pending;
     int labelsFinished = 0;
     std::string destination = "LPT1.PRN";
-    int busyAnswers = 0;                 // beginRun answers busy this many times first
-    std::function<void()> whileBusy;     // called at every busy answer
-    double msPerLabel = 0;               // clock time that every label takes
-    std::function<void()> afterLabel;    // called when a label is delivered
+    int busyAnswers = 0;               // beginRun answers busy this many times first
+    std::function<void()> whileBusy;   // called at every busy answer
+    double msPerLabel = 0;             // clock time that every label takes
+    std::function<void()> afterLabel;  // called when a label is delivered
+    // A printer slow to answer: clock time that taking the printer, and the
+    // first label of a run, take; meanwhile watchForStop is asked every
+    // quarter of a second, and true gives the wait up (57).
+    double msTaking = 0;
+    double msFirstLabel = 0;
     std::vector<std::string> jobTitles;  // of every run that took the printer
     int runsEnded = 0;                   // runs that delivered everything
     bool taken = false;                  // a run holds the printer
@@ -133,6 +139,8 @@ public:
 private:
     void requireRun();
     void deliver();
+    void wait(double ms);
+    std::function<bool()> stopWanted_;
     HeadlessClock& clock_;
     std::optional<std::pair<size_t, int>> fault_;
     std::string faultCause_;

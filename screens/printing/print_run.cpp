@@ -58,6 +58,18 @@ private:
     PrinterPort& printer_;
 };
 
+// Ends the run's word on a wait with the progress line it feeds.
+class StopWatch {
+public:
+    explicit StopWatch(PrinterPort& printer) : printer_(printer) {}
+    ~StopWatch() { printer_.watchForStop({}); }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+private:
+    PrinterPort& printer_;
+};
+
 std::string joinedNotes(const std::vector<std::string>& notes) {
     std::string joined;
     for (const std::string& note : notes) joined += (joined.empty() ? "" : "; ") + note;
@@ -76,13 +88,20 @@ Step printLabels(Session& session) {
     PrintRunState& run = session.run;
     PrinterPort& printer = session.platform.printer();
     Process& process = session.platform.process();
+    const int first = run.currentLabel;
+    // The line counts from the run's first moment: a printer slow to be
+    // taken, or to take the first label, keeps it up to date while it waits.
+    RunProgress progress(session);
     // Escape gives up a wait on a printer that takes nothing, and so does a
     // signal that ends the program.
-    printer.watchForStop([&kit = session.kit, &process] { return process.endingSignalHeld() || kit.takeEscape(); });
+    printer.watchForStop([&kit = session.kit, &process, &progress] {
+        progress.waiting();
+        return process.endingSignalHeld() || kit.takeEscape();
+    });
+    const StopWatch stopWatch(printer);
     // A signal that ends the program lets the label and the closing command
     // finish first, so the printer is never left inside a command.
     const HeldEndingSignals hold(process);
-    const int first = run.currentLabel;
     try {
         if (!takePrinterForRun(session)) {
             if (process.endingSignalHeld()) process.endByHeldSignal({printedReport(run, first - 1)});
@@ -96,7 +115,6 @@ Step printLabels(Session& session) {
         auto labelAt = [&](int number) -> const PrinterLabel& { return number == 1 ? firstLabel : otherLabel; };
         // A label the printer cannot print is refused before anything is sent.
         run.layoutNote = joinedNotes(printer.checkLabelsFit({labelAt(run.currentLabel)}));
-        RunProgress progress(session);
         // A printer that counts what it prints feeds the line while it works
         // through the labels it has taken.
         printer.watchPrinted(

@@ -50,6 +50,13 @@ void RunProgress::printerAt(int label) {
     show(std::min(label, session_.run.lastLabel - 1));
 }
 
+void RunProgress::waiting() {
+    const double now = session_.platform.clock().nowMs();
+    if (now < nextLookMs_) return;
+    nextLookMs_ = now + lookEveryMs;
+    show(std::min(session_.run.currentLabel, session_.run.lastLabel) - 1);
+}
+
 bool RunProgress::look(int label, double nowMs) {
     nextLookMs_ = nowMs + lookEveryMs;
     if (session_.kit.takeEscape()) return true;

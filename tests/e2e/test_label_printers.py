@@ -300,16 +300,20 @@ class LabelPrinters(unittest.TestCase):
         # Each decoded from what reached the device and read by zbar as the
         # symbology the layout chose: a GTIN as EAN-13, a code Code 39 holds
         # on the stock as Code 39, a long in-store code as Code 128.
+        # --symbology or TAVOMIRE_SYMBOLOGY, where given, overrides the choice.
         cases = [
-            ("zpl203", "oe_2x1-label_2x1in", "4006381333931", "1.95", "EAN-13:4006381333931"),
-            ("zpl300", "oe_2x1-label_2x1in", "A-17", "LAMP", "CODE-39:A-17"),
-            ("epl300", "oe_2x1-label_2x1in", "20012345678901234", "", "CODE-128:20012345678901234"),
+            ("zpl203", "oe_2x1-label_2x1in", "4006381333931", "1.95", "EAN-13:4006381333931", [], {}),
+            ("zpl300", "oe_2x1-label_2x1in", "A-17", "LAMP", "CODE-39:A-17", [], {}),
+            ("epl300", "oe_2x1-label_2x1in", "20012345678901234", "", "CODE-128:20012345678901234", [], {}),
+            ("zpl203", "oe_2x1-label_2x1in", "4006381333931", "", "CODE-128:4006381333931",
+             ["--symbology", "code128"], {}),
+            ("zpl300", "oe_2x1-label_2x1in", "A-17", "", "QR-Code:A-17", [], {"TAVOMIRE_SYMBOLOGY": "qr"}),
         ]
-        for printer, media, code, text, symbol in cases:
-            with self.subTest(printer=printer, code=code):
+        for printer, media, code, text, symbol, options, env in cases:
+            with self.subTest(printer=printer, code=code, options=options, env=env):
                 before = len(self.listeners[printer].jobs)
-                args = ["--media", media, "--count", "2", code] + ([text] if text else [])
-                r = self.print_tool(printer, *args)
+                args = options + ["--media", media, "--count", "2", code] + ([text] if text else [])
+                r = self.print_tool(printer, *args, env=env)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 labels = self.labels_of_next_job(printer, before)
                 self.assertEqual(sum(copies for _, copies in labels), 2)

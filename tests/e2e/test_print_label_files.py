@@ -175,7 +175,7 @@ class LabelFiles(unittest.TestCase):
              "past the last label of avery-5160, 30"),
             (["--format", "png", "-o", out, "--start-label", "2", "123"] + media, {}, 2, "--sheet NAME is missing"),
             (["--format", "png", "-o", out, "--sheet", "avery-9999", "123"], {}, 2, "--sheet takes avery-5160"),
-            (["--symbology", "qr", "123"], {}, 2, "--symbology is for rendered label pages in a file"),
+            (["--resolution", "300", "123"], {}, 2, "--resolution is for rendered label pages in a file"),
             (["--format", "png", "-o", self.path("no/such/dir.png"), "123"] + media, {}, 1, "cannot write"),
         ]
         for args, env, status, words in cases:

@@ -4,7 +4,8 @@ every destination, end to end with tavomire-print against test printers that
 record exactly what they took (taking_printers): a network printer that
 resets the connection, stops reading past the time-out or never reads, a FIFO reader that dies mid-label, a
 serial line that hangs up, a CUPS server behind a connection that is reset,
-one that is ended mid-run, one that never answers, and a stopped queue. For
+one that is ended mid-run, one that never answers (also while the
+full-screen program shows the run), and a stopped queue. For
 each: the count reported, and that what the first attempt left with the
 printer and what --start-at sends hold every label whole, once, in order."""
 import os
@@ -23,7 +24,7 @@ from taking_printers import (PtyPrinter, ReadingListener, ResettingProxy, Silent
                              SlowListener)
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
-from test_printer import wait_run_over
+from test_printer import press_until, wait_run_over
 from test_printer_sessions import Listener, SlowFifoReader, cause_below_box, quit_from_entry, wait_cause
 from tmux_harness import BOX_TEXT, TmuxSession
 
@@ -179,6 +180,22 @@ class Taken(TakenCase):
 
 
 class FullScreen(TakenCase):
+    def test_a_server_that_gives_no_answer_shows_the_run_from_its_first_moment(self):
+        # The run waits while the printer is being asked what it takes: the
+        # progress line shows meanwhile, and Escape gives the wait up.
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        env = {"TAVOMIRE_PRINTER": "ipp://127.0.0.1:%d/ipp/print" % silent.port, "TAVOMIRE_PRINTER_TIMEOUT": "60"}
+        with TmuxSession(env=env) as t:
+            t.start_run(CODE, 3)
+            t.wait_for_text("label 1 of 3  --  [Escape] stops the run after this label")
+            self.assertTrue(silent.held, "the line showed before the printer was asked")
+            t.send_keys("Escape")
+            cause = wait_cause(t, "the wait for the printer was stopped")
+            self.assertIn("127.0.0.1:%d" % silent.port, cause)
+            press_until(t, "a", "Create Labels")
+            self.assertEqual(t.quit(), 0)
+
     def test_a_reset_is_the_printer_check_and_retry_prints_the_rest_once(self):
         count = 60
         labels = pieces(count)
@@ -198,7 +215,7 @@ class FullScreen(TakenCase):
         resumed = printer.wait_later(1)[0]
         printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
         self.assertLess(printed, count)
-        self.assertIn("part of a label may have printed", cause)
+        self.assertIn("part of label %d may have printed" % (printed + 1), cause)  # the one Retry resumes at
         self.assert_none_lost_at_most_one_twice(labels, taken, printed, resumed)
 
     def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):

@@ -102,6 +102,38 @@ TEST_F(PrintRunScreens, ALongRunShowsWhichLabelIsPrintingAndAQuickOneNothing) {
     for (const std::string& line : progress) ASSERT_EQ(line, blank);
 }
 
+TEST_F(PrintRunScreens, APrinterSlowToBeTakenOrToTakeTheFirstLabelShowsTheLineMeanwhile) {
+    const std::string text = "label 1 of 5  --  [Escape] stops the run after this label";
+    const std::string shown =
+        std::string((78 - text.size()) / 2, ' ') + text + std::string(78 - text.size() - (78 - text.size()) / 2, ' ');
+    struct Case {
+        double msTaking, msFirstLabel;
+        std::string taken, firstDelivered;  // row 23 once the printer is taken, and after label 1
+    };
+    const Case cases[] = {
+        {2000, 0, shown, shown},
+        {0, 2000, blank, shown},
+        {300, 0, blank, blank},  // quick: nothing
+        {0, 300, blank, blank},
+    };
+    for (const Case& c : cases) {
+        printer().msTaking = c.msTaking;
+        printer().msFirstLabel = c.msFirstLabel;
+        std::string taken, firstDelivered;
+        printer().labelCheck = [&](const std::vector<PrinterLabel>&) {
+            taken = row(platform.screenDevice, 23);
+            return std::vector<std::string>{};
+        };
+        printer().afterLabel = [&] {
+            if (firstDelivered.empty()) firstDelivered = row(platform.screenDevice, 23);
+        };
+        print(5);
+        EXPECT_EQ(taken, c.taken) << c.msTaking << " " << c.msFirstLabel;
+        EXPECT_EQ(firstDelivered, c.firstDelivered) << c.msTaking << " " << c.msFirstLabel;
+        EXPECT_EQ(row(platform.screenDevice, 23), blank);  // gone with the run
+    }
+}
+
 TEST_F(PrintRunScreens, EscapeStopsALongRunAfterTheCurrentLabelAndTheRunEndsAsEver) {
     printer().msPerLabel = 50;
     test::typeKeys(platform.keyboardDevice, "X<Esc>");

@@ -211,15 +211,22 @@ TEST_F(PrinterCheck, TheLinesBelowTheBoxSayWhyAndGoWithIt) {
     struct Row {
         std::string cause;
         std::string row19, row20;
+        size_t atByte = 50;  // into the run: in its first label
     };
     const std::string first = "/dev/usb/lp0: permission denied: the user is not in group lp (adduser somebody";
+    const std::string part = "; part of a label may have printed";
     const Row rows[] = {
         {"LPT1.PRN: the printer is out of paper", centred("LPT1.PRN: the printer is out of paper"), centred("")},
         {first + " lp, then log in again)", first, centred("lp, then log in again)")},  // 78 + 23 characters
+        // Part of a label: the one the run goes on at.
+        {"LPT1.PRN: connection lost" + part, centred("LPT1.PRN: connection lost; part of label 1 may have printed"),
+         centred("")},
+        {"LPT1.PRN: connection lost" + part, centred("LPT1.PRN: connection lost; part of label 2 may have printed"),
+         centred(""), 584 + 50},
     };
     for (const Row& row : rows) {
         request("123", 2);
-        platform.printerDevice.armFault(50, err::outOfPaper, row.cause);
+        platform.printerDevice.armFault(printed().size() + row.atByte, err::outOfPaper, row.cause);
         TextScreen atWait;
         onWait = [&] { atWait = platform.screenDevice; };
         answerWith("r");

@@ -1,5 +1,7 @@
 #include "tools/print/label_file_options.h"
 
+#include <string>
+
 #include "base/message_text.h"
 
 namespace tav::print {
@@ -10,11 +12,20 @@ LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& 
         choice.problem = std::move(problem);
         return choice;
     };
+    // The option's value is checked as the command line is read.
+    const bool fromSetting = !options.symbology && symbologySetting && *symbologySetting;
+    const std::string symbologyName = options.symbology ? *options.symbology : fromSetting ? symbologySetting : "auto";
+    const auto symbologyChoice = symbology::parseSymbologyChoice(symbologyName);
+    const auto labelSymbology = parseLabelSymbology(symbologyName);
+    if (!symbologyChoice || !labelSymbology)
+        return refuse(symbology::symbologyChoiceProblem("TAVOMIRE_SYMBOLOGY", symbologyName));
+    choice.symbology = *labelSymbology;
+    choice.request.choice = *symbologyChoice;
+
     const auto format = options.format ? labelFileFormat(*options.format) : std::nullopt;
     choice.wanted = format && (*format != LabelFileFormat::raster || options.outputFile);
     if (!choice.wanted) {
-        const char* given = options.symbology    ? "--symbology"
-                            : options.resolution ? "--resolution"
+        const char* given = options.resolution   ? "--resolution"
                             : options.sheet      ? "--sheet"
                             : options.startLabel ? "--start-label"
                                                  : nullptr;
@@ -44,13 +55,6 @@ LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& 
         if (media.empty())
             return refuse(formatName + " lays labels out for a stock: --media NAME (or --sheet NAME) is missing");
         request.media = media;
-    }
-    if (options.symbology) {
-        request.choice = *symbology::parseSymbologyChoice(*options.symbology);
-    } else if (symbologySetting) {
-        const auto setting = symbology::parseSymbologyChoice(symbologySetting);
-        if (!setting) return refuse(symbology::symbologyChoiceProblem("TAVOMIRE_SYMBOLOGY", symbologySetting));
-        request.choice = *setting;
     }
     request.dotsPerInch = options.resolution.value_or(203);
     request.startAt = options.startAt;

@@ -23,6 +23,7 @@
 #include "platform/linux/label_font_file.h"
 #include "platform/linux/printer/linux_printer_port.h"
 #include "platform/printer_destination.h"
+#include "platform/printer_label/printer_label.h"
 #include "platform/settings.h"
 #include "subsystems/barcode/code39_table.h"
 #include "subsystems/label_pages/label_page_maker.h"
@@ -235,18 +236,32 @@ int run(int argc, char** argv) {
     // Rendered labels: each code is checked by its symbology, not as Code 39.
     PrintOptions lineOptions = options;
     if (toFile.wanted) lineOptions.defaults.barCodes = false;
+    const std::string printerNamed =
+        options.printer ? "--printer " + destination
+        : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
+            ? "TAVOMIRE_PRINTER=" + destination
+            : "the printer " + destination + " (neither --printer nor TAVOMIRE_PRINTER is given)";
     if (!toFile.wanted && render.format == PrinterFormat::raster) {
-        const std::string refusal = renderedPagesRefusal(
-            *parsePrinterDestination(destination),
-            options.format ? "--format raster" : "TAVOMIRE_PRINTER_FORMAT=raster",
-            options.printer ? "--printer " + destination
-            : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
-                ? "TAVOMIRE_PRINTER=" + destination
-                : "the printer " + destination + " (neither --printer nor TAVOMIRE_PRINTER is given)");
+        const std::string refusal =
+            renderedPagesRefusal(*parsePrinterDestination(destination),
+                                 options.format ? "--format raster" : "TAVOMIRE_PRINTER_FORMAT=raster", printerNamed);
         if (!refusal.empty()) {
             say(refusal + "; nothing printed");
             return badCommandLine;
         }
+    }
+    // A printer that surely takes ESC/P bytes is refused another symbology
+    // before anything is read; a CUPS queue or IPP printer that turns out to
+    // take them refuses it itself once it is taken, before anything is sent.
+    if (!toFile.wanted && !printsOnNinePin(toFile.symbology) &&
+        (render.format == PrinterFormat::escp ||
+         (render.format == PrinterFormat::automatic && !takesRenderedPages(*parsePrinterDestination(destination))))) {
+        const std::string named = std::string(labelSymbologyName(toFile.symbology));
+        say((options.symbology ? "--symbology " + named : "TAVOMIRE_SYMBOLOGY=" + named) + " does not suit " +
+            withControlBytesEscaped(printerNamed) +
+            ": a printer that takes ESC/P bytes prints Code 39 alone (code39 or auto); other symbologies go to "
+            "printers that take rendered pages (cups:QUEUE, ipp://...); nothing printed");
+        return badCommandLine;
     }
 
     Code39Table table;
@@ -265,6 +280,7 @@ int run(int argc, char** argv) {
         return badCommandLine;
     }
     PrintJob job(runs, lineOptions.defaults.barCodes, table);
+    job.setSymbology(toFile.symbology);
     // The pages of printers that take them are laid out from the labels, in
     // the labels' typeface, read once.
     FontBytes font = readLabelFont();
