@@ -261,7 +261,10 @@ class TakenByCups(unittest.TestCase):
         server = "127.0.0.1:%d" % proxy.port
         result = self.print_to(server, "-c", "100")
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("the connection to the CUPS server %s broke;" % server, result.stderr.decode())
+        # The reset shows while the document is sent or, where the bytes were
+        # already on their way, when its answer is read.
+        self.assertRegex(result.stderr.decode(), r"the connection to the CUPS server %s broke"
+                         r"( before it answered the job)?;" % re.escape(server))
         self.assertEqual(reported(result.stderr), (0, None))
         result = self.print_to(server, "-c", "100")
         self.assertEqual(result.returncode, 0, result.stderr)
