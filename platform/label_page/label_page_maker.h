@@ -4,7 +4,9 @@
 // printer's resolution in whole dots, drawn, and read back before it is
 // used. The printers of platform/linux/printer/ are handed one where the
 // program is put together; the label layout behind it lives above the
-// platform (subsystems/label_pages/label_page_maker.h).
+// platform (subsystems/label_pages/label_page_maker.h). The same maker puts
+// a page into a label printer's own language (ZPL, EPL2), whose encoders
+// live above the platform as well (subsystems/label_languages/).
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +26,16 @@ struct MadePage {
     std::vector<std::string> notes;  // what the user is told beside a page made
 };
 
+// The languages a label printer driven on a raw port is spoken to in.
+enum class PrinterLanguage { zpl, epl2 };
+
 class LabelPageMaker {
 public:
     virtual ~LabelPageMaker() = default;
     virtual MadePage makePage(const PrinterLabel& label, const PageMedia& media, Resolution resolution) const = 0;
+    // The bytes of one label holding the page: ZPL one format (^XA ... ^XZ)
+    // in compressed hex, EPL2 N ... P1.
+    virtual std::string encodeLabel(const PageBitmap& page, PrinterLanguage language) const = 0;
 };
 
 }  // namespace tav::labelpage

@@ -33,7 +33,7 @@ LinuxPlatform::LinuxPlatform(const Settings& settings, std::vector<std::string> 
       keyboard_(terminal_),
       clock_(terminal_),
       speaker_(terminal_),
-      printer_(settings.printer, settings.printerTimeoutSeconds, {settings.printerFormat, settings.media}, pageMaker),
+      printer_(settings.printer, settings.printerTimeoutSeconds, {settings.printerFormat, settings.media, settings.labelPrinterResolution}, pageMaker),
       presentingPrinter_(terminal_, printer_),
       process_(terminal_, std::move(arguments), settings.memoryTop),
       display_(displayAnswersFor(settings.display, terminal_.colours(), noColorSet())),

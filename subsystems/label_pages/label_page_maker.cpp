@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "subsystems/label_languages/epl2_label.h"
+#include "subsystems/label_languages/zpl_label.h"
 #include "subsystems/label_layout/label_layout.h"
 #include "subsystems/label_pages/label_render.h"
 #include "subsystems/label_type/text_fit.h"
@@ -162,6 +164,12 @@ labelpage::MadePage LaidOutPageMaker::makeOn(const PrinterLabel& label, const la
     }
     made.page = std::move(rendered.page);
     return made;
+}
+
+std::string LaidOutPageMaker::encodeLabel(const labelpage::PageBitmap& page,
+                                          labelpage::PrinterLanguage language) const {
+    if (language == labelpage::PrinterLanguage::epl2) return labellang::epl2Label(page);
+    return labellang::zplLabel(page, labellang::ZplGraphicEncoding::compressedHex);
 }
 
 }  // namespace tav::labelpages

@@ -35,6 +35,7 @@ public:
 
     labelpage::MadePage makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
                                  labelpage::Resolution resolution) const override;
+    std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override;
 
 private:
     labelpage::MadePage makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const;

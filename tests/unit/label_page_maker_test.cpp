@@ -177,6 +177,9 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
             ++made;
             return maker().makePage(label, media, resolution);
         }
+        std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override {
+            return maker().encodeLabel(page, language);
+        }
     } counting;
     labelpage::MadeLabelPages pages(&counting, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
     PrinterLabel first = labelOf("123", "", LabelSymbology::automatic);

@@ -1,6 +1,7 @@
 #include "tools/print/label_file_options.h"
 
 #include "base/message_text.h"
+#include "platform/printer_destination.h"
 
 namespace tav::print {
 
@@ -13,8 +14,11 @@ LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& 
     const auto format = options.format ? labelFileFormat(*options.format) : std::nullopt;
     choice.wanted = format && (*format != LabelFileFormat::raster || options.outputFile);
     if (!choice.wanted) {
-        const char* given = options.symbology    ? "--symbology"
-                            : options.resolution ? "--resolution"
+        // A ZPL or EPL2 printer is told its resolution as well.
+        const auto language = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
+        const bool toLabelPrinter = language && isLabelLanguage(*language);
+        const char* given = options.symbology                      ? "--symbology"
+                            : options.resolution && !toLabelPrinter ? "--resolution"
                             : options.sheet      ? "--sheet"
                             : options.startLabel ? "--start-label"
                                                  : nullptr;

@@ -50,6 +50,24 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
         raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
                           "rendered pages (TAVOMIRE_PRINTER_FORMAT=raster) go only to cups:QUEUE and ipp:// printers");
     }
+    languagePages_.reset();
+    if (isLabelLanguage(render_.format)) {
+        if (takesJobs)
+            raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                              "ZPL and EPL2 labels (TAVOMIRE_PRINTER_FORMAT=zpl or epl2) go to destinations that take "
+                              "raw bytes, not cups:QUEUE and ipp:// printers");
+        labelpage::PageMedia media;
+        media.name = render_.media;
+        if (const auto size = labelpage::mediaSizeOfName(render_.media)) {
+            media.width = size->width;
+            media.height = size->height;
+        }
+        if (media.width <= 0 || labelpage::isSheet(media))
+            raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                              "a ZPL or EPL2 printer's label stock is not known (TAVOMIRE_MEDIA)");
+        languagePages_.emplace(render_.pageMaker, media,
+                               labelpage::Resolution{render_.dotsPerInch, render_.dotsPerInch});
+    }
     const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle), stopWanted_, printedWatch_};
     switch (destination_->kind) {
     case PrinterDestination::Kind::path: link_ = openPathPrinter(destination_->path, run); break;
@@ -68,6 +86,14 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
 std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<PrinterLabel>& labels) {
     std::vector<std::string> notes;
     throughLink([&](PrinterLink& link) {
+        if (languagePages_) {
+            for (const PrinterLabel& label : labels) {
+                (void)languageLabel(label);
+                const labelpage::MadeLabel& made = languagePages_->made(label);
+                notes.insert(notes.end(), made.notes.begin(), made.notes.end());
+            }
+            return;
+        }
         if (!link.takesLabels())
             for (const PrinterLabel& label : labels) refuseOnNinePin(label);
         notes = link.checkLabels(labels);
@@ -82,6 +108,14 @@ void LinuxPrinterPort::refuseOnNinePin(const PrinterLabel& label) {
                       "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
                           std::string(labelSymbologyName(label.symbology)) +
                           " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
+}
+
+std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
+    const labelpage::MadeLabel& made = languagePages_->made(label);
+    if (!made.label) raisePrinterFault(err::deviceIoError, pos::printerMedia, name_, made.refusal);
+    const auto language = render_.format == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2
+                                                                 : labelpage::PrinterLanguage::zpl;
+    return render_.pageMaker->encodeLabel(*made.label, language);
 }
 
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
@@ -121,6 +155,13 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         throughLink([&](PrinterLink& link) { link.takeLabel(label, sent_); });
         return;
     }
+    if (languagePages_) {
+        std::string bytes;
+        throughLink([&](PrinterLink&) { bytes = languageLabel(label); });
+        send(bytes);
+        finishLabel();
+        return;
+    }
     throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
     send(label.bytes);
     finishLabel();
@@ -143,6 +184,7 @@ void LinuxPrinterPort::endRun() {
 
 void LinuxPrinterPort::abandonRun() {
     buffer_.clear();
+    languagePages_.reset();
     link_.reset();
 }
 

@@ -7,7 +7,11 @@
 // driver that takes rendered pages (ipp_printer.cpp).
 //
 // A printer that takes pages gets each label whole (PrinterLink::takesLabels)
-// and makes its page from it; the others get the label's 9-pin bytes.
+// and makes its page from it; the others get the label's 9-pin bytes, or in
+// zpl and epl2 the bytes of the label's page (made for the media given at the
+// resolution given, and read back, before the first byte of the run) in the
+// printer's language, one ZPL format or EPL2 label a label, counted as the
+// label's bytes.
 //
 // Bytes are delivered unchanged and in order. They are collected within a
 // label and written in large pieces; the label's end writes the rest and raises
@@ -44,6 +48,7 @@
 
 #include "platform/devices.h"
 #include "platform/label_page/label_page_maker.h"
+#include "platform/label_page/made_label_pages.h"
 #include "platform/linux/printer/ipp_printer.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
@@ -91,12 +96,17 @@ private:
     // A printer that takes ESC/P refuses a symbology the 9-pin label cannot
     // draw (within throughLink, which lets the printer go).
     void refuseOnNinePin(const PrinterLabel& label);
+    // zpl, epl2: the label's page in the printer's language; a label that
+    // cannot be laid out for the media is refused in the layout's words
+    // (within throughLink).
+    std::string languageLabel(const PrinterLabel& label);
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
     std::string name_;
     double timeoutSeconds_;
     RenderRequest render_;
+    std::optional<labelpage::MadeLabelPages> languagePages_;  // zpl, epl2: the run's pages
     std::function<bool()> stopWanted_;
     std::function<void(long)> printedWatch_;
     std::unique_ptr<PrinterLink> link_;
