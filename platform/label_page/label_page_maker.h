@@ -9,6 +9,7 @@
 // live above the platform as well (subsystems/label_languages/).
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/label_page/page_bitmap.h"
@@ -29,6 +30,15 @@ struct MadePage {
 // The languages a label printer driven on a raw port is spoken to in.
 enum class PrinterLanguage { zpl, epl2 };
 
+// A ZPL printer's word on its state, from the bytes it answered to its host
+// status query (~HS).
+struct HostStatusWord {
+    bool whole = false;                  // the bytes hold the whole answer
+    std::optional<int> formatsInBuffer;  // nothing: not an answer that reads
+    // What keeps it from printing, in the printer check's words; empty: ready.
+    std::vector<std::string> faults;
+};
+
 class LabelPageMaker {
 public:
     virtual ~LabelPageMaker() = default;
@@ -36,6 +46,7 @@ public:
     // The bytes of one label holding the page: ZPL one format (^XA ... ^XZ)
     // in compressed hex, EPL2 N ... P1.
     virtual std::string encodeLabel(const PageBitmap& page, PrinterLanguage language) const = 0;
+    virtual HostStatusWord hostStatusOf(std::string_view received) const = 0;
 };
 
 }  // namespace tav::labelpage

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "subsystems/label_languages/epl2_label.h"
+#include "subsystems/label_languages/zpl_host_status.h"
 #include "subsystems/label_languages/zpl_label.h"
 #include "subsystems/label_layout/label_layout.h"
 #include "subsystems/label_pages/label_render.h"
@@ -170,6 +171,17 @@ std::string LaidOutPageMaker::encodeLabel(const labelpage::PageBitmap& page,
                                           labelpage::PrinterLanguage language) const {
     if (language == labelpage::PrinterLanguage::epl2) return labellang::epl2Label(page);
     return labellang::zplLabel(page, labellang::ZplGraphicEncoding::compressedHex);
+}
+
+labelpage::HostStatusWord LaidOutPageMaker::hostStatusOf(std::string_view received) const {
+    labelpage::HostStatusWord word;
+    word.whole = labellang::zplHostStatusComplete(received);
+    if (!word.whole) return word;
+    const auto status = labellang::parseZplHostStatus(received);
+    if (!status) return word;
+    word.formatsInBuffer = status->formatsInBuffer;
+    word.faults = labellang::zplHostStatusFaults(*status);
+    return word;
 }
 
 }  // namespace tav::labelpages

@@ -180,6 +180,9 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
         std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override {
             return maker().encodeLabel(page, language);
         }
+        labelpage::HostStatusWord hostStatusOf(std::string_view received) const override {
+            return maker().hostStatusOf(received);
+        }
     } counting;
     labelpage::MadeLabelPages pages(&counting, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
     PrinterLabel first = labelOf("123", "", LabelSymbology::automatic);

@@ -395,6 +395,31 @@ void DescriptorPrinter::drainSocket() {
     }
 }
 
+std::optional<std::string> DescriptorPrinter::readAnswer(std::chrono::milliseconds wait,
+                                                         const std::function<bool(std::string_view)>& whole) {
+    if (kind_ != Kind::socket && kind_ != Kind::device) return std::nullopt;
+    const auto deadline = PrinterClock::now() + wait;
+    std::string answer;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PrinterClock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno != EINTR) return std::nullopt;
+        if (ready <= 0) continue;
+        if (!(p.revents & POLLIN)) {
+            failOnBrokenPeer(p.revents);
+            return std::nullopt;
+        }
+        char piece[512];
+        const ssize_t n = ::read(fd_, piece, sizeof piece);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) return std::nullopt;  // closed, or not open for reading
+        answer.append(piece, static_cast<size_t>(n));
+        if (whole(answer)) return answer;
+    }
+}
+
 int DescriptorPrinter::deviceStatusFault() {
     if (!statusAnswers_) return 0;
     int status = 0;

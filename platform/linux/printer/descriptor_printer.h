@@ -53,6 +53,9 @@ public:
     uint64_t bytesTaken() override;
     uint64_t bytesReached() override;
     size_t gatherBytes() const override;
+    // A connection, or a device opened for reading as well.
+    std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
+                                          const std::function<bool(std::string_view)>& whole) override;
 
     // A capture file's writes gather at least this many bytes of whole labels.
     static constexpr size_t fileGatherBytes = size_t{1} << 16;

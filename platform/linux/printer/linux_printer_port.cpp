@@ -3,12 +3,20 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "base/program_error.h"
 
 namespace tav {
 
 namespace {
+
+// ZPL's host status query, and its command that cancels every format in the
+// printer's buffer.
+constexpr std::string_view hostStatusQuery = "~HS";
+constexpr std::string_view cancelAllFormats = "~JA";
+// How often a printer working through its buffer is asked again.
+constexpr auto printedPollPause = std::chrono::milliseconds(100);
 
 void ignoreSignal(int signal) {
     struct sigaction action {};
@@ -80,6 +88,14 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     if (!link_) return Taking::busy;
     writeAt_ = std::max(blockSize, link_->gatherBytes());
     buffer_.reserve(writeAt_);
+    asksStatus_ = false;
+    printed_ = 0;
+    if (render_.format == PrinterFormat::zpl && render_.pageMaker) {
+        if (const auto word = askHostStatus(hostStatusWait)) {
+            asksStatus_ = true;
+            heedHostStatus(*word);
+        }
+    }
     return Taking::taken;
 }
 
@@ -116,6 +132,82 @@ std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
     const auto language = render_.format == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2
                                                                  : labelpage::PrinterLanguage::zpl;
     return render_.pageMaker->encodeLabel(*made.label, language);
+}
+
+std::optional<labelpage::HostStatusWord> LinuxPrinterPort::askHostStatus(std::chrono::milliseconds wait) {
+    send(hostStatusQuery);
+    flush();
+    const labelpage::LabelPageMaker& maker = *render_.pageMaker;
+    std::optional<std::string> answer;
+    throughLink([&](PrinterLink& link) {
+        answer = link.readAnswer(wait, [&](std::string_view received) { return maker.hostStatusOf(received).whole; });
+    });
+    if (!answer) return std::nullopt;
+    labelpage::HostStatusWord word = maker.hostStatusOf(*answer);
+    if (!word.formatsInBuffer) return std::nullopt;
+    return word;
+}
+
+labelpage::HostStatusWord LinuxPrinterPort::hostStatusNow() {
+    const PrinterTimeout timeout(timeoutSeconds_);
+    const auto wait = timeout.none() ? std::chrono::milliseconds(60000)
+                                     : std::max(hostStatusWait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    timeout.limit()));
+    const auto word = askHostStatus(wait);
+    if (word) return *word;
+    labelsTaken_ = printed_;
+    abandonRun();
+    raisePrinterFault(err::deviceTimeout, pos::printerTimeout, name_, "the printer no longer answers its status query");
+}
+
+void LinuxPrinterPort::heedHostStatus(const labelpage::HostStatusWord& word) {
+    const long sent = labels_.labelsSent();
+    const long printed = std::clamp<long>(sent - *word.formatsInBuffer, printed_, sent);
+    if (printed != printed_ || printed_ == 0) printedChanged_ = PrinterClock::now();
+    if (printed != printed_) {
+        printed_ = printed;
+        if (printedWatch_) printedWatch_(printed_);
+    }
+    if (word.faults.empty()) return;
+    // What waits in its buffer would print once it is mended, and again in
+    // the run that resumes: it is cancelled.
+    try {
+        throughLink([&](PrinterLink& link) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(cancelAllFormats.data());
+            link.write({bytes, cancelAllFormats.size()}, {});
+            link.finish();
+        });
+    } catch (const ProgramError&) {
+        // The printer check below says what matters.
+    }
+    labelsTaken_ = printed_;
+    abandonRun();
+    std::string words;
+    for (const std::string& fault : word.faults) words += (words.empty() ? "" : ", ") + fault;
+    raisePrinterFault(err::deviceIoError, pos::printerState, name_,
+                      words + "; " + std::to_string(printed_) + " label" + (printed_ == 1 ? "" : "s") +
+                          " of this run printed");
+}
+
+void LinuxPrinterPort::waitUntilPrinted() {
+    const PrinterTimeout timeout(timeoutSeconds_);
+    for (;;) {
+        const labelpage::HostStatusWord word = hostStatusNow();
+        heedHostStatus(word);
+        if (printed_ >= labels_.labelsSent()) return;
+        if (timeout.expired(printedChanged_)) {
+            labelsTaken_ = printed_;
+            abandonRun();
+            raisePrinterFault(err::deviceTimeout, pos::printerTimeout, name_,
+                              "the printer printed no label for " + timeout.spelled());
+        }
+        if (stopWanted_ && stopWanted_()) {
+            labelsTaken_ = printed_;
+            abandonRun();
+            raisePrinterFault(err::deviceIoError, pos::printerStopped, name_, "the wait for the printer was stopped");
+        }
+        std::this_thread::sleep_for(printedPollPause);
+    }
 }
 
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
@@ -160,6 +252,7 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         throughLink([&](PrinterLink&) { bytes = languageLabel(label); });
         send(bytes);
         finishLabel();
+        if (asksStatus_) heedHostStatus(hostStatusNow());
         return;
     }
     throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
@@ -176,6 +269,7 @@ void LinuxPrinterPort::finishLabel() {
 
 void LinuxPrinterPort::endRun() {
     flush();
+    if (asksStatus_) waitUntilPrinted();
     throughLink([](PrinterLink& link) { link.finish(); });
     labelsTaken_ = labels_.labelsSent();
     deliveredJob_ = link_->jobFacts();

@@ -19,6 +19,15 @@
 // capture file gathers whole labels into writes of 64 KiB and more: its fault
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
 //
+// A ZPL printer that answers on its link (a connection; a device that reads
+// back) is asked its host status (~HS) when the run takes it (within
+// hostStatusWait) and after each label: out of paper, head open, paused or
+// ribbon out is the printer check (57) in its words, the formats still in its
+// buffer cancelled (~JA) so that a run that resumes prints none twice, and a
+// label counts as taken once the printer has printed it (no longer among the
+// formats in its buffer); the run ends when the buffer is empty. One that does
+// not answer in time is driven as any raw printer.
+//
 // A label counts as taken when the destination has taken all of its bytes
 // (labelsTaken, printer_link.h): a fault after labels the printer has not yet
 // taken counts them as not printed, and one that leaves part of a label with
@@ -38,6 +47,7 @@
 //   61  the disk under a capture file is full or the file size limit is reached
 // After a fault the printer is released and the bytes not yet written are
 // dropped; the next run (Retry) takes it again.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +95,8 @@ public:
 
     // Within a label, bytes are collected until this many are at hand.
     static constexpr size_t blockSize = 1 << 14;
+    // How long a ZPL printer may take to answer its first status query.
+    static constexpr std::chrono::milliseconds hostStatusWait{1000};
 
 private:
     // Runs the step on the run's link; a fault lets the printer go and drops
@@ -100,6 +112,16 @@ private:
     // cannot be laid out for the media is refused in the layout's words
     // (within throughLink).
     std::string languageLabel(const PrinterLabel& label);
+    // A ZPL printer's word on its state (within throughLink); nothing when it
+    // sends no whole answer within `wait`.
+    std::optional<labelpage::HostStatusWord> askHostStatus(std::chrono::milliseconds wait);
+    // Counts what it has printed, and raises the printer check it reports.
+    void heedHostStatus(const labelpage::HostStatusWord& word);
+    // Asks after a label (or at the end) of a printer that answered: one that
+    // no longer answers is a time-out.
+    labelpage::HostStatusWord hostStatusNow();
+    // At the end of the run: waits until the printer has printed every label.
+    void waitUntilPrinted();
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
@@ -107,6 +129,9 @@ private:
     double timeoutSeconds_;
     RenderRequest render_;
     std::optional<labelpage::MadeLabelPages> languagePages_;  // zpl, epl2: the run's pages
+    bool asksStatus_ = false;                                 // zpl: the printer answers ~HS
+    long printed_ = 0;                                        // and has printed this many
+    PrinterClock::time_point printedChanged_;                 // when that count last rose
     std::function<bool()> stopWanted_;
     std::function<void(long)> printedWatch_;
     std::unique_ptr<PrinterLink> link_;
