@@ -131,8 +131,9 @@ std::string labelLanguageRefusal(const PrinterDestination& destination, std::str
                " goes to a destination that takes raw bytes (a device, FIFO, file or socket://); "
                "cups:QUEUE and ipp:// printers take rendered pages (raster)";
     if (media.empty())
-        return std::string(formatSetting) + " lays labels out for the printer's stock, which it cannot be asked: " +
-               std::string(mediaSetting) + " is missing (a label stock's PWG name such as oe_4x1-label_4x1in)";
+        return std::string(formatSetting) +
+               " lays labels out for the printer's stock, which it cannot be asked: " + std::string(mediaSetting) +
+               " is missing (a label stock's PWG name such as oe_4x1-label_4x1in)";
     labelpage::PageMedia probe;
     probe.name = std::string(media);
     if (const auto size = labelpage::mediaSizeOfName(media)) {

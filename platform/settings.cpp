@@ -146,10 +146,10 @@ SettingsResult settingsFromEnvironment() {
     if (!parsed.settings) return parsed;
     const std::string& printer = parsed.settings->printer;
     if (isLabelLanguage(parsed.settings->printerFormat)) {
-        const std::string refusal = labelLanguageRefusal(
-            *parsePrinterDestination(printer),
-            "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")), parsed.settings->media,
-            "TAVOMIRE_MEDIA");
+        const std::string refusal =
+            labelLanguageRefusal(*parsePrinterDestination(printer),
+                                 "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
+                                 parsed.settings->media, "TAVOMIRE_MEDIA");
         if (!refusal.empty()) return {std::nullopt, refusal + "."};
         return parsed;
     }

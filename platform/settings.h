@@ -28,7 +28,7 @@ enum class DisplayChoice { colour, mode2, mono };
 struct Settings {
     std::string printer = "LPT1.PRN";
     PrinterFormat printerFormat = PrinterFormat::automatic;
-    std::string media;  // empty: the printer's ready, else default media
+    std::string media;                                           // empty: the printer's ready, else default media
     int labelPrinterResolution = defaultLabelPrinterResolution;  // zpl, epl2
     LabelSymbology symbology = LabelSymbology::automatic;
     double printerTimeoutSeconds = 20;

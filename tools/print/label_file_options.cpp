@@ -17,11 +17,11 @@ LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& 
         // A ZPL or EPL2 printer is told its resolution as well.
         const auto language = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
         const bool toLabelPrinter = language && isLabelLanguage(*language);
-        const char* given = options.symbology                      ? "--symbology"
+        const char* given = options.symbology                       ? "--symbology"
                             : options.resolution && !toLabelPrinter ? "--resolution"
-                            : options.sheet      ? "--sheet"
-                            : options.startLabel ? "--start-label"
-                                                 : nullptr;
+                            : options.sheet                         ? "--sheet"
+                            : options.startLabel                    ? "--start-label"
+                                                                    : nullptr;
         if (given)
             return refuse(std::string(given) +
                           " is for rendered label pages in a file: it takes --format png, pdf or raster and -o FILE");

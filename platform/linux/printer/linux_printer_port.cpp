@@ -129,8 +129,8 @@ void LinuxPrinterPort::refuseOnNinePin(const PrinterLabel& label) {
 std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
     const labelpage::MadeLabel& made = languagePages_->made(label);
     if (!made.label) raisePrinterFault(err::deviceIoError, pos::printerMedia, name_, made.refusal);
-    const auto language = render_.format == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2
-                                                                 : labelpage::PrinterLanguage::zpl;
+    const auto language =
+        render_.format == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2 : labelpage::PrinterLanguage::zpl;
     return render_.pageMaker->encodeLabel(*made.label, language);
 }
 
@@ -151,8 +151,8 @@ std::optional<labelpage::HostStatusWord> LinuxPrinterPort::askHostStatus(std::ch
 labelpage::HostStatusWord LinuxPrinterPort::hostStatusNow() {
     const PrinterTimeout timeout(timeoutSeconds_);
     const auto wait = timeout.none() ? std::chrono::milliseconds(60000)
-                                     : std::max(hostStatusWait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                    timeout.limit()));
+                                     : std::max(hostStatusWait,
+                                                std::chrono::duration_cast<std::chrono::milliseconds>(timeout.limit()));
     const auto word = askHostStatus(wait);
     if (word) return *word;
     labelsTaken_ = printed_;
@@ -184,9 +184,7 @@ void LinuxPrinterPort::heedHostStatus(const labelpage::HostStatusWord& word) {
     abandonRun();
     std::string words;
     for (const std::string& fault : word.faults) words += (words.empty() ? "" : ", ") + fault;
-    raisePrinterFault(err::deviceIoError, pos::printerState, name_,
-                      words + "; " + std::to_string(printed_) + " label" + (printed_ == 1 ? "" : "s") +
-                          " of this run printed");
+    raisePrinterFault(err::deviceIoError, pos::printerState, name_, "the printer reports: " + words);
 }
 
 void LinuxPrinterPort::waitUntilPrinted() {
