@@ -39,6 +39,12 @@ struct HostStatusWord {
     std::vector<std::string> faults;
 };
 
+// The language a USB printer names in its IEEE 1284 device ID.
+struct DeviceLanguage {
+    std::optional<PrinterLanguage> language;  // nothing: neither ZPL nor EPL2 (ESC/P then)
+    std::string model;                        // the ID's model, for the printer check's words
+};
+
 class LabelPageMaker {
 public:
     virtual ~LabelPageMaker() = default;
@@ -47,6 +53,9 @@ public:
     // in compressed hex, EPL2 N ... P1.
     virtual std::string encodeLabel(const PageBitmap& page, PrinterLanguage language) const = 0;
     virtual HostStatusWord hostStatusOf(std::string_view received) const = 0;
+    // From the device ID as the printer answered it (two length bytes, then
+    // the KEY:value; pairs).
+    virtual DeviceLanguage languageOfDeviceId(std::string_view answer) const = 0;
 };
 
 }  // namespace tav::labelpage

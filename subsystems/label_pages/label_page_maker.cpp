@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "subsystems/label_languages/device_id.h"
 #include "subsystems/label_languages/epl2_label.h"
 #include "subsystems/label_languages/zpl_host_status.h"
 #include "subsystems/label_languages/zpl_label.h"
@@ -182,6 +183,18 @@ labelpage::HostStatusWord LaidOutPageMaker::hostStatusOf(std::string_view receiv
     word.formatsInBuffer = status->formatsInBuffer;
     word.faults = labellang::zplHostStatusFaults(*status);
     return word;
+}
+
+labelpage::DeviceLanguage LaidOutPageMaker::languageOfDeviceId(std::string_view answer) const {
+    const labellang::DeviceId id = labellang::parseDeviceId(answer);
+    labelpage::DeviceLanguage named;
+    switch (labellang::labelLanguageOf(id)) {
+    case labellang::LabelLanguage::zpl: named.language = labelpage::PrinterLanguage::zpl; break;
+    case labellang::LabelLanguage::epl2: named.language = labelpage::PrinterLanguage::epl2; break;
+    case labellang::LabelLanguage::none: break;
+    }
+    named.model = id.model;
+    return named;
 }
 
 }  // namespace tav::labelpages

@@ -38,6 +38,7 @@ public:
                                  labelpage::Resolution resolution) const override;
     std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override;
     labelpage::HostStatusWord hostStatusOf(std::string_view received) const override;
+    labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override;
 
 private:
     labelpage::MadePage makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const;

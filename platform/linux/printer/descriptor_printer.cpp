@@ -420,6 +420,15 @@ std::optional<std::string> DescriptorPrinter::readAnswer(std::chrono::millisecon
     }
 }
 
+std::optional<std::string> DescriptorPrinter::deviceId() {
+    if (kind_ != Kind::device) return std::nullopt;
+    // usblp's LPIOC_GET_DEVICE_ID(len), which no header of the system names.
+    constexpr unsigned idBytes = 1024;
+    char id[idBytes] = {};
+    if (ioctl(fd_, _IOC(_IOC_READ, 'P', 1, idBytes), id) < 0) return std::nullopt;
+    return std::string(id, idBytes);
+}
+
 int DescriptorPrinter::deviceStatusFault() {
     if (!statusAnswers_) return 0;
     int status = 0;

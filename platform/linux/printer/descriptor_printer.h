@@ -56,6 +56,8 @@ public:
     // A connection, or a device opened for reading as well.
     std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
                                           const std::function<bool(std::string_view)>& whole) override;
+    // A device whose driver answers LPIOC_GET_DEVICE_ID (usblp).
+    std::optional<std::string> deviceId() override;
 
     // A capture file's writes gather at least this many bytes of whole labels.
     static constexpr size_t fileGatherBytes = size_t{1} << 16;

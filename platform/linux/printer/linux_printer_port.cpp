@@ -59,23 +59,12 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
                           "rendered pages (TAVOMIRE_PRINTER_FORMAT=raster) go only to cups:QUEUE and ipp:// printers");
     }
     languagePages_.reset();
-    if (isLabelLanguage(render_.format)) {
-        if (takesJobs)
-            raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
-                              "ZPL and EPL2 labels (TAVOMIRE_PRINTER_FORMAT=zpl or epl2) go to destinations that take "
-                              "raw bytes, not cups:QUEUE and ipp:// printers");
-        labelpage::PageMedia media;
-        media.name = render_.media;
-        if (const auto size = labelpage::mediaSizeOfName(render_.media)) {
-            media.width = size->width;
-            media.height = size->height;
-        }
-        if (media.width <= 0 || labelpage::isSheet(media))
-            raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
-                              "a ZPL or EPL2 printer's label stock is not known (TAVOMIRE_MEDIA)");
-        languagePages_.emplace(render_.pageMaker, media,
-                               labelpage::Resolution{render_.dotsPerInch, render_.dotsPerInch});
-    }
+    runFormat_ = render_.format;
+    model_.clear();
+    if (isLabelLanguage(runFormat_) && takesJobs)
+        raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                          "ZPL and EPL2 labels (TAVOMIRE_PRINTER_FORMAT=zpl or epl2) go to destinations that take "
+                          "raw bytes, not cups:QUEUE and ipp:// printers");
     const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle), stopWanted_, printedWatch_};
     switch (destination_->kind) {
     case PrinterDestination::Kind::path: link_ = openPathPrinter(destination_->path, run); break;
@@ -90,7 +79,20 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     buffer_.reserve(writeAt_);
     asksStatus_ = false;
     printed_ = 0;
-    if (render_.format == PrinterFormat::zpl && render_.pageMaker) {
+    if (runFormat_ == PrinterFormat::automatic && destination_->kind == PrinterDestination::Kind::path &&
+        render_.pageMaker) {
+        // A USB label printer names its language in its device ID.
+        if (const auto id = link_->deviceId()) {
+            const labelpage::DeviceLanguage named = render_.pageMaker->languageOfDeviceId(*id);
+            if (named.language) {
+                runFormat_ =
+                    *named.language == labelpage::PrinterLanguage::zpl ? PrinterFormat::zpl : PrinterFormat::epl2;
+                model_ = named.model;
+            }
+        }
+    }
+    if (isLabelLanguage(runFormat_)) throughLink([&](PrinterLink&) { startLanguagePages(); });
+    if (runFormat_ == PrinterFormat::zpl && render_.pageMaker) {
         if (const auto word = askHostStatus(hostStatusWait)) {
             asksStatus_ = true;
             heedHostStatus(*word);
@@ -124,6 +126,22 @@ void LinuxPrinterPort::refuseOnNinePin(const PrinterLabel& label) {
                       "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
                           std::string(labelSymbologyName(label.symbology)) +
                           " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
+}
+
+void LinuxPrinterPort::startLanguagePages() {
+    labelpage::PageMedia media;
+    media.name = render_.media;
+    if (const auto size = labelpage::mediaSizeOfName(render_.media)) {
+        media.width = size->width;
+        media.height = size->height;
+    }
+    const std::string printer = model_.empty() ? std::string("a ZPL or EPL2 printer") : model_;
+    if (media.width <= 0 || labelpage::isSheet(media))
+        raisePrinterFault(err::deviceIoError, pos::printerMedia, name_,
+                          printer +
+                              " cannot be asked its label stock: set TAVOMIRE_MEDIA (a PWG name such as "
+                              "oe_4x1-label_4x1in)");
+    languagePages_.emplace(render_.pageMaker, media, labelpage::Resolution{render_.dotsPerInch, render_.dotsPerInch});
 }
 
 std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
@@ -184,7 +202,8 @@ void LinuxPrinterPort::heedHostStatus(const labelpage::HostStatusWord& word) {
     abandonRun();
     std::string words;
     for (const std::string& fault : word.faults) words += (words.empty() ? "" : ", ") + fault;
-    raisePrinterFault(err::deviceIoError, pos::printerState, name_, "the printer reports: " + words);
+    raisePrinterFault(err::deviceIoError, pos::printerState, name_,
+                      (model_.empty() ? std::string("the printer") : model_) + " reports: " + words);
 }
 
 void LinuxPrinterPort::waitUntilPrinted() {

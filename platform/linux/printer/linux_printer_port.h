@@ -28,6 +28,10 @@
 // formats in its buffer); the run ends when the buffer is empty. One that does
 // not answer in time is driven as any raw printer.
 //
+// In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
+// names ZPL or EPL in its command sets is driven in that language, its model
+// named in the printer check's words; any other stays ESC/P.
+//
 // A label counts as taken when the destination has taken all of its bytes
 // (labelsTaken, printer_link.h): a fault after labels the printer has not yet
 // taken counts them as not printed, and one that leaves part of a label with
@@ -112,6 +116,8 @@ private:
     // cannot be laid out for the media is refused in the layout's words
     // (within throughLink).
     std::string languageLabel(const PrinterLabel& label);
+    // zpl, epl2: the run's pages for the media given; none given is refused.
+    void startLanguagePages();
     // A ZPL printer's word on its state (within throughLink); nothing when it
     // sends no whole answer within `wait`.
     std::optional<labelpage::HostStatusWord> askHostStatus(std::chrono::milliseconds wait);
@@ -129,6 +135,8 @@ private:
     double timeoutSeconds_;
     RenderRequest render_;
     std::optional<labelpage::MadeLabelPages> languagePages_;  // zpl, epl2: the run's pages
+    PrinterFormat runFormat_ = PrinterFormat::automatic;      // the run's: a USB printer may name its language
+    std::string model_;                                       // the model its device ID names
     bool asksStatus_ = false;                                 // zpl: the printer answers ~HS
     long printed_ = 0;                                        // and has printed this many
     PrinterClock::time_point printedChanged_;                 // when that count last rose

@@ -115,6 +115,9 @@ public:
         (void)whole;
         return std::nullopt;
     }
+    // A USB printer's IEEE 1284 device ID as its driver answers it (two
+    // length bytes, then the text); nothing where there is none.
+    virtual std::optional<std::string> deviceId() { return std::nullopt; }
     // A CUPS job's id and its queue's state, once delivered.
     virtual std::optional<PrinterJobFacts> jobFacts() const { return std::nullopt; }
 };
