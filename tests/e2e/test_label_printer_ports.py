@@ -5,7 +5,8 @@ one label a code, decoded here into bitmaps in which zbar reads each code;
 a printer out of paper after label 3 of 10 stops the run with the printer's
 words and "--start-at 4", and the run so resumed leaves exactly the ten
 labels printed, none twice; a printer that does not answer ~HS gets the
-labels as a raw printer does. In the full-screen program (tmux) a printer
+labels as a raw printer does; a label the stock cannot take, or a missing
+or sheet media, sends nothing. In the full-screen program (tmux) a printer
 with its head open, then paused, is the printer check in those words, and
 Retry once it is ready prints the run."""
 import os
@@ -130,6 +131,15 @@ class LabelPrinterPorts(unittest.TestCase):
                 self.assertEqual(len(done.stderr.strip().splitlines()), 1, done.stderr)
                 self.assertIn(words, done.stderr)
         self.assertEqual(os.listdir(self.work), ["labels.csv"])
+
+    def test_a_label_the_stock_cannot_take_sends_the_printer_nothing(self):
+        printer = self.printer()
+        done = subprocess.run([PRINT, "--format", "zpl", "--media", "oe_tiny-label_0.5x0.25in", "-p", printer.uri,
+                               "ABCDEFGHIJKLMNOP"], capture_output=True, text=True, timeout=60, cwd=self.work)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("stock holds", done.stderr)
+        self.assertNotIn("may have printed", done.stderr)
+        self.assertEqual(bytes(printer.received), b"")
 
 
 class LabelPrinterCheck(unittest.TestCase):

@@ -291,7 +291,7 @@ int run(int argc, char** argv) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
         if (!toFile.wanted && !render.media.empty() && render.format != PrinterFormat::escp &&
-            takesRenderedPages(*parsePrinterDestination(destination))) {
+            (takesRenderedPages(*parsePrinterDestination(destination)) || isLabelLanguage(render.format))) {
             const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, render.media,
                                                    options.startAt, pageMaker, job.symbology());
             if (!misfit.empty()) {

@@ -395,16 +395,27 @@ void DescriptorPrinter::drainSocket() {
     }
 }
 
+bool DescriptorPrinter::answers() const {
+    if (kind_ == Kind::socket) return true;
+    if (kind_ != Kind::device) return false;
+    // A device opened for writing alone cannot be read back.
+    const int mode = fcntl(fd_, F_GETFL);
+    return mode >= 0 && (mode & O_ACCMODE) != O_WRONLY;
+}
+
 std::optional<std::string> DescriptorPrinter::readAnswer(std::chrono::milliseconds wait,
                                                          const std::function<bool(std::string_view)>& whole) {
-    if (kind_ != Kind::socket && kind_ != Kind::device) return std::nullopt;
-    const auto deadline = PrinterClock::now() + wait;
+    if (!answers()) return std::nullopt;
+    const auto started = PrinterClock::now();
+    const auto deadline = started + wait;
     std::string answer;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PrinterClock::now());
         if (left.count() <= 0) return std::nullopt;
+        if (run_.stopAsked(started))
+            fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
         pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()) + 1);
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 200)) + 1);
         if (ready < 0 && errno != EINTR) return std::nullopt;
         if (ready <= 0) continue;
         if (!(p.revents & POLLIN)) {

@@ -92,12 +92,8 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
         }
     }
     if (isLabelLanguage(runFormat_)) throughLink([&](PrinterLink&) { startLanguagePages(); });
-    if (runFormat_ == PrinterFormat::zpl && render_.pageMaker) {
-        if (const auto word = askHostStatus(hostStatusWait)) {
-            asksStatus_ = true;
-            heedHostStatus(*word);
-        }
-    }
+    // Asked before the first label's bytes, once every label is made.
+    statusPending_ = runFormat_ == PrinterFormat::zpl && render_.pageMaker && link_->answers();
     return Taking::taken;
 }
 
@@ -267,6 +263,13 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
     if (languagePages_) {
         std::string bytes;
         throughLink([&](PrinterLink&) { bytes = languageLabel(label); });
+        if (statusPending_) {
+            statusPending_ = false;
+            if (const auto word = askHostStatus(hostStatusWait)) {
+                asksStatus_ = true;
+                heedHostStatus(*word);
+            }
+        }
         send(bytes);
         finishLabel();
         if (asksStatus_) heedHostStatus(hostStatusNow());

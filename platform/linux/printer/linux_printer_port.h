@@ -20,7 +20,7 @@
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
 //
 // A ZPL printer that answers on its link (a connection; a device that reads
-// back) is asked its host status (~HS) when the run takes it (within
+// back) is asked its host status (~HS) before the run's first label (within
 // hostStatusWait) and after each label: out of paper, head open, paused or
 // ribbon out is the printer check (57) in its words, the formats still in its
 // buffer cancelled (~JA) so that a run that resumes prints none twice, and a
@@ -137,6 +137,7 @@ private:
     std::optional<labelpage::MadeLabelPages> languagePages_;  // zpl, epl2: the run's pages
     PrinterFormat runFormat_ = PrinterFormat::automatic;      // the run's: a USB printer may name its language
     std::string model_;                                       // the model its device ID names
+    bool statusPending_ = false;                              // zpl: to be asked before the first label
     bool asksStatus_ = false;                                 // zpl: the printer answers ~HS
     long printed_ = 0;                                        // and has printed this many
     PrinterClock::time_point printedChanged_;                 // when that count last rose

@@ -109,6 +109,7 @@ public:
     // what it sends within `wait` of being asked, read until `whole` says the
     // answer is all there. Nothing when it sends no whole answer in time, or
     // the link cannot be read back.
+    virtual bool answers() const { return false; }
     virtual std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
                                                   const std::function<bool(std::string_view)>& whole) {
         (void)wait;
