@@ -4,7 +4,8 @@ ZPL printer (zpl_printer.py): tavomire-print in --format zpl and epl2 sends
 one label a code, decoded here into bitmaps in which zbar reads each code;
 a printer out of paper after label 3 of 10 stops the run with the printer's
 words and "--start-at 4", and the run so resumed leaves exactly the ten
-labels printed, none twice; a printer that does not answer ~HS gets the
+labels printed, none twice; one that holds its labels unprinted is a
+time-out; a printer that does not answer ~HS gets the
 labels as a raw printer does; a label the stock cannot take, or a missing
 or sheet media, sends nothing. In the full-screen program (tmux) a printer
 with its head open, then paused, is the printer check in those words, and
@@ -111,6 +112,14 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         formats = printer.printed_formats()
         self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+
+    def test_a_printer_that_holds_its_labels_unprinted_times_out(self):
+        printer = self.printer(pace=3600)   # ready, but printing nothing within the test
+        done = subprocess.run([PRINT, "--format", "zpl", "--media", MEDIA, "-p", printer.uri, "--timeout", "1",
+                               "--count", "2", "123"], capture_output=True, text=True, timeout=120, cwd=self.work)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("printed no label for 1 second", done.stderr)
+        self.assertIn("nothing printed", done.stderr)
 
     def test_a_printer_that_does_not_answer_is_driven_raw(self):
         printer = SilentPrinter()

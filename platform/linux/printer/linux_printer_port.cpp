@@ -144,7 +144,7 @@ std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
     const labelpage::MadeLabel& made = languagePages_->made(label);
     if (!made.label) raisePrinterFault(err::deviceIoError, pos::printerMedia, name_, made.refusal);
     const auto language =
-        render_.format == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2 : labelpage::PrinterLanguage::zpl;
+        runFormat_ == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2 : labelpage::PrinterLanguage::zpl;
     return render_.pageMaker->encodeLabel(*made.label, language);
 }
 
@@ -177,8 +177,8 @@ labelpage::HostStatusWord LinuxPrinterPort::hostStatusNow() {
 void LinuxPrinterPort::heedHostStatus(const labelpage::HostStatusWord& word) {
     const long sent = labels_.labelsSent();
     const long printed = std::clamp<long>(sent - *word.formatsInBuffer, printed_, sent);
-    if (printed != printed_ || printed_ == 0) printedChanged_ = PrinterClock::now();
     if (printed != printed_) {
+        printedChanged_ = PrinterClock::now();
         printed_ = printed;
         if (printedWatch_) printedWatch_(printed_);
     }
@@ -272,6 +272,8 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         }
         send(bytes);
         finishLabel();
+        // The time-out of the wait for the printed count runs from the last label.
+        printedChanged_ = PrinterClock::now();
         if (asksStatus_) heedHostStatus(hostStatusNow());
         return;
     }
