@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/message_text.h"
+#include "platform/label_page/page_media.h"
 
 namespace tav {
 
@@ -111,7 +112,38 @@ std::optional<PrinterFormat> parsePrinterFormat(std::string_view text) {
     if (text == "auto") return PrinterFormat::automatic;
     if (text == "escp") return PrinterFormat::escp;
     if (text == "raster") return PrinterFormat::raster;
+    if (text == "zpl") return PrinterFormat::zpl;
+    if (text == "epl2") return PrinterFormat::epl2;
     return std::nullopt;
+}
+
+std::optional<int> parseLabelPrinterResolution(std::string_view text) {
+    if (text == "203") return 203;
+    if (text == "300") return 300;
+    if (text == "600") return 600;
+    return std::nullopt;
+}
+
+std::string labelLanguageRefusal(const PrinterDestination& destination, std::string_view formatSetting,
+                                 std::string_view media, std::string_view mediaSetting) {
+    if (takesRenderedPages(destination))
+        return std::string(formatSetting) +
+               " goes to a destination that takes raw bytes (a device, FIFO, file or socket://); "
+               "cups:QUEUE and ipp:// printers take rendered pages (raster)";
+    if (media.empty())
+        return std::string(formatSetting) +
+               " lays labels out for the printer's stock, which it cannot be asked: " + std::string(mediaSetting) +
+               " is missing (a label stock's PWG name such as oe_4x1-label_4x1in)";
+    labelpage::PageMedia probe;
+    probe.name = std::string(media);
+    if (const auto size = labelpage::mediaSizeOfName(media)) {
+        probe.width = size->width;
+        probe.height = size->height;
+    }
+    if (labelpage::isSheet(probe))
+        return std::string(formatSetting) + " prints on label stock: " + std::string(mediaSetting) + "=" +
+               std::string(media) + " is sheet paper";
+    return {};
 }
 
 std::string shownDestination(std::string_view text) { return withControlBytesEscaped(text); }

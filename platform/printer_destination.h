@@ -36,12 +36,33 @@ inline constexpr uint16_t ippPort = 631;
 
 // What a run sends: the 9-pin byte stream, pages rendered at the printer's
 // resolution, or (automatic) ESC/P to raw queues and destinations that take
-// only raw bytes and pages to the others.
-enum class PrinterFormat { automatic, escp, raster };
+// only raw bytes and pages to the others; or a label printer's own language
+// (zpl, epl2) to a destination that takes raw bytes, each label's page made
+// for the media given and sent as one label of that language.
+enum class PrinterFormat { automatic, escp, raster, zpl, epl2 };
 
-// TAVOMIRE_PRINTER_FORMAT: auto, escp or raster.
+// TAVOMIRE_PRINTER_FORMAT: auto, escp, raster, zpl or epl2.
 std::optional<PrinterFormat> parsePrinterFormat(std::string_view text);
-inline constexpr std::string_view printerFormatForms = "auto, escp or raster";
+inline constexpr std::string_view printerFormatForms = "auto, escp, raster, zpl or epl2";
+
+// ZPL or EPL2: a label printer driven in its own language.
+inline bool isLabelLanguage(PrinterFormat format) {
+    return format == PrinterFormat::zpl || format == PrinterFormat::epl2;
+}
+
+// The dots per inch a label printer in its own language may have
+// (TAVOMIRE_PRINTER_RESOLUTION); nothing for any other value.
+std::optional<int> parseLabelPrinterResolution(std::string_view text);
+inline constexpr std::string_view labelPrinterResolutionForms = "203, 300 or 600 (dots per inch)";
+inline constexpr int defaultLabelPrinterResolution = 203;
+
+// Why a run in a label printer's own language cannot go as asked: a
+// destination that takes jobs rather than raw bytes (cups:, ipp://), no media
+// (such a printer cannot be asked its stock) or sheet media. Empty when it can.
+// `formatSetting` and `mediaSetting` name how they were given
+// ("--format zpl", "TAVOMIRE_MEDIA").
+std::string labelLanguageRefusal(const PrinterDestination& destination, std::string_view formatSetting,
+                                 std::string_view media, std::string_view mediaSetting);
 
 inline constexpr uint16_t rawPrinterPort = 9100;
 

@@ -41,6 +41,7 @@ std::optional<uint32_t> address(std::string_view s) {
 // destination in escp.
 bool takesOnlyNinePinBytes(const Settings& settings) {
     if (settings.printerFormat == PrinterFormat::escp) return true;
+    if (isLabelLanguage(settings.printerFormat)) return false;
     const auto destination = parsePrinterDestination(settings.printer);
     return destination && (destination->kind == PrinterDestination::Kind::path ||
                            destination->kind == PrinterDestination::Kind::socket);
@@ -85,6 +86,12 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
             return {std::nullopt, problem("TAVOMIRE_MEDIA", *v, labelpage::mediaNameForms)};
         }
         settings.media = *v;
+    }
+
+    if (auto v = value("TAVOMIRE_PRINTER_RESOLUTION")) {
+        const auto dots = parseLabelPrinterResolution(*v);
+        if (!dots) return {std::nullopt, problem("TAVOMIRE_PRINTER_RESOLUTION", *v, labelPrinterResolutionForms)};
+        settings.labelPrinterResolution = *dots;
     }
 
     if (auto v = value("TAVOMIRE_SYMBOLOGY")) {
@@ -136,9 +143,18 @@ SettingsResult settingsFromEnvironment() {
         if (!v) return std::nullopt;
         return std::string(v);
     });
-    if (!parsed.settings || parsed.settings->printerFormat != PrinterFormat::raster) return parsed;
-    // Rendered pages need a printer that can be asked what pages it takes.
+    if (!parsed.settings) return parsed;
     const std::string& printer = parsed.settings->printer;
+    if (isLabelLanguage(parsed.settings->printerFormat)) {
+        const std::string refusal =
+            labelLanguageRefusal(*parsePrinterDestination(printer),
+                                 "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
+                                 parsed.settings->media, "TAVOMIRE_MEDIA");
+        if (!refusal.empty()) return {std::nullopt, refusal + "."};
+        return parsed;
+    }
+    if (parsed.settings->printerFormat != PrinterFormat::raster) return parsed;
+    // Rendered pages need a printer that can be asked what pages it takes.
     const char* given = std::getenv("TAVOMIRE_PRINTER");
     std::string refusal = renderedPagesRefusal(
         *parsePrinterDestination(printer), "TAVOMIRE_PRINTER_FORMAT=raster",

@@ -3,8 +3,9 @@
 // taken. There is no command line and no configuration file.
 //
 //   TAVOMIRE_PRINTER          where LPT1: goes (platform/printer_destination.h); LPT1.PRN
-//   TAVOMIRE_PRINTER_FORMAT   auto, escp or raster (platform/printer_destination.h); auto
+//   TAVOMIRE_PRINTER_FORMAT   auto, escp, raster, zpl or epl2 (platform/printer_destination.h); auto
 //   TAVOMIRE_MEDIA            a rendered printer's media, a PWG media name; the printer's
+//   TAVOMIRE_PRINTER_RESOLUTION  a ZPL or EPL2 printer's dots per inch: 203, 300 or 600; 203
 //   TAVOMIRE_SYMBOLOGY        the labels' symbology (platform/printer_label/printer_label.h); auto
 //   TAVOMIRE_PRINTER_TIMEOUT  seconds without progress before error 24 (0: none); 20
 //   TAVOMIRE_DISPLAY          colour, mode2 or mono; otherwise from the terminal
@@ -27,7 +28,8 @@ enum class DisplayChoice { colour, mode2, mono };
 struct Settings {
     std::string printer = "LPT1.PRN";
     PrinterFormat printerFormat = PrinterFormat::automatic;
-    std::string media;  // empty: the printer's ready, else default media
+    std::string media;                                           // empty: the printer's ready, else default media
+    int labelPrinterResolution = defaultLabelPrinterResolution;  // zpl, epl2
     LabelSymbology symbology = LabelSymbology::automatic;
     double printerTimeoutSeconds = 20;
     std::optional<DisplayChoice> display;  // nothing: ask the terminal
@@ -53,7 +55,8 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
 
 // The same from the process environment; rendered pages
 // (TAVOMIRE_PRINTER_FORMAT=raster) to a printer that cannot be asked what
-// pages it takes are refused as well.
+// pages it takes are refused as well, and so is a label printer's own
+// language (zpl, epl2) without a media or to a destination that takes jobs.
 SettingsResult settingsFromEnvironment();
 
 }  // namespace tav

@@ -4,9 +4,12 @@
 // printer's resolution in whole dots, drawn, and read back before it is
 // used. The printers of platform/linux/printer/ are handed one where the
 // program is put together; the label layout behind it lives above the
-// platform (subsystems/label_pages/label_page_maker.h).
+// platform (subsystems/label_pages/label_page_maker.h). The same maker puts
+// a page into a label printer's own language (ZPL, EPL2), whose encoders
+// live above the platform as well (subsystems/label_languages/).
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/label_page/page_bitmap.h"
@@ -24,10 +27,35 @@ struct MadePage {
     std::vector<std::string> notes;  // what the user is told beside a page made
 };
 
+// The languages a label printer driven on a raw port is spoken to in.
+enum class PrinterLanguage { zpl, epl2 };
+
+// A ZPL printer's word on its state, from the bytes it answered to its host
+// status query (~HS).
+struct HostStatusWord {
+    bool whole = false;                  // the bytes hold the whole answer
+    std::optional<int> formatsInBuffer;  // nothing: not an answer that reads
+    // What keeps it from printing, in the printer check's words; empty: ready.
+    std::vector<std::string> faults;
+};
+
+// The language a USB printer names in its IEEE 1284 device ID.
+struct DeviceLanguage {
+    std::optional<PrinterLanguage> language;  // nothing: neither ZPL nor EPL2 (ESC/P then)
+    std::string model;                        // the ID's model, for the printer check's words
+};
+
 class LabelPageMaker {
 public:
     virtual ~LabelPageMaker() = default;
     virtual MadePage makePage(const PrinterLabel& label, const PageMedia& media, Resolution resolution) const = 0;
+    // The bytes of one label holding the page: ZPL one format (^XA ... ^XZ)
+    // in compressed hex, EPL2 N ... P1.
+    virtual std::string encodeLabel(const PageBitmap& page, PrinterLanguage language) const = 0;
+    virtual HostStatusWord hostStatusOf(std::string_view received) const = 0;
+    // From the device ID as the printer answered it (two length bytes, then
+    // the KEY:value; pairs).
+    virtual DeviceLanguage languageOfDeviceId(std::string_view answer) const = 0;
 };
 
 }  // namespace tav::labelpage

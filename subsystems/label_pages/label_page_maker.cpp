@@ -4,6 +4,10 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "subsystems/label_languages/device_id.h"
+#include "subsystems/label_languages/epl2_label.h"
+#include "subsystems/label_languages/zpl_host_status.h"
+#include "subsystems/label_languages/zpl_label.h"
 #include "subsystems/label_layout/label_layout.h"
 #include "subsystems/label_pages/label_render.h"
 #include "subsystems/label_type/text_fit.h"
@@ -162,6 +166,35 @@ labelpage::MadePage LaidOutPageMaker::makeOn(const PrinterLabel& label, const la
     }
     made.page = std::move(rendered.page);
     return made;
+}
+
+std::string LaidOutPageMaker::encodeLabel(const labelpage::PageBitmap& page,
+                                          labelpage::PrinterLanguage language) const {
+    if (language == labelpage::PrinterLanguage::epl2) return labellang::epl2Label(page);
+    return labellang::zplLabel(page, labellang::ZplGraphicEncoding::compressedHex);
+}
+
+labelpage::HostStatusWord LaidOutPageMaker::hostStatusOf(std::string_view received) const {
+    labelpage::HostStatusWord word;
+    word.whole = labellang::zplHostStatusComplete(received);
+    if (!word.whole) return word;
+    const auto status = labellang::parseZplHostStatus(received);
+    if (!status) return word;
+    word.formatsInBuffer = status->formatsInBuffer;
+    word.faults = labellang::zplHostStatusFaults(*status);
+    return word;
+}
+
+labelpage::DeviceLanguage LaidOutPageMaker::languageOfDeviceId(std::string_view answer) const {
+    const labellang::DeviceId id = labellang::parseDeviceId(answer);
+    labelpage::DeviceLanguage named;
+    switch (labellang::labelLanguageOf(id)) {
+    case labellang::LabelLanguage::zpl: named.language = labelpage::PrinterLanguage::zpl; break;
+    case labellang::LabelLanguage::epl2: named.language = labelpage::PrinterLanguage::epl2; break;
+    case labellang::LabelLanguage::none: break;
+    }
+    named.model = id.model;
+    return named;
 }
 
 }  // namespace tav::labelpages

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/label_page/label_page_maker.h"
@@ -35,6 +36,9 @@ public:
 
     labelpage::MadePage makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
                                  labelpage::Resolution resolution) const override;
+    std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override;
+    labelpage::HostStatusWord hostStatusOf(std::string_view received) const override;
+    labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override;
 
 private:
     labelpage::MadePage makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const;

@@ -13,13 +13,15 @@ the connection that asked with the three strings of the field layout:
 
 It is ready, out of paper, paused or has its head open (set_state, or out of
 paper by itself after label N with paper_out_after=N); it prints only while
-ready. Waits are on its events: wait_received, wait_printed."""
+ready. ~JA (cancel all) drops the formats in its buffer, as a printer does;
+the formats it printed are in printed_formats(). Waits are on its events:
+wait_received, wait_printed."""
 import re
 import socket
 import threading
 
 _FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
-_QUERY = re.compile(rb"~HS")
+_QUERY = re.compile(rb"~HS|~JA")
 READY, PAPER_OUT, PAUSED, HEAD_OPEN = "ready", "paper out", "paused", "head open"
 STATES = (READY, PAPER_OUT, PAUSED, HEAD_OPEN)
 
@@ -44,6 +46,7 @@ class ZplPrinter:
         self.formats = []
         self.printed = 0
         self.queries = 0
+        self.cancelled = 0
         self._changed = threading.Condition()
         self._stopping = threading.Event()
         self._server = socket.socket()
@@ -63,6 +66,10 @@ class ZplPrinter:
         with self._changed:
             self.state = state
             self._changed.notify_all()
+
+    def printed_formats(self):
+        with self._changed:
+            return self.formats[:self.printed]
 
     def in_buffer(self):
         with self._changed:
@@ -121,14 +128,23 @@ class ZplPrinter:
                     self.received += piece
                     mine += piece
                     # ~ commands act at once, also inside a format.
+                    # Formats and ~ commands in the order they came.
+                    events = [(m.start(), "format", bytes(m.group(0)), m.end())
+                              for m in _FORMAT.finditer(mine, formats_at)]
+                    events += [(m.start(), m.group(0), None, m.end()) for m in _QUERY.finditer(mine, queries_at)]
                     answers = 0
-                    for m in _QUERY.finditer(mine, queries_at):
-                        answers += 1
-                        queries_at = m.end()
+                    for _, kind, text, end in sorted(events, key=lambda e: (e[0], e[1] != "format")):
+                        if kind == "format":
+                            self.formats.append(text)
+                            formats_at = end
+                        elif kind == b"~HS":
+                            answers += 1
+                            queries_at = max(queries_at, end)
+                        else:
+                            self.cancelled += len(self.formats) - self.printed
+                            del self.formats[self.printed:]
+                            queries_at = max(queries_at, end)
                     queries_at = max(queries_at, len(mine) - 2)
-                    for m in _FORMAT.finditer(mine, formats_at):
-                        self.formats.append(bytes(m.group(0)))
-                        formats_at = m.end()
                     # A format not closed yet is searched for again from its ^XA.
                     start = mine.find(b"^XA", formats_at)
                     formats_at = start if start >= 0 else max(formats_at, len(mine) - 2)

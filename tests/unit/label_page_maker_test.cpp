@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,15 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
             ++made;
             return maker().makePage(label, media, resolution);
         }
+        std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override {
+            return maker().encodeLabel(page, language);
+        }
+        labelpage::HostStatusWord hostStatusOf(std::string_view received) const override {
+            return maker().hostStatusOf(received);
+        }
+        labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override {
+            return maker().languageOfDeviceId(answer);
+        }
     } counting;
     labelpage::MadeLabelPages pages(&counting, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
     PrinterLabel first = labelOf("123", "", LabelSymbology::automatic);
@@ -189,6 +199,35 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
     EXPECT_EQ(counting.made, 2);
     labelpage::MadeLabelPages none(nullptr, mediaNamed("oe_2x1-label_2x1in"), {203, 203});
     EXPECT_FALSE(none.made(first).label);
+}
+
+// The seam of a USB printer's device ID (usblp's LPIOC_GET_DEVICE_ID answer,
+// as the ioctl fills its buffer): the language the program drives it in.
+TEST(LaidOutPageMaker, DeviceIdNamesTheLanguage) {
+    using labelpage::PrinterLanguage;
+    const auto answered = [](std::string text) {
+        const size_t length = text.size() + 2;
+        std::string bytes{static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
+        return bytes + text + std::string(64, '\0');
+    };
+    struct Case {
+        std::string answer;
+        std::optional<PrinterLanguage> language;
+        std::string model;
+    };
+    const std::vector<Case> cases = {
+        {answered("MFG:Acme;MDL:LP 2844-Z;CMD:ZPL;"), PrinterLanguage::zpl, "LP 2844-Z"},
+        {answered("MANUFACTURER:Acme;COMMAND SET:EPL2,ESC/P;MODEL:TLP 2844;"), PrinterLanguage::epl2, "TLP 2844"},
+        {answered("MFG:Acme;MDL:GK420d;CMD:EPL,ZPL;"), PrinterLanguage::zpl, "GK420d"},
+        {answered("MFG:Acme;MDL:LX-300;CMD:ESCPL2,BDC;"), std::nullopt, "LX-300"},
+        {std::string(1024, '\0'), std::nullopt, ""},
+        {"\xff\xff garbage", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const labelpage::DeviceLanguage named = maker().languageOfDeviceId(c.answer);
+        EXPECT_EQ(named.language, c.language) << c.answer.substr(2, 40);
+        EXPECT_EQ(named.model, c.model) << c.answer.substr(2, 40);
+    }
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ TEST(Settings, AcceptedValues) {
         {"TAVOMIRE_PRINTER_FORMAT", "escp", [](const Settings& s) { return s.printerFormat == PrinterFormat::escp; }},
         {"TAVOMIRE_PRINTER_FORMAT", "raster",
          [](const Settings& s) { return s.printerFormat == PrinterFormat::raster; }},
+        {"TAVOMIRE_PRINTER_FORMAT", "zpl", [](const Settings& s) { return s.printerFormat == PrinterFormat::zpl; }},
+        {"TAVOMIRE_PRINTER_FORMAT", "epl2", [](const Settings& s) { return s.printerFormat == PrinterFormat::epl2; }},
+        {"TAVOMIRE_PRINTER_RESOLUTION", "300", [](const Settings& s) { return s.labelPrinterResolution == 300; }},
+        {"TAVOMIRE_PRINTER_RESOLUTION", "600", [](const Settings& s) { return s.labelPrinterResolution == 600; }},
         {"TAVOMIRE_MEDIA", "oe_4x1-label_4x1in", [](const Settings& s) { return s.media == "oe_4x1-label_4x1in"; }},
         {"TAVOMIRE_MEDIA", "iso_a4_210x297mm", [](const Settings& s) { return s.media == "iso_a4_210x297mm"; }},
         {"TAVOMIRE_SYMBOLOGY", "auto", [](const Settings& s) { return s.symbology == LabelSymbology::automatic; }},
@@ -102,8 +106,11 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
         {"TAVOMIRE_PRINTER", "ipps://host:0/ipp/print", "ipps://HOST[:PORT]/PATH"},
         {"TAVOMIRE_PRINTER", "ipp://host/a b", "ipp://HOST[:PORT]/PATH"},
         {"TAVOMIRE_PRINTER", "ipp://host/a#b", "ipp://HOST[:PORT]/PATH"},
-        {"TAVOMIRE_PRINTER_FORMAT", "png", "auto, escp or raster"},
-        {"TAVOMIRE_PRINTER_FORMAT", "RASTER", "auto, escp or raster"},
+        {"TAVOMIRE_PRINTER_FORMAT", "png", "auto, escp, raster, zpl or epl2"},
+        {"TAVOMIRE_PRINTER_FORMAT", "RASTER", "auto, escp, raster, zpl or epl2"},
+        {"TAVOMIRE_PRINTER_FORMAT", "epl", "auto, escp, raster, zpl or epl2"},
+        {"TAVOMIRE_PRINTER_RESOLUTION", "200", "203, 300 or 600"},
+        {"TAVOMIRE_PRINTER_RESOLUTION", "203dpi", "203, 300 or 600"},
         {"TAVOMIRE_MEDIA", "oe_4x1-label", "PWG media name"},
         {"TAVOMIRE_MEDIA", "4x1in", "PWG media name"},
         {"TAVOMIRE_MEDIA", "oe_4x1-label_4x1in;rm", "PWG media name"},
@@ -152,6 +159,8 @@ TEST(Settings, SymbologiesOtherThanCode39NeedAPrinterThatTakesPages) {
         {"cups:labels", "", "ean13", true},
         {"ipp://localhost:8631/ipp/print/zpl", "raster", "ean8", true},
         {"ipp://localhost:8631/ipp/print/zpl", "auto", "qr", true},
+        {"socket://printer.shop", "zpl", "qr", true},
+        {"/dev/usb/lp0", "epl2", "ean13", true},
     };
     for (const Row& row : rows) {
         const auto r = parse({{"TAVOMIRE_PRINTER", row.printer},
@@ -162,6 +171,33 @@ TEST(Settings, SymbologiesOtherThanCode39NeedAPrinterThatTakesPages) {
         EXPECT_EQ(r.error.rfind("TAVOMIRE_SYMBOLOGY=\"" + std::string(row.symbology) + "\" is not printed", 0), 0u)
             << r.error;
         EXPECT_NE(r.error.find("Code 39 alone"), std::string::npos) << r.error;
+    }
+}
+
+TEST(PrinterDestination, LabelLanguagesGoRawWithALabelStock) {
+    struct Row {
+        const char* printer;
+        const char* media;
+        const char* refusal;  // part of it; empty: accepted
+    };
+    const Row rows[] = {
+        {"socket://printer.shop", "oe_4x1-label_4x1in", ""},
+        {"/dev/usb/lp0", "oe_2x1-label_2x1in", ""},
+        {"labels.zpl", "oe_2x1-label_2x1in", ""},
+        {"socket://printer.shop", "", "--media is missing"},
+        {"/dev/usb/lp0", "na_letter_8.5x11in", "sheet paper"},
+        {"cups:labels", "oe_4x1-label_4x1in", "raw bytes"},
+        {"ipp://localhost:8631/ipp/print/zpl", "oe_4x1-label_4x1in", "raw bytes"},
+    };
+    for (const Row& row : rows) {
+        const std::string refusal =
+            labelLanguageRefusal(*parsePrinterDestination(row.printer), "--format zpl", row.media, "--media");
+        if (*row.refusal == '\0') {
+            EXPECT_EQ(refusal, "") << row.printer << " " << row.media;
+            continue;
+        }
+        EXPECT_EQ(refusal.rfind("--format zpl ", 0), 0u) << refusal;
+        EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
     }
 }
 

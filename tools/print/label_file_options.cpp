@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/message_text.h"
+#include "platform/printer_destination.h"
 
 namespace tav::print {
 
@@ -25,10 +26,13 @@ LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& 
     const auto format = options.format ? labelFileFormat(*options.format) : std::nullopt;
     choice.wanted = format && (*format != LabelFileFormat::raster || options.outputFile);
     if (!choice.wanted) {
-        const char* given = options.resolution   ? "--resolution"
-                            : options.sheet      ? "--sheet"
-                            : options.startLabel ? "--start-label"
-                                                 : nullptr;
+        // A ZPL or EPL2 printer is told its resolution as well.
+        const auto language = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
+        const bool toLabelPrinter = language && isLabelLanguage(*language);
+        const char* given = options.resolution && !toLabelPrinter ? "--resolution"
+                            : options.sheet                       ? "--sheet"
+                            : options.startLabel                  ? "--start-label"
+                                                                  : nullptr;
         if (given)
             return refuse(std::string(given) +
                           " is for rendered label pages in a file: it takes --format png, pdf or raster and -o FILE");

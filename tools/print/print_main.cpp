@@ -214,8 +214,9 @@ int run(int argc, char** argv) {
         if ((name == "TAVOMIRE_PRINTER" && options.printer) ||
             (name == "TAVOMIRE_PRINTER_TIMEOUT" && options.timeoutSeconds) ||
             (name == "TAVOMIRE_MEDIA" && options.media) || (name == "TAVOMIRE_PRINTER_FORMAT" && options.format) ||
+            (name == "TAVOMIRE_PRINTER_RESOLUTION" && options.resolution) ||
             (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT" && name != "TAVOMIRE_MEDIA" &&
-             name != "TAVOMIRE_PRINTER_FORMAT" && !memoryTop))
+             name != "TAVOMIRE_PRINTER_FORMAT" && name != "TAVOMIRE_PRINTER_RESOLUTION" && !memoryTop))
             return std::nullopt;
         const char* value = std::getenv(std::string(name).c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -229,7 +230,8 @@ int run(int argc, char** argv) {
     // --format png and pdf are file formats only (label_file_options.h).
     const auto printerFormat = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
     const RenderRequest render{printerFormat.value_or(settings.settings->printerFormat),
-                               options.media.value_or(settings.settings->media)};
+                               options.media.value_or(settings.settings->media),
+                               options.resolution.value_or(settings.settings->labelPrinterResolution)};
     // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
     const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"));
     if (!toFile.problem.empty()) return cli::usageError(toFile.problem);
@@ -241,6 +243,17 @@ int run(int argc, char** argv) {
         : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
             ? "TAVOMIRE_PRINTER=" + destination
             : "the printer " + destination + " (neither --printer nor TAVOMIRE_PRINTER is given)";
+    if (isLabelLanguage(render.format)) {
+        const std::string refusal = labelLanguageRefusal(
+            *parsePrinterDestination(destination),
+            options.format ? "--format " + *options.format
+                           : "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
+            render.media, options.media ? "--media" : "--media NAME (or TAVOMIRE_MEDIA)");
+        if (!refusal.empty()) {
+            say(refusal + "; nothing printed");
+            return badCommandLine;
+        }
+    }
     if (!toFile.wanted && render.format == PrinterFormat::raster) {
         const std::string refusal =
             renderedPagesRefusal(*parsePrinterDestination(destination),
@@ -294,7 +307,7 @@ int run(int argc, char** argv) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
         if (!toFile.wanted && !render.media.empty() && render.format != PrinterFormat::escp &&
-            takesRenderedPages(*parsePrinterDestination(destination))) {
+            (takesRenderedPages(*parsePrinterDestination(destination)) || isLabelLanguage(render.format))) {
             const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, render.media,
                                                    options.startAt, pageMaker, job.symbology());
             if (!misfit.empty()) {

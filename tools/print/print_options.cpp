@@ -37,8 +37,9 @@ const char* const usageText =
     "  -p, --printer DEST   a device, FIFO or file path, socket://HOST[:PORT],\n"
     "                       cups:QUEUE, ipp://HOST[:PORT]/PATH, ipps://... or -\n"
     "                       for standard output (TAVOMIRE_PRINTER, then LPT1.PRN)\n"
-    "      --format F       auto, escp or raster: what the printer gets\n"
-    "                       (TAVOMIRE_PRINTER_FORMAT, then auto); with -o FILE,\n"
+    "      --format F       auto, escp, raster, zpl or epl2: what the printer gets\n"
+    "                       (TAVOMIRE_PRINTER_FORMAT, then auto); zpl and epl2 go\n"
+    "                       to raw destinations and need --media; with -o FILE,\n"
     "                       png, pdf or raster: rendered label pages to the file\n"
     "      --media NAME     a rendered printer's media, a PWG name such as\n"
     "                       oe_4x1-label_4x1in (TAVOMIRE_MEDIA, then the printer's)\n"
@@ -48,7 +49,8 @@ const char* const usageText =
     "                       an ESC/P printer takes code39 or auto alone\n"
     "                       (TAVOMIRE_SYMBOLOGY, then auto)\n"
     "Rendered label pages to a file (--format png, pdf or raster with -o FILE):\n"
-    "      --resolution N   dots per inch, 100 to 2400 (203)\n"
+    "      --resolution N   dots per inch, 100 to 2400 (203); also a zpl or epl2\n"
+    "                       printer's (TAVOMIRE_PRINTER_RESOLUTION, then 203)\n"
     "      --sheet NAME     labels on office sheets: avery-5160, avery-5163,\n"
     "                       avery-5167, avery-l7160 or avery-l7651 (no --media)\n"
     "      --start-label N  with --sheet: the first sheet's first free label\n"
@@ -173,7 +175,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             break;
         case format:
             if (!parsePrinterFormat(value) && value != "png" && value != "pdf")
-                return refuse(needs("--format", "auto, escp or raster, or with -o FILE png or pdf", value));
+                return refuse(needs("--format", "auto, escp, raster, zpl or epl2, or with -o FILE png or pdf", value));
             o.format = std::string(value);
             break;
         case from:

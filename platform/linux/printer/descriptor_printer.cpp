@@ -395,6 +395,51 @@ void DescriptorPrinter::drainSocket() {
     }
 }
 
+bool DescriptorPrinter::answers() const {
+    if (kind_ == Kind::socket) return true;
+    if (kind_ != Kind::device) return false;
+    // A device opened for writing alone cannot be read back.
+    const int mode = fcntl(fd_, F_GETFL);
+    return mode >= 0 && (mode & O_ACCMODE) != O_WRONLY;
+}
+
+std::optional<std::string> DescriptorPrinter::readAnswer(std::chrono::milliseconds wait,
+                                                         const std::function<bool(std::string_view)>& whole) {
+    if (!answers()) return std::nullopt;
+    const auto started = PrinterClock::now();
+    const auto deadline = started + wait;
+    std::string answer;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PrinterClock::now());
+        if (left.count() <= 0) return std::nullopt;
+        if (run_.stopAsked(started))
+            fail(err::deviceIoError, pos::printerStopped, "the wait for the printer was stopped");
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 200)) + 1);
+        if (ready < 0 && errno != EINTR) return std::nullopt;
+        if (ready <= 0) continue;
+        if (!(p.revents & POLLIN)) {
+            failOnBrokenPeer(p.revents);
+            return std::nullopt;
+        }
+        char piece[512];
+        const ssize_t n = ::read(fd_, piece, sizeof piece);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) return std::nullopt;  // closed, or not open for reading
+        answer.append(piece, static_cast<size_t>(n));
+        if (whole(answer)) return answer;
+    }
+}
+
+std::optional<std::string> DescriptorPrinter::deviceId() {
+    if (kind_ != Kind::device) return std::nullopt;
+    // usblp's LPIOC_GET_DEVICE_ID(len), which no header of the system names.
+    constexpr unsigned idBytes = 1024;
+    char id[idBytes] = {};
+    if (ioctl(fd_, _IOC(_IOC_READ, 'P', 1, idBytes), id) < 0) return std::nullopt;
+    return std::string(id, idBytes);
+}
+
 int DescriptorPrinter::deviceStatusFault() {
     if (!statusAnswers_) return 0;
     int status = 0;

@@ -53,6 +53,13 @@ public:
     uint64_t bytesTaken() override;
     uint64_t bytesReached() override;
     size_t gatherBytes() const override;
+    // A connection, or a device opened for reading as well (a device is
+    // opened for writing alone today: it answers nothing).
+    bool answers() const override;
+    std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
+                                          const std::function<bool(std::string_view)>& whole) override;
+    // A device whose driver answers LPIOC_GET_DEVICE_ID (usblp).
+    std::optional<std::string> deviceId() override;
 
     // A capture file's writes gather at least this many bytes of whole labels.
     static constexpr size_t fileGatherBytes = size_t{1} << 16;

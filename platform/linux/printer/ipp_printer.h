@@ -24,6 +24,8 @@ namespace tav {
 struct RenderRequest {
     PrinterFormat format = PrinterFormat::automatic;
     std::string media;  // empty: the printer's ready, else default media
+    // A label printer's dots per inch, for zpl and epl2, which cannot ask it.
+    int dotsPerInch = defaultLabelPrinterResolution;
     // Makes the labels' pages (it outlives the run); nothing: a rendered
     // run refuses every label.
     const labelpage::LabelPageMaker* pageMaker = nullptr;

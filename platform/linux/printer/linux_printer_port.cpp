@@ -3,12 +3,20 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "base/program_error.h"
 
 namespace tav {
 
 namespace {
+
+// ZPL's host status query, and its command that cancels every format in the
+// printer's buffer.
+constexpr std::string_view hostStatusQuery = "~HS";
+constexpr std::string_view cancelAllFormats = "~JA";
+// How often a printer working through its buffer is asked again.
+constexpr auto printedPollPause = std::chrono::milliseconds(100);
 
 void ignoreSignal(int signal) {
     struct sigaction action {};
@@ -50,6 +58,13 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
         raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
                           "rendered pages (TAVOMIRE_PRINTER_FORMAT=raster) go only to cups:QUEUE and ipp:// printers");
     }
+    languagePages_.reset();
+    runFormat_ = render_.format;
+    model_.clear();
+    if (isLabelLanguage(runFormat_) && takesJobs)
+        raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
+                          "ZPL and EPL2 labels (TAVOMIRE_PRINTER_FORMAT=zpl or epl2) go to destinations that take "
+                          "raw bytes, not cups:QUEUE and ipp:// printers");
     const PrinterRun run{name_, PrinterTimeout(timeoutSeconds_), std::string(jobTitle), stopWanted_, printedWatch_};
     switch (destination_->kind) {
     case PrinterDestination::Kind::path: link_ = openPathPrinter(destination_->path, run); break;
@@ -62,12 +77,37 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
     if (!link_) return Taking::busy;
     writeAt_ = std::max(blockSize, link_->gatherBytes());
     buffer_.reserve(writeAt_);
+    asksStatus_ = false;
+    printed_ = 0;
+    if (runFormat_ == PrinterFormat::automatic && destination_->kind == PrinterDestination::Kind::path &&
+        render_.pageMaker) {
+        // A USB label printer names its language in its device ID.
+        if (const auto id = link_->deviceId()) {
+            const labelpage::DeviceLanguage named = render_.pageMaker->languageOfDeviceId(*id);
+            if (named.language) {
+                runFormat_ =
+                    *named.language == labelpage::PrinterLanguage::zpl ? PrinterFormat::zpl : PrinterFormat::epl2;
+                model_ = named.model;
+            }
+        }
+    }
+    if (isLabelLanguage(runFormat_)) throughLink([&](PrinterLink&) { startLanguagePages(); });
+    // Asked before the first label's bytes, once every label is made.
+    statusPending_ = runFormat_ == PrinterFormat::zpl && render_.pageMaker && link_->answers();
     return Taking::taken;
 }
 
 std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<PrinterLabel>& labels) {
     std::vector<std::string> notes;
     throughLink([&](PrinterLink& link) {
+        if (languagePages_) {
+            for (const PrinterLabel& label : labels) {
+                (void)languageLabel(label);
+                const labelpage::MadeLabel& made = languagePages_->made(label);
+                notes.insert(notes.end(), made.notes.begin(), made.notes.end());
+            }
+            return;
+        }
         if (!link.takesLabels())
             for (const PrinterLabel& label : labels) refuseOnNinePin(label);
         notes = link.checkLabels(labels);
@@ -82,6 +122,105 @@ void LinuxPrinterPort::refuseOnNinePin(const PrinterLabel& label) {
                       "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
                           std::string(labelSymbologyName(label.symbology)) +
                           " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
+}
+
+void LinuxPrinterPort::startLanguagePages() {
+    labelpage::PageMedia media;
+    media.name = render_.media;
+    if (const auto size = labelpage::mediaSizeOfName(render_.media)) {
+        media.width = size->width;
+        media.height = size->height;
+    }
+    const std::string printer = model_.empty() ? std::string("a ZPL or EPL2 printer") : model_;
+    if (media.width <= 0 || labelpage::isSheet(media))
+        raisePrinterFault(err::deviceIoError, pos::printerMedia, name_,
+                          printer +
+                              " cannot be asked its label stock: set TAVOMIRE_MEDIA (a PWG name such as "
+                              "oe_4x1-label_4x1in)");
+    languagePages_.emplace(render_.pageMaker, media, labelpage::Resolution{render_.dotsPerInch, render_.dotsPerInch});
+}
+
+std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
+    const labelpage::MadeLabel& made = languagePages_->made(label);
+    if (!made.label) raisePrinterFault(err::deviceIoError, pos::printerMedia, name_, made.refusal);
+    const auto language =
+        runFormat_ == PrinterFormat::epl2 ? labelpage::PrinterLanguage::epl2 : labelpage::PrinterLanguage::zpl;
+    return render_.pageMaker->encodeLabel(*made.label, language);
+}
+
+std::optional<labelpage::HostStatusWord> LinuxPrinterPort::askHostStatus(std::chrono::milliseconds wait) {
+    send(hostStatusQuery);
+    flush();
+    const labelpage::LabelPageMaker& maker = *render_.pageMaker;
+    std::optional<std::string> answer;
+    throughLink([&](PrinterLink& link) {
+        answer = link.readAnswer(wait, [&](std::string_view received) { return maker.hostStatusOf(received).whole; });
+    });
+    if (!answer) return std::nullopt;
+    labelpage::HostStatusWord word = maker.hostStatusOf(*answer);
+    if (!word.formatsInBuffer) return std::nullopt;
+    return word;
+}
+
+labelpage::HostStatusWord LinuxPrinterPort::hostStatusNow() {
+    const PrinterTimeout timeout(timeoutSeconds_);
+    const auto wait = timeout.none() ? std::chrono::milliseconds(60000)
+                                     : std::max(hostStatusWait,
+                                                std::chrono::duration_cast<std::chrono::milliseconds>(timeout.limit()));
+    const auto word = askHostStatus(wait);
+    if (word) return *word;
+    labelsTaken_ = printed_;
+    abandonRun();
+    raisePrinterFault(err::deviceTimeout, pos::printerTimeout, name_, "the printer no longer answers its status query");
+}
+
+void LinuxPrinterPort::heedHostStatus(const labelpage::HostStatusWord& word) {
+    const long sent = labels_.labelsSent();
+    const long printed = std::clamp<long>(sent - *word.formatsInBuffer, printed_, sent);
+    if (printed != printed_) {
+        printedChanged_ = PrinterClock::now();
+        printed_ = printed;
+        if (printedWatch_) printedWatch_(printed_);
+    }
+    if (word.faults.empty()) return;
+    // What waits in its buffer would print once it is mended, and again in
+    // the run that resumes: it is cancelled.
+    try {
+        throughLink([&](PrinterLink& link) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(cancelAllFormats.data());
+            link.write({bytes, cancelAllFormats.size()}, {});
+            link.finish();
+        });
+    } catch (const ProgramError&) {
+        // The printer check below says what matters.
+    }
+    labelsTaken_ = printed_;
+    abandonRun();
+    std::string words;
+    for (const std::string& fault : word.faults) words += (words.empty() ? "" : ", ") + fault;
+    raisePrinterFault(err::deviceIoError, pos::printerState, name_,
+                      (model_.empty() ? std::string("the printer") : model_) + " reports: " + words);
+}
+
+void LinuxPrinterPort::waitUntilPrinted() {
+    const PrinterTimeout timeout(timeoutSeconds_);
+    for (;;) {
+        const labelpage::HostStatusWord word = hostStatusNow();
+        heedHostStatus(word);
+        if (printed_ >= labels_.labelsSent()) return;
+        if (timeout.expired(printedChanged_)) {
+            labelsTaken_ = printed_;
+            abandonRun();
+            raisePrinterFault(err::deviceTimeout, pos::printerTimeout, name_,
+                              "the printer printed no label for " + timeout.spelled());
+        }
+        if (stopWanted_ && stopWanted_()) {
+            labelsTaken_ = printed_;
+            abandonRun();
+            raisePrinterFault(err::deviceIoError, pos::printerStopped, name_, "the wait for the printer was stopped");
+        }
+        std::this_thread::sleep_for(printedPollPause);
+    }
 }
 
 void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step) {
@@ -121,6 +260,23 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         throughLink([&](PrinterLink& link) { link.takeLabel(label, sent_); });
         return;
     }
+    if (languagePages_) {
+        std::string bytes;
+        throughLink([&](PrinterLink&) { bytes = languageLabel(label); });
+        if (statusPending_) {
+            statusPending_ = false;
+            if (const auto word = askHostStatus(hostStatusWait)) {
+                asksStatus_ = true;
+                heedHostStatus(*word);
+            }
+        }
+        send(bytes);
+        finishLabel();
+        // The time-out of the wait for the printed count runs from the last label.
+        printedChanged_ = PrinterClock::now();
+        if (asksStatus_) heedHostStatus(hostStatusNow());
+        return;
+    }
     throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
     send(label.bytes);
     finishLabel();
@@ -135,6 +291,7 @@ void LinuxPrinterPort::finishLabel() {
 
 void LinuxPrinterPort::endRun() {
     flush();
+    if (asksStatus_) waitUntilPrinted();
     throughLink([](PrinterLink& link) { link.finish(); });
     labelsTaken_ = labels_.labelsSent();
     deliveredJob_ = link_->jobFacts();
@@ -143,6 +300,7 @@ void LinuxPrinterPort::endRun() {
 
 void LinuxPrinterPort::abandonRun() {
     buffer_.clear();
+    languagePages_.reset();
     link_.reset();
 }
 

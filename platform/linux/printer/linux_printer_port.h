@@ -7,13 +7,30 @@
 // driver that takes rendered pages (ipp_printer.cpp).
 //
 // A printer that takes pages gets each label whole (PrinterLink::takesLabels)
-// and makes its page from it; the others get the label's 9-pin bytes.
+// and makes its page from it; the others get the label's 9-pin bytes, or in
+// zpl and epl2 the bytes of the label's page (made for the media given at the
+// resolution given, and read back, before the first byte of the run) in the
+// printer's language, one ZPL format or EPL2 label a label, counted as the
+// label's bytes.
 //
 // Bytes are delivered unchanged and in order. They are collected within a
 // label and written in large pieces; the label's end writes the rest and raises
 // any fault, so a fault always surfaces before the next label begins. A
 // capture file gathers whole labels into writes of 64 KiB and more: its fault
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
+//
+// A ZPL printer that answers on its link (a connection; a device that reads
+// back) is asked its host status (~HS) before the run's first label (within
+// hostStatusWait) and after each label: out of paper, head open, paused or
+// ribbon out is the printer check (57) in its words, the formats still in its
+// buffer cancelled (~JA) so that a run that resumes prints none twice, and a
+// label counts as taken once the printer has printed it (no longer among the
+// formats in its buffer); the run ends when the buffer is empty. One that does
+// not answer in time is driven as any raw printer.
+//
+// In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
+// names ZPL or EPL in its command sets is driven in that language, its model
+// named in the printer check's words; any other stays ESC/P.
 //
 // A label counts as taken when the destination has taken all of its bytes
 // (labelsTaken, printer_link.h): a fault after labels the printer has not yet
@@ -34,6 +51,7 @@
 //   61  the disk under a capture file is full or the file size limit is reached
 // After a fault the printer is released and the bytes not yet written are
 // dropped; the next run (Retry) takes it again.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +62,7 @@
 
 #include "platform/devices.h"
 #include "platform/label_page/label_page_maker.h"
+#include "platform/label_page/made_label_pages.h"
 #include "platform/linux/printer/ipp_printer.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
@@ -80,6 +99,8 @@ public:
 
     // Within a label, bytes are collected until this many are at hand.
     static constexpr size_t blockSize = 1 << 14;
+    // How long a ZPL printer may take to answer its first status query.
+    static constexpr std::chrono::milliseconds hostStatusWait{1000};
 
 private:
     // Runs the step on the run's link; a fault lets the printer go and drops
@@ -91,12 +112,35 @@ private:
     // A printer that takes ESC/P refuses a symbology the 9-pin label cannot
     // draw (within throughLink, which lets the printer go).
     void refuseOnNinePin(const PrinterLabel& label);
+    // zpl, epl2: the label's page in the printer's language; a label that
+    // cannot be laid out for the media is refused in the layout's words
+    // (within throughLink).
+    std::string languageLabel(const PrinterLabel& label);
+    // zpl, epl2: the run's pages for the media given; none given is refused.
+    void startLanguagePages();
+    // A ZPL printer's word on its state (within throughLink); nothing when it
+    // sends no whole answer within `wait`.
+    std::optional<labelpage::HostStatusWord> askHostStatus(std::chrono::milliseconds wait);
+    // Counts what it has printed, and raises the printer check it reports.
+    void heedHostStatus(const labelpage::HostStatusWord& word);
+    // Asks after a label (or at the end) of a printer that answered: one that
+    // no longer answers is a time-out.
+    labelpage::HostStatusWord hostStatusNow();
+    // At the end of the run: waits until the printer has printed every label.
+    void waitUntilPrinted();
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
     std::string name_;
     double timeoutSeconds_;
     RenderRequest render_;
+    std::optional<labelpage::MadeLabelPages> languagePages_;  // zpl, epl2: the run's pages
+    PrinterFormat runFormat_ = PrinterFormat::automatic;      // the run's: a USB printer may name its language
+    std::string model_;                                       // the model its device ID names
+    bool statusPending_ = false;                              // zpl: to be asked before the first label
+    bool asksStatus_ = false;                                 // zpl: the printer answers ~HS
+    long printed_ = 0;                                        // and has printed this many
+    PrinterClock::time_point printedChanged_;                 // when that count last rose
     std::function<bool()> stopWanted_;
     std::function<void(long)> printedWatch_;
     std::unique_ptr<PrinterLink> link_;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/code_positions.h"
@@ -104,6 +105,20 @@ public:
     // Whole labels are gathered into writes of at least this many bytes
     // (0: each label is written as it ends).
     virtual size_t gatherBytes() const { return 0; }
+    // A printer that answers on its link (a connection, a device read back):
+    // what it sends within `wait` of being asked, read until `whole` says the
+    // answer is all there. Nothing when it sends no whole answer in time, or
+    // the link cannot be read back.
+    virtual bool answers() const { return false; }
+    virtual std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
+                                                  const std::function<bool(std::string_view)>& whole) {
+        (void)wait;
+        (void)whole;
+        return std::nullopt;
+    }
+    // A USB printer's IEEE 1284 device ID as its driver answers it (two
+    // length bytes, then the text); nothing where there is none.
+    virtual std::optional<std::string> deviceId() { return std::nullopt; }
     // A CUPS job's id and its queue's state, once delivered.
     virtual std::optional<PrinterJobFacts> jobFacts() const { return std::nullopt; }
 };

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""ZPL and EPL2 label printers on a raw port, end to end, against the test
+ZPL printer (zpl_printer.py): tavomire-print in --format zpl and epl2 sends
+one label a code, decoded here into bitmaps in which zbar reads each code;
+a printer out of paper after label 3 of 10 stops the run with the printer's
+words and "--start-at 4", and the run so resumed leaves exactly the ten
+labels printed, none twice; one that holds its labels unprinted is a
+time-out; a printer that does not answer ~HS gets the
+labels as a raw printer does; a label the stock cannot take, or a missing
+or sheet media, sends nothing. In the full-screen program (tmux) a printer
+with its head open, then paused, is the printer check in those words, and
+Retry once it is ready prints the run."""
+import os
+import socket
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import label_languages as ll
+import zpl_printer
+from test_printer import press_until, wait_run_over
+from tmux_harness import BOX_TEXT, TmuxSession, build_dir
+
+PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
+MEDIA = "oe_2x1-label_2x1in"
+CODES = ["A%d" % n for n in range(1, 11)]
+
+
+class SilentPrinter:
+    """A raw port that takes every byte and never answers."""
+
+    def __init__(self):
+        self.received = bytearray()
+        self._server = socket.socket()
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen(4)
+        self.uri = "socket://127.0.0.1:%d" % self._server.getsockname()[1]
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self._server.accept()
+            except OSError:
+                return
+            with conn:
+                while True:
+                    piece = conn.recv(65536)
+                    if not piece:
+                        break
+                    self.received += piece
+
+    def stop(self):
+        self._server.close()
+
+
+class LabelPrinterPorts(unittest.TestCase):
+    def setUp(self):
+        work = tempfile.TemporaryDirectory(prefix="tavomire-label-ports-")
+        self.addCleanup(work.cleanup)
+        self.work = work.name
+        self.list = os.path.join(self.work, "labels.csv")
+        with open(self.list, "w") as f:
+            f.write("".join("%s,,1,1\n" % code for code in CODES))
+
+    def printer(self, **options):
+        printer = zpl_printer.ZplPrinter(**options)
+        self.addCleanup(printer.stop)
+        return printer
+
+    def print_labels(self, uri, language, *more):
+        return subprocess.run([PRINT, "--format", language, "--media", MEDIA, "-p", uri, "--timeout", "10",
+                               "--from", self.list] + list(more),
+                              capture_output=True, text=True, timeout=120, cwd=self.work)
+
+    def codes_of(self, labels):
+        """The data zbar reads in each decoded label, one symbol a label."""
+        read = []
+        for rows, copies in labels:
+            self.assertEqual(copies, 1)
+            symbols = ll.zbar_symbols(rows, self.work)
+            self.assertEqual(len(symbols), 1, symbols)
+            read.append(symbols[0].split(":", 1)[1])
+        return read
+
+    def test_zpl_and_epl2_labels_read_as_their_codes(self):
+        for language, decode in (("zpl", ll.decode_zpl), ("epl2", ll.decode_epl)):
+            with self.subTest(language=language):
+                printer = self.printer()
+                done = self.print_labels(printer.uri, language)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(self.codes_of(decode(bytes(printer.received))), CODES)
+                if language == "zpl":
+                    self.assertEqual(printer.printed, len(CODES), "the run ended before the printer printed all")
+                else:
+                    self.assertNotIn(b"~HS", printer.received, "an EPL2 printer is asked in ZPL")
+
+    def test_paper_out_after_label_3_of_10_then_start_at_prints_each_once(self):
+        printer = self.printer(paper_out_after=3)
+        stopped = self.print_labels(printer.uri, "zpl")
+        self.assertEqual(stopped.returncode, 1, stopped.stderr)
+        lines = stopped.stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, stopped.stderr)
+        self.assertIn("out of paper", lines[0])
+        self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", lines[0])
+        self.assertEqual(printer.in_buffer(), 0, "a label left in the printer's buffer would print twice")
+        printer.paper_out_after = None   # labels loaded
+        printer.set_state(zpl_printer.READY)
+        resumed = self.print_labels(printer.uri, "zpl", "--start-at", "4")
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        formats = printer.printed_formats()
+        self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+
+    def test_a_printer_that_holds_its_labels_unprinted_times_out(self):
+        printer = self.printer(pace=3600)   # ready, but printing nothing within the test
+        done = subprocess.run([PRINT, "--format", "zpl", "--media", MEDIA, "-p", printer.uri, "--timeout", "1",
+                               "--count", "2", "123"], capture_output=True, text=True, timeout=120, cwd=self.work)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("printed no label for 1 second", done.stderr)
+        self.assertIn("nothing printed", done.stderr)
+
+    def test_a_printer_that_does_not_answer_is_driven_raw(self):
+        printer = SilentPrinter()
+        self.addCleanup(printer.stop)
+        done = self.print_labels(printer.uri, "zpl")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.codes_of(ll.decode_zpl(bytes(printer.received))), CODES)
+
+    def test_refused_before_anything_without_media_or_to_a_job_printer(self):
+        for args, words in ((["--format", "zpl", "-p", "socket://127.0.0.1:9"], "--media NAME"),
+                            (["--format", "epl2", "--media", MEDIA, "-p", "ipp://127.0.0.1:9/ipp/print"],
+                             "raw bytes"),
+                            (["--format", "zpl", "--media", "na_letter_8.5x11in", "-p", "x"], "sheet paper")):
+            with self.subTest(args=args):
+                done = subprocess.run([PRINT] + args + ["123"], capture_output=True, text=True, timeout=60,
+                                      cwd=self.work)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(len(done.stderr.strip().splitlines()), 1, done.stderr)
+                self.assertIn(words, done.stderr)
+        self.assertEqual(os.listdir(self.work), ["labels.csv"])
+
+    def test_a_label_the_stock_cannot_take_sends_the_printer_nothing(self):
+        printer = self.printer()
+        done = subprocess.run([PRINT, "--format", "zpl", "--media", "oe_tiny-label_0.5x0.25in", "-p", printer.uri,
+                               "ABCDEFGHIJKLMNOP"], capture_output=True, text=True, timeout=60, cwd=self.work)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("stock holds", done.stderr)
+        self.assertNotIn("may have printed", done.stderr)
+        self.assertEqual(bytes(printer.received), b"")
+
+
+class LabelPrinterCheck(unittest.TestCase):
+    def test_head_open_then_paused_is_the_printer_check_and_retry_prints(self):
+        printer = zpl_printer.ZplPrinter()
+        self.addCleanup(printer.stop)
+        printer.set_state(zpl_printer.HEAD_OPEN)
+        env = {"TAVOMIRE_PRINTER": printer.uri, "TAVOMIRE_PRINTER_FORMAT": "zpl", "TAVOMIRE_MEDIA": MEDIA,
+               "TAVOMIRE_PRINTER_TIMEOUT": "10"}
+        with TmuxSession(env=env) as t:
+            t.start_run("123", 3)
+            t.wait_for_text(BOX_TEXT.strip(), timeout=30)
+            t.wait_for_text("the print head is open", timeout=30)
+            printer.set_state(zpl_printer.PAUSED)
+            press_until(t, "r", "the printer is paused")
+            printer.set_state(zpl_printer.READY)
+            t.send_keys("r")
+            t.wait_for_text_gone(BOX_TEXT.strip(), timeout=30)
+            wait_run_over(t)
+            t.back_to_main_menu()
+            t.quit()
+        self.assertEqual(printer.printed, 3)
+        labels = ll.decode_zpl(b"".join(printer.printed_formats()))
+        with tempfile.TemporaryDirectory(prefix="tavomire-label-check-") as work:
+            self.assertEqual([ll.zbar_symbols(rows, work) for rows, _ in labels], [["CODE-39:123"]] * 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
