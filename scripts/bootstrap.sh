@@ -36,6 +36,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev
   lprint cups cups-filters cups-ipp-utils  # label printers and CUPS drivers for the rendered-printer tests
+  dbus-daemon  # a bus of its own for the IPP Everywhere reference printer's DNS-SD in its tests
   zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them
 )
 font_packages=(python3 xfonts-base)
