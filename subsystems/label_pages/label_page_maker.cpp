@@ -29,7 +29,7 @@ labellayout::LabelRequest requestOf(const PrinterLabel& label) {
     labellayout::LabelRequest request;
     request.code = cp437::toUtf8(label.code);
     request.text = cp437::toUtf8(trimmed(label.text));
-    request.choice = choiceOf(label.symbology);
+    request.choice = label.symbology;
     request.size = label.size;
     return request;
 }
@@ -120,19 +120,6 @@ labelpage::PageBitmap rowsAt(const labelpage::PageBitmap& square, int dotsAcross
 }
 
 }  // namespace
-
-symbology::SymbologyChoice choiceOf(LabelSymbology symbology) {
-    switch (symbology) {
-    case LabelSymbology::automatic: return symbology::SymbologyChoice::automatic;
-    case LabelSymbology::code39: return symbology::SymbologyChoice::code39;
-    case LabelSymbology::ean13: return symbology::SymbologyChoice::ean13;
-    case LabelSymbology::upca: return symbology::SymbologyChoice::upca;
-    case LabelSymbology::ean8: return symbology::SymbologyChoice::ean8;
-    case LabelSymbology::code128: return symbology::SymbologyChoice::code128;
-    case LabelSymbology::qr: return symbology::SymbologyChoice::qr;
-    }
-    return symbology::SymbologyChoice::automatic;
-}
 
 LaidOutPageMaker::LaidOutPageMaker(std::vector<uint8_t> fontBytes, std::string fontProblem)
     : fontBytes_(std::move(fontBytes)), problem_(std::move(fontProblem)) {

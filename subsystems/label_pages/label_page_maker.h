@@ -21,9 +21,6 @@
 
 namespace tav::labelpages {
 
-// The layout's choice for the symbology a label asks for.
-symbology::SymbologyChoice choiceOf(LabelSymbology symbology);
-
 class LaidOutPageMaker : public labelpage::LabelPageMaker {
 public:
     // The typeface from the font file's bytes (read once, by the caller);

@@ -32,12 +32,7 @@ const Named& namedOf(Symbology symbology) {
 
 }  // namespace
 
-std::optional<SymbologyChoice> parseSymbologyChoice(std::string_view value) {
-    if (value == "auto") return SymbologyChoice::automatic;
-    for (const Named& n : names)
-        if (value == n.key) return static_cast<SymbologyChoice>(static_cast<int>(n.symbology) + 1);
-    return std::nullopt;
-}
+std::optional<SymbologyChoice> parseSymbologyChoice(std::string_view value) { return parseLabelSymbology(value); }
 
 std::string symbologyChoiceProblem(std::string_view name, std::string_view value) {
     return std::string(name) + "=" + quotedForMessage(value) + " is not understood: it accepts " +

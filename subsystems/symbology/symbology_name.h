@@ -5,14 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/printer_label/printer_label.h"
+
 namespace tav::symbology {
 
 enum class Symbology { code39, ean13, upca, ean8, code128, qr };
 
-enum class SymbologyChoice { automatic, code39, ean13, upca, ean8, code128, qr };
+// The setting is the one a printer label carries, with its one table of
+// names (platform/printer_label/printer_label.h).
+using SymbologyChoice = LabelSymbology;
 
 // What the setting accepts, for the message that refuses a value.
-inline constexpr std::string_view symbologyChoices = "auto, code39, ean13, upca, ean8, code128 or qr";
+inline constexpr std::string_view symbologyChoices = labelSymbologyNames;
 
 // The choice a setting's value names, exactly as written; nothing for any
 // other value.

@@ -45,15 +45,12 @@ PrinterLabel labelOf(const std::string& code, const std::string& text, LabelSymb
     return label;
 }
 
-// The setting's names mean the same to the platform's parser and the layout's.
-TEST(LabelPageMaker, SymbologyNamesAgreeWithTheLayouts) {
-    for (const char* name : {"auto", "code39", "ean13", "upca", "ean8", "code128", "qr", "EAN13", "", "code 39"}) {
-        const auto platform = parseLabelSymbology(name);
-        const auto layout = symbology::parseSymbologyChoice(name);
-        ASSERT_EQ(platform.has_value(), layout.has_value()) << name;
-        if (!platform) continue;
-        EXPECT_EQ(choiceOf(*platform), *layout) << name;
-        EXPECT_EQ(labelSymbologyName(*platform), name);
+// Each name the setting takes is the name the label gives back.
+TEST(LabelPageMaker, SymbologyNamesRoundTrip) {
+    for (const char* name : {"auto", "code39", "ean13", "upca", "ean8", "code128", "qr"}) {
+        const auto parsed = parseLabelSymbology(name);
+        ASSERT_TRUE(parsed) << name;
+        EXPECT_EQ(labelSymbologyName(*parsed), name);
     }
 }
 
