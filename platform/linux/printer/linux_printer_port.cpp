@@ -255,6 +255,7 @@ void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
 void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
     if (link_ && link_->takesLabels()) {
         // The printer makes the label's page itself: the bytes only count.
+        labels_.labelStarts(sent_);
         sent_ += label.bytes.size();
         labels_.labelEnds(sent_);
         throughLink([&](PrinterLink& link) { link.takeLabel(label, sent_); });
@@ -270,6 +271,8 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
                 heedHostStatus(*word);
             }
         }
+        // The status query before it belongs to no label.
+        labels_.labelStarts(sent_);
         send(bytes);
         finishLabel();
         // The time-out of the wait for the printed count runs from the last label.
@@ -278,6 +281,7 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         return;
     }
     throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
+    labels_.labelStarts(sent_);
     send(label.bytes);
     finishLabel();
 }

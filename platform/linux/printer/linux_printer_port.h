@@ -19,8 +19,8 @@
 // capture file gathers whole labels into writes of 64 KiB and more: its fault
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
 //
-// A ZPL printer that answers on its link (a connection; a device that reads
-// back) is asked its host status (~HS) before the run's first label (within
+// A ZPL printer that answers on its link (a connection; a device or serial
+// port open for reading as well, path_printer.cpp) is asked its host status (~HS) before the run's first label (within
 // hostStatusWait) and after each label: out of paper, head open, paused or
 // ribbon out is the printer check (57) in its words, the formats still in its
 // buffer cancelled (~JA) so that a run that resumes prints none twice, and a
@@ -35,7 +35,8 @@
 // A label counts as taken when the destination has taken all of its bytes
 // (labelsTaken, printer_link.h): a fault after labels the printer has not yet
 // taken counts them as not printed, and one that leaves part of a label with
-// the printer says so in its cause.
+// the printer says so in its cause (bytes between labels, a status query or
+// the run's closing command, are part of none).
 //
 // Faults (ProgramError numbers; the text is the cause in plain words):
 //   27  out of paper: ENOSPC from a device (so /dev/full too), or the status
