@@ -18,6 +18,7 @@ import threading
 import unittest
 
 import label_languages as ll
+import printer_bytes
 import zpl_printer
 from test_printer import press_until, wait_run_over
 from tmux_harness import BOX_TEXT, TmuxSession, build_dir
@@ -65,8 +66,8 @@ class LabelPrinterPorts(unittest.TestCase):
         with open(self.list, "w") as f:
             f.write("".join("%s,,1,1\n" % code for code in CODES))
 
-    def printer(self, **options):
-        printer = zpl_printer.ZplPrinter(**options)
+    def printer(self, kind=zpl_printer.ZplPrinter, **options):
+        printer = kind(**options)
         self.addCleanup(printer.stop)
         return printer
 
@@ -98,20 +99,33 @@ class LabelPrinterPorts(unittest.TestCase):
                     self.assertNotIn(b"~HS", printer.received, "an EPL2 printer is asked in ZPL")
 
     def test_paper_out_after_label_3_of_10_then_start_at_prints_each_once(self):
-        printer = self.printer(paper_out_after=3)
-        stopped = self.print_labels(printer.uri, "zpl")
-        self.assertEqual(stopped.returncode, 1, stopped.stderr)
-        lines = stopped.stderr.strip().splitlines()
-        self.assertEqual(len(lines), 1, stopped.stderr)
-        self.assertIn("out of paper", lines[0])
-        self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", lines[0])
-        self.assertEqual(printer.in_buffer(), 0, "a label left in the printer's buffer would print twice")
-        printer.paper_out_after = None   # labels loaded
-        printer.set_state(zpl_printer.READY)
-        resumed = self.print_labels(printer.uri, "zpl", "--start-at", "4")
-        self.assertEqual(resumed.returncode, 0, resumed.stderr)
-        formats = printer.printed_formats()
-        self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+        for kind in (zpl_printer.ZplPrinter, zpl_printer.PtyZplPrinter):   # its network port, a serial line
+            with self.subTest(printer=kind.__name__):
+                printer = self.printer(kind, paper_out_after=3)
+                stopped = self.print_labels(printer.uri, "zpl")
+                self.assertEqual(stopped.returncode, 1, stopped.stderr)
+                lines = stopped.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, stopped.stderr)
+                self.assertIn("out of paper", lines[0])
+                self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", lines[0])
+                self.assertTrue(printer.wait_cancels(1), "the formats in the printer's buffer were not cancelled")
+                self.assertEqual(printer.in_buffer(), 0, "a label left in the printer's buffer would print twice")
+                printer.paper_out_after = None   # labels loaded
+                printer.set_state(zpl_printer.READY)
+                resumed = self.print_labels(printer.uri, "zpl", "--start-at", "4")
+                self.assertEqual(resumed.returncode, 0, resumed.stderr)
+                formats = printer.printed_formats()
+                self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+
+    def test_a_serial_line_that_hangs_up_after_a_status_query_cuts_no_label(self):
+        # The query after label 3 is the run's fourth: the line drops instead
+        # of answering it, with labels 1 to 3 sent whole and the query after them.
+        printer = self.printer(zpl_printer.PtyZplPrinter, drop_at=4)
+        done = self.print_labels(printer.uri, "zpl")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("the serial line was hung up", done.stderr)
+        self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", done.stderr)
+        self.assertNotIn("may have printed", done.stderr)
 
     def test_a_printer_that_holds_its_labels_unprinted_times_out(self):
         printer = self.printer(pace=3600)   # ready, but printing nothing within the test
@@ -122,11 +136,31 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertIn("nothing printed", done.stderr)
 
     def test_a_printer_that_does_not_answer_is_driven_raw(self):
-        printer = SilentPrinter()
-        self.addCleanup(printer.stop)
-        done = self.print_labels(printer.uri, "zpl")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(self.codes_of(ll.decode_zpl(bytes(printer.received))), CODES)
+        silent = SilentPrinter()
+        self.addCleanup(silent.stop)
+        for printer in (silent, self.printer(zpl_printer.PtyZplPrinter, answers=False)):
+            with self.subTest(printer=type(printer).__name__):
+                done = self.print_labels(printer.uri, "zpl")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                if hasattr(printer, "wait_received"):
+                    self.assertTrue(printer.wait_received(len(CODES)))   # a serial line hands them on later
+                self.assertEqual(self.codes_of(ll.decode_zpl(bytes(printer.received))), CODES)
+                self.assertEqual(bytes(printer.received).count(b"~HS"), 1, "asked again after it did not answer")
+
+    def test_auto_on_a_serial_line_or_a_file_asks_the_device_id_and_stays_esc_p(self):
+        # Their drivers refuse the USB printer's device-ID request: the 9-pin
+        # bytes, as --format escp sends them, with the media set or not.
+        expected = printer_bytes.label_run("123", count=2)
+        line = self.printer(zpl_printer.PtyZplPrinter, answers=False)
+        capture = os.path.join(self.work, "capture.prn")
+        for destination in (line.uri, capture):
+            with self.subTest(destination=destination):
+                done = subprocess.run([PRINT, "--media", MEDIA, "-p", destination, "--count", "2", "123"],
+                                      capture_output=True, text=True, timeout=60, cwd=self.work)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertTrue(line.wait_received_bytes(len(expected)))
+        self.assertEqual(bytes(line.received), expected)
+        self.assertEqual(printer_bytes.read_printed(capture, len(expected)), expected)
 
     def test_refused_before_anything_without_media_or_to_a_job_printer(self):
         for args, words in ((["--format", "zpl", "-p", "socket://127.0.0.1:9"], "--media NAME"),

@@ -20,7 +20,8 @@ the formats it printed are in printed_formats(). A printer may answer none
 of its queries (answers=False), hold its answers from query N on until
 release_answers() (hold_from=N), or drop its link at query N instead of
 answering it (drop_at=N: a connection reset, a serial line hung up). Waits
-are on its events: wait_received, wait_printed, wait_queries."""
+are on its events: wait_received (formats), wait_received_bytes,
+wait_printed, wait_queries, wait_cancels (~JA)."""
 import fcntl
 import os
 import pty
@@ -70,7 +71,8 @@ class ZplPrinter:
         self.formats = []
         self.printed = 0
         self.queries = 0
-        self.cancelled = 0
+        self.cancelled = 0           # formats ~JA dropped
+        self.cancels = 0             # ~JA commands taken
         self._changed = threading.Condition()
         self._stopping = threading.Event()
         self._released = threading.Event()
@@ -110,6 +112,14 @@ class ZplPrinter:
         """Whether that many formats have arrived (False after the timeout)."""
         with self._changed:
             return self._changed.wait_for(lambda: len(self.formats) >= formats, timeout)
+
+    def wait_received_bytes(self, count, timeout=30):
+        with self._changed:
+            return self._changed.wait_for(lambda: len(self.received) >= count, timeout)
+
+    def wait_cancels(self, count, timeout=30):
+        with self._changed:
+            return self._changed.wait_for(lambda: self.cancels >= count, timeout)
 
     def wait_printed(self, labels, timeout=30):
         with self._changed:
@@ -192,6 +202,7 @@ class ZplPrinter:
                     queries.append(self.queries)
                     reading.queries_at = max(reading.queries_at, end)
                 else:
+                    self.cancels += 1
                     self.cancelled += len(self.formats) - self.printed
                     del self.formats[self.printed:]
                     reading.queries_at = max(reading.queries_at, end)
