@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""ZPL and EPL2 label printers on a raw port, end to end, against the test
-ZPL printer (zpl_printer.py): tavomire-print in --format zpl and epl2 sends
-one label a code, decoded here into bitmaps in which zbar reads each code;
-a printer out of paper after label 3 of 10 stops the run with the printer's
-words and "--start-at 4", and the run so resumed leaves exactly the ten
-labels printed, none twice; one that holds its labels unprinted is a
-time-out; a printer that does not answer ~HS gets the
-labels as a raw printer does; a label the stock cannot take, or a missing
-or sheet media, sends nothing. In the full-screen program (tmux) a printer
-with its head open, then paused, is the printer check in those words, and
-Retry once it is ready prints the run."""
+"""ZPL and EPL2 label printers on a raw port or a serial line, end to end,
+against the test ZPL printer (zpl_printer.py, on TCP or on a pty):
+tavomire-print in --format zpl and epl2 sends one label a code, decoded here
+into bitmaps in which zbar reads each code; a printer out of paper after
+label 3 of 10 stops the run with the printer's words and "--start-at 4", and
+the run so resumed leaves exactly the ten labels printed, none twice; one
+that holds its labels unprinted is a time-out; a printer that does not
+answer ~HS gets the labels as a raw printer does; a serial line that drops
+just after a query names no label cut; in auto a serial line or a file,
+whose drivers refuse the device-ID request, gets ESC/P; a label the stock
+cannot take, or a missing or sheet media, sends nothing. In the full-screen
+program (tmux) a printer with its head open, then paused, is the printer
+check in those words, and Retry once it is ready prints the run; while a
+printer holds back its answer, Escape gives the run up and Ctrl+C ends the
+program with the terminal restored."""
 import os
 import socket
 import subprocess
@@ -21,6 +25,7 @@ import label_languages as ll
 import printer_bytes
 import zpl_printer
 from test_printer import press_until, wait_run_over
+from test_printer_sessions import wait_cause
 from tmux_harness import BOX_TEXT, TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -208,6 +213,31 @@ class LabelPrinterCheck(unittest.TestCase):
         labels = ll.decode_zpl(b"".join(printer.printed_formats()))
         with tempfile.TemporaryDirectory(prefix="tavomire-label-check-") as work:
             self.assertEqual([ll.zbar_symbols(rows, work) for rows, _ in labels], [["CODE-39:123"]] * 3)
+
+    def test_escape_or_ctrl_c_while_the_printer_delays_its_status(self):
+        # It answers the query before the first label, then holds its answer
+        # after label 1: Escape gives the wait up as any stopped wait (the
+        # printer check), Ctrl+C ends the program with the terminal restored.
+        for key in ("Escape", "C-c"):
+            with self.subTest(key=key):
+                printer = zpl_printer.ZplPrinter(hold_from=2)
+                self.addCleanup(printer.stop)
+                env = {"TAVOMIRE_PRINTER": printer.uri, "TAVOMIRE_PRINTER_FORMAT": "zpl", "TAVOMIRE_MEDIA": MEDIA,
+                       "TAVOMIRE_PRINTER_TIMEOUT": "60"}
+                with TmuxSession(env=env, capture_stderr=True) as t:
+                    t.start_run("123", 3)
+                    self.assertTrue(printer.wait_queries(2), "the printer was not asked after label 1")
+                    t.send_keys(key)
+                    if key == "Escape":
+                        cause = wait_cause(t, "the wait for the printer was stopped")
+                        self.assertIn(printer.uri, cause)
+                        press_until(t, "a", "Create Labels")
+                        self.assertEqual(t.quit(), 0)
+                    else:
+                        self.assertNotEqual(t.wait_exit(timeout=30), 0)
+                        self.assertEqual(t.not_restored(), [])
+                        self.assertRegex(t.stderr(), r"printed [01] of 3 labels of 123")
+                self.assertEqual(printer.queries, 2, "asked again after the wait was given up")
 
 
 if __name__ == "__main__":
