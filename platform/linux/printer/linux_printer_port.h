@@ -20,13 +20,14 @@
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
 //
 // A ZPL printer that answers on its link (a connection; a device or serial
-// port open for reading as well, path_printer.cpp) is asked its host status (~HS) before the run's first label (within
-// hostStatusWait) and after each label: out of paper, head open, paused or
-// ribbon out is the printer check (57) in its words, the formats still in its
-// buffer cancelled (~JA) so that a run that resumes prints none twice, and a
-// label counts as taken once the printer has printed it (no longer among the
-// formats in its buffer); the run ends when the buffer is empty. One that does
-// not answer in time is driven as any raw printer.
+// port open for reading as well, path_printer.cpp) is asked its host status
+// (~HS) before the run's first label (within hostStatusWait) and after each
+// label: out of paper, head open, paused or ribbon out is the printer check
+// (57) in its words, the formats still in its buffer cancelled (~JA) so that
+// a run that resumes prints none twice, and a label counts as taken once the
+// printer has printed it (no longer among the formats in its buffer); the run
+// ends when the buffer is empty. One that does not answer in time is driven
+// as any raw printer.
 //
 // In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
 // names ZPL or EPL in its command sets is driven in that language, its model
