@@ -210,6 +210,8 @@ class LabelPrinterCheck(unittest.TestCase):
             t.back_to_main_menu()
             t.quit()
         self.assertEqual(printer.printed, 3)
+        # Nothing of the 9-pin printer's closing command reaches it.
+        self.assertNotIn(b"\x1b", bytes(printer.received))
         labels = ll.decode_zpl(b"".join(printer.printed_formats()))
         with tempfile.TemporaryDirectory(prefix="tavomire-label-check-") as work:
             self.assertEqual([ll.zbar_symbols(rows, work) for rows, _ in labels], [["CODE-39:123"]] * 3)

@@ -149,7 +149,7 @@ std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
 }
 
 std::optional<labelpage::HostStatusWord> LinuxPrinterPort::askHostStatus(std::chrono::milliseconds wait) {
-    send(hostStatusQuery);
+    put(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(hostStatusQuery.data()), hostStatusQuery.size()));
     flush();
     const labelpage::LabelPageMaker& maker = *render_.pageMaker;
     std::optional<std::string> answer;
@@ -240,6 +240,13 @@ void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step
 }
 
 void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
+    // What belongs to no label is the 9-pin printer's closing command, which
+    // means nothing to a printer that speaks a label language.
+    if (languagePages_) return;
+    put(bytes);
+}
+
+void LinuxPrinterPort::put(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
     sent_ += bytes.size();
     if (buffer_.size() + bytes.size() < writeAt_) {
@@ -273,7 +280,7 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         }
         // The status query before it belongs to no label.
         labels_.labelStarts(sent_);
-        send(bytes);
+        put(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         finishLabel();
         // The time-out of the wait for the printed count runs from the last label.
         printedChanged_ = PrinterClock::now();
@@ -282,7 +289,7 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
     }
     throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
     labels_.labelStarts(sent_);
-    send(label.bytes);
+    put(label.bytes);
     finishLabel();
 }
 

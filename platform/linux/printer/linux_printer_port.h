@@ -105,6 +105,8 @@ public:
     static constexpr std::chrono::milliseconds hostStatusWait{1000};
 
 private:
+    // Bytes to the printer as they are, in the order they come.
+    void put(std::span<const uint8_t> bytes);
     // Runs the step on the run's link; a fault lets the printer go and drops
     // everything collected.
     void throughLink(const std::function<void(PrinterLink&)>& step);
