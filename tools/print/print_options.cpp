@@ -3,10 +3,10 @@
 #include <getopt.h>
 
 #include "base/message_text.h"
+#include "platform/label_page/die_cut_sheets.h"
 #include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
-#include "subsystems/label_layout/label_sheets.h"
 #include "subsystems/labels/label_options.h"
 #include "subsystems/labels/label_request.h"
 #include "subsystems/symbology/symbology_name.h"
@@ -207,7 +207,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 return refuse(needs("--resolution", "dots per inch from 100 to 2400", value));
             break;
         case sheetOption:
-            if (!labellayout::labelSheetNamed(value)) return refuse(needs("--sheet", labellayout::sheetNames, value));
+            if (!labelpage::labelSheetNamed(value)) return refuse(needs("--sheet", labelpage::sheetNames, value));
             o.sheet = std::string(value);
             break;
         case startLabelOption:
