@@ -144,11 +144,13 @@ class IppPrinter:
     job-impressions-completed it reports; None: the pages it got),
     attributes_body (bytes sent after the header of every Get-Printer-Attributes
     answer instead of the attributes; a callable is a generator of pieces,
-    sent chunked)."""
+    sent chunked). It keeps each job's pages counted (jobs) and its document
+    (documents)."""
 
     def __init__(self, **answers):
         self.answers = answers
         self.jobs = {}           # job id: pages received
+        self.documents = {}      # job id: the document received
         self.operations = []
         self.lock = threading.Lock()
         printer = self
@@ -211,6 +213,7 @@ class IppPrinter:
             else:
                 with self.lock:
                     self.jobs[job] = pwg_pages(document)
+                    self.documents[job] = document
             groups = [(0x02, [(INTEGER, "job-id", job), (ENUM, "job-state", JOB_PROCESSING)])]
         elif name == "Get-Job-Attributes":
             job = struct.unpack(">i", found["job-id"])[0]

@@ -4,10 +4,11 @@ IPP Everywhere reference printer, taking Letter and A4, gets sheet-size PWG
 raster pages of the sheet's paper; each is decoded here, every die-cut label
 cut out and read by zbar, so that every label of the run is found on its own
 die-cut label, on the next sheet once one is full, from the start label on,
-and no ink lies anywhere else. A printer that lists no such paper is refused
-before anything is sent (and before the full-screen program takes the
-screen), and one that prints fewer sheets than it got counts the labels on
-those that printed."""
+and no ink lies anywhere else. A printer that lists no such paper, and
+settings that cannot print sheets, are refused before anything is sent (the
+full-screen program before it takes the screen); a printer that prints fewer
+sheets than it got counts the labels on those that printed, the printer
+check names them, and Retry puts the rest on a whole sheet."""
 import os
 import shutil
 import subprocess
@@ -23,6 +24,7 @@ from test_print_tool import PRINT, run_print
 from test_printer import wait_run_over
 from tmux_harness import COUNT, TmuxSession
 
+PROGRAM = os.environ.get("TAVOMIRE_BIN", os.path.join(os.path.dirname(PRINT), "..", "..", "tavomire"))
 DPI = 300
 EAN, TEXT_CODE = "4006381333931", "SHELF-12"
 # What zbar reads of each: the in-store code is Code 39 where the label
@@ -169,10 +171,22 @@ class SheetsRefusedAndCounted(unittest.TestCase):
     """The test's own IPP printer: one of label stock, which lists no sheet
     paper, and an office printer that reports fewer pages than it got."""
 
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tavomire-sheets-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
     def printer(self, **answers):
         printer = IppPrinter(**answers)
         self.addCleanup(printer.stop)
         return printer
+
+    def inked_places(self, document, sheet):
+        """The die-cut labels holding ink on each page of a PWG raster document."""
+        path = os.path.join(self.work, "document.pwg")
+        with open(path, "wb") as f:
+            f.write(document)
+        cuts = places(sheet, DPI)
+        return [[i for i, box in enumerate(cuts) if page.ink_box(*box)] for page, _, _ in read_pwg(path)]
 
     def test_a_printer_without_the_sheets_paper_is_refused_before_anything_is_sent(self):
         printer = self.printer(attributes=label_printer_attributes())
@@ -184,13 +198,37 @@ class SheetsRefusedAndCounted(unittest.TestCase):
         # The full-screen program says it before it takes the screen.
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
         environment.update(TAVOMIRE_PRINTER=printer.uri, TAVOMIRE_SHEET="avery-5160")
-        program = subprocess.run([os.environ.get("TAVOMIRE_BIN", os.path.join(os.path.dirname(PRINT), "..", "..",
-                                                                              "tavomire"))],
-                                 capture_output=True, env=environment, stdin=subprocess.DEVNULL, timeout=60)
+        program = subprocess.run([PROGRAM], capture_output=True, env=environment, stdin=subprocess.DEVNULL,
+                                 timeout=60)
         self.assertEqual(program.returncode, 2, program.stderr)
         self.assertIn(words, program.stderr.decode())
         self.assertEqual(program.stdout, b"")
         self.assertNotIn("Create-Job", printer.operations)
+
+    def test_settings_that_cannot_print_sheets_are_refused_before_the_screen(self):
+        capture = os.path.join(self.work, "LPT1.PRN")
+        cases = (
+            # the program's environment, or tavomire-print's arguments; the words
+            ({"TAVOMIRE_SHEET": "avery-5161"}, 'TAVOMIRE_SHEET="avery-5161" is not understood: it accepts avery-5160'),
+            ({"TAVOMIRE_SHEET": "avery-5163", "TAVOMIRE_START_LABEL": "11", "TAVOMIRE_PRINTER": "cups:office"},
+             "the first free label of the avery-5163 sheet loaded, 1 to 10"),
+            ({"TAVOMIRE_SHEET": "avery-5160", "TAVOMIRE_PRINTER": capture},
+             "sheets of labels go only to cups:QUEUE and ipp:// printers"),
+            (["--sheet", "avery-5160", "-p", capture, "123"], "sheets of labels go only to cups:QUEUE"),
+        )
+        for given, words in cases:
+            with self.subTest(given=given):
+                if isinstance(given, list):
+                    result = run_print(*given)
+                else:
+                    environment = {k: v for k, v in os.environ.items() if not k.startswith("TAVOMIRE_")}
+                    environment.update(given)
+                    result = subprocess.run([PROGRAM], capture_output=True, env=environment,
+                                            stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(words, result.stderr.decode())
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(capture))
 
     def test_a_printer_that_prints_fewer_sheets_counts_the_labels_on_those_that_printed(self):
         printer = self.printer(attributes=office_printer_attributes(), printed=1)
@@ -201,6 +239,26 @@ class SheetsRefusedAndCounted(unittest.TestCase):
         self.assertIn("the printer printed 1 of 2 pages; 1 sheet printed, with labels 1 to 10; printed 10 of 15 "
                       "labels; --start-at 11 --start-label 1 resumes", stderr)
         self.assertEqual(printer.pages(), [(1, 2)])
+
+    def test_the_printer_check_names_the_labels_on_the_sheets_printed_and_retry_takes_a_whole_sheet(self):
+        printer = self.printer(attributes=office_printer_attributes(), printed=1)
+        env = {"TAVOMIRE_PRINTER": printer.uri, "TAVOMIRE_SHEET": "avery-5160", "TAVOMIRE_START_LABEL": "21",
+               "TAVOMIRE_PRINTER_TIMEOUT": "10"}
+        with TmuxSession(env=env) as t:
+            t.start_run("123", 15)
+            screen = t.wait_for_text("PRINTER DOES NOT RESPOND", timeout=60)
+            cause = " ".join(" ".join(screen.row_text(row).strip("║ ").split()) for row in (19, 20, 21, 22))
+            self.assertIn("the printer printed 1 of 2 pages; 1 sheet printed, with labels 1 to 10", cause,
+                          str(screen))
+            # Retry: labels 11 to 15, on a whole sheet; this printer counts
+            # the one page it gets.
+            t.send_keys("r")
+            wait_run_over(t, timeout=60)
+            t.back_to_main_menu()
+            self.assertEqual(t.quit(), 0)
+        self.assertEqual(printer.pages(), [(1, 2), (2, 1)])
+        self.assertEqual(self.inked_places(printer.documents[1], "avery-5160"), [list(range(20, 30)), list(range(5))])
+        self.assertEqual(self.inked_places(printer.documents[2], "avery-5160"), [list(range(5))])
 
 
 if __name__ == "__main__":
