@@ -1,5 +1,6 @@
 #include "platform/linux/printer/ipp_sheet_printer.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
