@@ -231,6 +231,7 @@ void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step
         const uint64_t bytes = link_->bytesTaken();
         const LabelsTaken::Count taken = labels_.count(bytes, link_->bytesReached());
         labelsTaken_ = taken.whole;
+        sheetsUsed();
         abandonRun();
         if (!taken.partOfNext) throw;
         ProgramError told(failure.errorNumber, failure.codePosition,
@@ -305,8 +306,14 @@ void LinuxPrinterPort::endRun() {
     if (asksStatus_) waitUntilPrinted();
     throughLink([](PrinterLink& link) { link.finish(); });
     labelsTaken_ = labels_.labelsSent();
+    sheetsUsed();
     deliveredJob_ = link_->jobFacts();
     link_.reset();
+}
+
+void LinuxPrinterPort::sheetsUsed() {
+    // The sheet used before has printed: the next are whole.
+    if (labelsTaken_ > 0) render_.startLabel = 1;
 }
 
 void LinuxPrinterPort::abandonRun() {

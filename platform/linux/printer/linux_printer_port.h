@@ -132,6 +132,9 @@ private:
     labelpage::HostStatusWord hostStatusNow();
     // At the end of the run: waits until the printer has printed every label.
     void waitUntilPrinted();
+    // After a run on sheets of labels that printed some: later runs begin
+    // on whole sheets, the start label being the first sheet's.
+    void sheetsUsed();
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;
