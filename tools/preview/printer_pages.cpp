@@ -1,13 +1,18 @@
 #include "tools/preview/printer_pages.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/message_text.h"
-#include "platform/label_page/label_art.h"
-#include "platform/label_page/label_sheet.h"
+#include "platform/cp437.h"
+#include "platform/label_page/made_label_pages.h"
+#include "platform/linux/label_font_file.h"
+#include "subsystems/label_pages/label_page_maker.h"
+#include "tools/preview/captured_labels.h"
 #include "tools/preview/escp_model.h"
 #include "tools/preview/output_file.h"
-#include "tools/preview/png_file.h"
+#include "tools/preview/page_bitmap_png.h"
 #include "tools/preview/png_page.h"
 #include "tools/preview/preview_error.h"
 
@@ -15,103 +20,97 @@ namespace tav::preview {
 
 namespace {
 
-constexpr uint8_t labelStart[] = {27, '3', 28};
-constexpr int linesOfTextOnlyLabel = 6;
-
-void writePng(const labelpage::PageBitmap& page, int dpi, const std::string& name) {
-    OutputFile file(name);
-    PngFile png(file, page.width(), page.height(), dpi);
-    std::vector<uint8_t> grey(static_cast<size_t>(page.width()));
-    for (int y = 0; y < page.height(); ++y) {
-        for (int x = 0; x < page.width(); ++x) grey[static_cast<size_t>(x)] = page.black(x, y) ? 0 : 255;
-        png.rows(grey.data(), 1);
+// The whole stream; one the printer could not follow raises InputError, as
+// without --media. Only the parser's place is kept, not the paper.
+std::vector<uint8_t> readStream(InputStream& input) {
+    std::vector<uint8_t> stream;
+    Paper paper;
+    StreamParser parser(paper);
+    try {
+        for (auto piece = input.read(); !piece.empty(); piece = input.read()) {
+            parser.feed(piece);
+            paper.dropFront(paper.runs().size(), paper.strips().size());
+            stream.insert(stream.end(), piece.begin(), piece.end());
+        }
+        parser.finish();
+    } catch (const StreamError& e) {
+        throw InputError(input.name() + ": " + e.what());
     }
-    png.finish();
-    file.finish();
+    return stream;
 }
+
+// A page to write: copies of one label.
+struct LabelsPage {
+    const labelpage::MadeLabel* label;
+    int labels;
+};
 
 }  // namespace
 
-std::vector<std::span<const uint8_t>> splitLabels(std::span<const uint8_t> stream) {
-    std::vector<size_t> starts;
-    bool textOnly = false, lineStartsLabel = false;
-    int lines = 0;
-    for (size_t i = 0; i < stream.size(); ++i) {
-        const std::span<const uint8_t> rest = stream.subspan(i);
-        if (std::equal(std::begin(labelStart), std::end(labelStart), rest.begin(),
-                       rest.begin() + std::min(rest.size(), std::size(labelStart))) &&
-            rest.size() >= std::size(labelStart)) {
-            starts.push_back(i);
-            textOnly = false;
-            continue;
-        }
-        if (rest.size() >= 2 && rest[0] == 27 && rest[1] == '2') {
-            // A run without bar codes begins so (a bar-coded run ends so).
-            textOnly = lineStartsLabel = true;
-            lines = 0;
-            ++i;
-            continue;
-        }
-        if (!textOnly) continue;
-        if (lineStartsLabel) {
-            starts.push_back(i);
-            lineStartsLabel = false;
-        }
-        if (stream[i] == 10 && ++lines % linesOfTextOnlyLabel == 0) lineStartsLabel = true;
-    }
-    if (starts.empty() || starts.front() != 0) starts.insert(starts.begin(), 0);
-    std::vector<std::span<const uint8_t>> labels;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const size_t end = i + 1 < starts.size() ? starts[i + 1] : stream.size();
-        labels.push_back(stream.subspan(starts[i], end - starts[i]));
-    }
-    return labels;
-}
+void writePrinterPages(InputStream& input, const PrinterPagesRequest& request, const std::string& output,
+                       std::ostream& out, std::ostream& err) {
+    const std::vector<uint8_t> stream = readStream(input);
+    const auto size = labelpage::mediaSizeOfName(request.media);
+    if (!size) throw InputError("--media " + request.media + " is no PWG media name");
+    const labelpage::PageMedia media{request.media, size->width, size->height, 0, 0, 0, 0};
 
-void writePrinterPages(InputStream& input, const std::string& media, int dpi, const std::string& output,
-                       std::ostream& out) {
-    std::vector<uint8_t> stream;
-    for (auto piece = input.read(); !piece.empty(); piece = input.read())
-        stream.insert(stream.end(), piece.begin(), piece.end());
-    const auto size = labelpage::mediaSizeOfName(media);
-    if (!size) throw PreviewError("--media " + media + " is no PWG media name");
-    const labelpage::PageMedia pageMedia{media, size->width, size->height, 0, 0, 0, 0};
-    const labelpage::Resolution resolution{dpi, dpi};
+    FontBytes font = readLabelFont();
+    if (!font.problem.empty()) throw PreviewError("cannot read the labels' typeface: " + font.problem);
+    const labelpages::LaidOutPageMaker maker(std::move(font.bytes), font.problem);
+    labelpage::MadeLabelPages made(&maker, media, {request.dotsPerInch, request.dotsPerInch});
 
-    struct Drawn {
-        labelpage::LabelArt art;
-        labelpage::SheetPlan plan;
-    };
-    std::vector<Drawn> labels;
-    for (std::span<const uint8_t> label : splitLabels(stream)) {
-        labelpage::LabelArt art;
-        try {
-            art = labelpage::labelArtOfStream(label, resolution);
-        } catch (const StreamError& e) {
-            throw PreviewError(input.name() + ": " + e.what());
+    Code39Table table;
+    table.loadCode39Table();
+    // Every label made (each distinct one once) before anything is written,
+    // and placed as a rendered printer places them.
+    std::vector<LabelsPage> pages;
+    const labelpage::MadeLabel* filling = nullptr;  // the label of the page being filled
+    int onPage = 0;
+    size_t number = 0;
+    std::span<const uint8_t> before;                 // the bytes of the label before, whose label `filling` is
+    std::vector<const labelpage::MadeLabel*> noted;  // the labels whose notes were said
+    for (const LabelBytes& piece : splitLabels(stream)) {
+        const labelpage::MadeLabel* label = filling;
+        if (!filling || !std::equal(piece.bytes.begin(), piece.bytes.end(), before.begin(), before.end())) {
+            const RecoveredLabel recovered = recoverLabel(piece.bytes, table);
+            if (recovered.blank) continue;
+            const std::string name =
+                input.name() + ": label " + std::to_string(number + 1) + " (from byte " + std::to_string(piece.offset);
+            if (!recovered.label) throw InputError(name + ") cannot be recovered: " + recovered.problem);
+            PrinterLabel asked = *recovered.label;
+            asked.symbology = request.symbology;
+            label = &made.made(asked);
+            if (!label->label)
+                throw InputError(name + ", code " + quotedForMessage(cp437::toUtf8(asked.code), 60) +
+                                 "): " + label->refusal);
+            if (std::find(noted.begin(), noted.end(), label) == noted.end()) {
+                noted.push_back(label);
+                for (const std::string& note : label->notes)
+                    err << "tavomire-preview: warning: " << withControlBytesEscaped(name + "): " + note) << '\n';
+            }
         }
-        if (art.rects.empty()) continue;  // what follows the last label
-        const labelpage::PlanResult plan = labelpage::planSheet(art, pageMedia, resolution);
-        if (!plan.plan)
-            throw PreviewError(input.name() + ": label " + std::to_string(labels.size() + 1) + ": " + plan.cause);
-        labels.push_back({std::move(art), *plan.plan});
+        ++number;
+        before = piece.bytes;
+        if (label != filling) {
+            if (onPage > 0) pages.push_back({filling, onPage});
+            filling = label;
+            onPage = 0;
+        }
+        if (++onPage == label->plan.labelsPerPage()) {
+            pages.push_back({label, onPage});
+            onPage = 0;
+        }
     }
-    if (labels.empty()) throw PreviewError(input.name() + ": the stream holds no label");
+    if (onPage > 0) pages.push_back({filling, onPage});
+    if (pages.empty()) throw InputError(input.name() + ": the stream holds no label");
 
-    // Sheets hold several labels of one kind; a label unlike the one before starts a page.
-    std::vector<std::pair<size_t, int>> pages;  // first label, labels on the page
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const bool same = !pages.empty() && labels[i].art.rects == labels[pages.back().first].art.rects;
-        if (same && pages.back().second < labels[i].plan.labelsPerPage()) {
-            ++pages.back().second;
-        } else {
-            pages.push_back({i, 1});
-        }
-    }
     for (size_t p = 0; p < pages.size(); ++p) {
-        const Drawn& label = labels[pages[p].first];
         const std::string name = pngPageName(output, p + 1, pages.size());
-        writePng(labelpage::drawPage(label.art, label.plan, pages[p].second), dpi, name);
+        OutputFile file(name);
+        const labelpage::MadeLabel& label = *pages[p].label;
+        file.write(
+            pngOfPage(labelpage::drawLabelsPage(*label.label, label.plan, pages[p].labels), request.dotsPerInch));
+        file.finish();
         out << "wrote " << withControlBytesEscaped(name) << '\n';
     }
 }

@@ -10,6 +10,7 @@
 #include "subsystems/label_pages/label_render.h"
 #include "tools/cli/tool_messages.h"
 #include "tools/preview/output_file.h"
+#include "tools/preview/page_bitmap_png.h"
 #include "tools/preview/png_page.h"
 #include "tools/preview/preview_error.h"
 #include "tools/print/label_file_pages.h"
@@ -141,7 +142,7 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
         if (request.format == LabelFileFormat::png) {
             for (size_t p = 0; p < pages.size(); ++p) {
                 preview::OutputFile file(preview::pngPageName(request.path, p + 1, pages.size()));
-                file.write(pngOfPage(pageBitmap(pages[p]), dpi));
+                file.write(preview::pngOfPage(pageBitmap(pages[p]), dpi));
                 file.finish();
             }
         } else if (request.format == LabelFileFormat::pdf) {
