@@ -66,11 +66,11 @@ std::string readCode39(const std::vector<int64_t>& widths, int strips, const Cod
             range[0] = std::min(range[0], widths[i]);
             range[1] = std::max(range[1], widths[i]);
         }
-        problem = "its bars are of no bar-code size (" + std::to_string(strips) + " strips, bars of " +
-                  std::to_string(bars[0]) + " to " + std::to_string(bars[1]) + " columns" +
-                  (widths.size() > 1 ? ", spaces of " + std::to_string(spaces[0]) + " to " + std::to_string(spaces[1])
-                                     : std::string()) +
-                  ")";
+        problem = "its bars are of no bar-code size: " + std::to_string(strips) + (strips == 1 ? " strip" : " strips") +
+                  ", bars of " + std::to_string(bars[0]) + " to " + std::to_string(bars[1]) + " columns" +
+                  (widths.size() > 1
+                       ? ", spaces of " + std::to_string(spaces[0]) + " to " + std::to_string(spaces[1]) + " columns"
+                       : std::string());
         return {};
     }
     const BarCodeGeometry geometry = geometryForSize(size);
