@@ -158,6 +158,16 @@ void checkCapturedLabels(std::span<const uint8_t> stream) {
         }
     }
     FUZZ_CHECK(next == stream.size());
+    // Fed in pieces, the stream is cut in the same places.
+    const std::vector<LabelBytes> whole = splitLabels(stream);
+    for (Split split : {sevens, growing}) {
+        std::vector<uint64_t> cuts;
+        LabelCutter cutter([&](const LabelBytes& piece) { cuts.push_back(piece.offset); });
+        inPieces(stream.data(), stream.size(), split, [&](std::span<const uint8_t> piece) { cutter.feed(piece); });
+        cutter.finish();
+        FUZZ_CHECK(cuts.size() == whole.size());
+        for (size_t i = 0; i < cuts.size() && i < whole.size(); ++i) FUZZ_CHECK(cuts[i] == whole[i].offset);
+    }
 }
 
 }  // namespace

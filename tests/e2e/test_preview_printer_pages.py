@@ -130,6 +130,8 @@ class PreviewOfPrinterPages(unittest.TestCase):
             (good + b"\x07", [], 2, "LPT1.PRN: offset %d: control byte 7" % len(good)),
             (good, ["--symbology", "ean13"], 2, 'label 1 (from byte 0, code "ABC-123"): EAN-13 holds digits only'),
             (b"", [], 2, "the stream holds no label"),
+            (good + b"A" * (1 << 21), [], 2,
+             "label 3 (from byte %d) cannot be recovered: it is longer than any label" % len(good)),
             (good, ["--media", "two-by-one"], 2, "--media takes a PWG media name"),
             (good, ["--dpi", "203"], 2, "--dpi is for the 9-pin paper; --media pages are the media's"),
             (good, ["--resolution", "203.5"], 2, "--resolution takes whole dots per inch"),

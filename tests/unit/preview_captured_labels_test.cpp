@@ -77,6 +77,13 @@ TEST(CapturedLabels, ACaptureOfRunsOfBothKindsIsCutIntoItsLabels) {
         ASSERT_TRUE(label.label) << "at " << piece.offset << ": " << label.problem;
         got.push_back({label.label->code, label.label->text, label.label->barCodes, piece.offset});
     }
+    // Byte by byte, the stream is cut in the same places.
+    std::vector<uint64_t> cuts, wholeCuts;
+    LabelCutter cutter([&](const LabelBytes& piece) { cuts.push_back(piece.offset); });
+    for (const uint8_t b : capture) cutter.feed({&b, 1});
+    cutter.finish();
+    for (const LabelBytes& piece : splitLabels(capture)) wholeCuts.push_back(piece.offset);
+    EXPECT_EQ(cuts, wholeCuts);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("label " + std::to_string(i + 1));

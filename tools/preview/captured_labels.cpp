@@ -181,38 +181,70 @@ RecoveredLabel textOnly(const std::map<int64_t, Runs>& lines) {
 
 }  // namespace
 
+void LabelCutter::feed(std::span<const uint8_t> bytes) {
+    for (const uint8_t b : bytes) {
+        held_.push_back(b);
+        ++fed_;
+        // A byte's place is known once the two after it are: ESC 3 28 begins a label.
+        if (++undecided_ == std::size(labelStart)) decide(std::size(labelStart));
+    }
+}
+
+void LabelCutter::finish() {
+    while (undecided_ > 0) decide(undecided_);
+    const LabelBytes last{held_, heldFrom_};
+    piece_(last);
+    held_.clear();
+    heldFrom_ = fed_;
+}
+
+// The first undecided byte, with the `have` bytes from it on held.
+void LabelCutter::decide(size_t have) {
+    const size_t at = held_.size() - undecided_;
+    const uint64_t offset = heldFrom_ + at;
+    const uint8_t* next = held_.data() + at;
+    --undecided_;
+    if (skipNext_) {
+        skipNext_ = false;
+        return;
+    }
+    if (have >= std::size(labelStart) && std::equal(std::begin(labelStart), std::end(labelStart), next)) {
+        cutAt(offset);
+        textOnlyRun_ = false;
+        return;
+    }
+    if (have >= 2 && next[0] == 27 && next[1] == '2') {
+        // A run without bar codes begins so (a bar-coded run ends so).
+        textOnlyRun_ = lineStartsLabel_ = true;
+        lines_ = 0;
+        skipNext_ = true;
+        return;
+    }
+    if (!textOnlyRun_) return;
+    const bool lineFeed = next[0] == 10;
+    if (lineStartsLabel_) {
+        cutAt(offset);
+        lineStartsLabel_ = false;
+    }
+    if (lineFeed && ++lines_ % linesOfTextOnlyLabel == 0) lineStartsLabel_ = true;
+}
+
+void LabelCutter::cutAt(uint64_t offset) {
+    if (offset == heldFrom_) return;
+    const auto length = static_cast<size_t>(offset - heldFrom_);
+    const LabelBytes cut{std::span<const uint8_t>(held_).first(length), heldFrom_};
+    piece_(cut);
+    held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(length));
+    heldFrom_ = offset;
+}
+
 std::vector<LabelBytes> splitLabels(std::span<const uint8_t> stream) {
-    std::vector<size_t> starts;
-    bool textOnlyRun = false, lineStartsLabel = false;
-    int lines = 0;
-    for (size_t i = 0; i < stream.size(); ++i) {
-        const std::span<const uint8_t> rest = stream.subspan(i);
-        if (rest.size() >= std::size(labelStart) &&
-            std::equal(std::begin(labelStart), std::end(labelStart), rest.begin())) {
-            starts.push_back(i);
-            textOnlyRun = false;
-            continue;
-        }
-        if (rest.size() >= 2 && rest[0] == 27 && rest[1] == '2') {
-            // A run without bar codes begins so (a bar-coded run ends so).
-            textOnlyRun = lineStartsLabel = true;
-            lines = 0;
-            ++i;
-            continue;
-        }
-        if (!textOnlyRun) continue;
-        if (lineStartsLabel) {
-            starts.push_back(i);
-            lineStartsLabel = false;
-        }
-        if (stream[i] == 10 && ++lines % linesOfTextOnlyLabel == 0) lineStartsLabel = true;
-    }
-    if (starts.empty() || starts.front() != 0) starts.insert(starts.begin(), 0);
     std::vector<LabelBytes> labels;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const size_t end = i + 1 < starts.size() ? starts[i + 1] : stream.size();
-        labels.push_back({stream.subspan(starts[i], end - starts[i]), starts[i]});
-    }
+    LabelCutter cutter([&](const LabelBytes& piece) {
+        labels.push_back({stream.subspan(piece.offset, piece.bytes.size()), piece.offset});
+    });
+    cutter.feed(stream);
+    cutter.finish();
     return labels;
 }
 

@@ -7,6 +7,7 @@
 // its text line and code from its first and fourth lines. The rendered
 // printers lay each one out from that (printer_pages.h).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,10 +24,37 @@ struct LabelBytes {
     uint64_t offset = 0;
 };
 
-// The stream cut into its labels: each bar-coded label begins with ESC 3 28;
-// a run without bar codes (begun by ESC 2) has six lines a label. What
-// precedes the first label and follows the last one is a piece of its own,
-// which prints nothing.
+// Cuts a stream, as it arrives in pieces of any size, into its labels: each
+// bar-coded label begins with ESC 3 28; a run without bar codes (begun by
+// ESC 2) has six lines a label. What precedes the first label and follows
+// the last one is a piece of its own, which prints nothing. Only the label
+// being cut is kept.
+class LabelCutter {
+public:
+    // `piece` is called with each piece cut off, its bytes valid during the call.
+    explicit LabelCutter(std::function<void(const LabelBytes&)> piece) : piece_(std::move(piece)) {}
+
+    void feed(std::span<const uint8_t> bytes);
+    // The stream has ended: its last piece.
+    void finish();
+    // The bytes of the piece not yet cut off, and where it begins.
+    size_t held() const { return held_.size(); }
+    uint64_t heldFrom() const { return heldFrom_; }
+
+private:
+    void decide(size_t have);
+    void cutAt(uint64_t offset);
+
+    std::function<void(const LabelBytes&)> piece_;
+    std::vector<uint8_t> held_;  // the bytes from heldFrom_ on
+    uint64_t heldFrom_ = 0;
+    uint64_t fed_ = 0;
+    size_t undecided_ = 0;  // the last bytes held, whose place is told by the bytes after them
+    bool skipNext_ = false, textOnlyRun_ = false, lineStartsLabel_ = false;
+    int lines_ = 0;
+};
+
+// The pieces of a whole stream, as a LabelCutter cuts it.
 std::vector<LabelBytes> splitLabels(std::span<const uint8_t> stream);
 
 struct RecoveredLabel {
