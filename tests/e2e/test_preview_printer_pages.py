@@ -22,6 +22,7 @@ PREVIEW = os.path.abspath(os.path.join(os.environ.get("TAVOMIRE_BUILD_DIR", "../
 LIST = ("code,text,count,size\n"
         "4006381333931,FRESH BREAD $1.95,2,\n"
         "ABC-123,,1,3\n"
+        "Q-7,   BLANKS BEFORE,1,\n"
         "SKU-2027-001,TWELVE CHARS,1,2\n"
         "036000291452,UPC LINE,1,5\n")
 
@@ -81,7 +82,7 @@ class PreviewOfPrinterPages(unittest.TestCase):
                 r = run_preview(*options, self.capture, os.path.join(got, "labels.png"))
                 self.assertEqual(r.returncode, 0, r.stderr)
                 names = sorted(os.listdir(expected))
-                self.assertEqual(names, ["labels-%03d.png" % n for n in range(1, 6)])
+                self.assertEqual(names, ["labels-%03d.png" % n for n in range(1, 7)])
                 self.assertEqual(sorted(os.listdir(got)), names)
                 self.assertEqual(r.stdout.split(), [w for n in names for w in ("wrote", os.path.join(got, n))])
                 for name in names:

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "platform/cp437.h"
 #include "platform/label_page/pwg_raster.h"
 #include "platform/linux/label_font_file.h"
+#include "subsystems/label_pages/label_page_maker.h"
 #include "subsystems/label_pages/label_render.h"
 #include "tools/cli/tool_messages.h"
 #include "tools/preview/output_file.h"
@@ -96,9 +96,9 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
         const auto [first, isNew] = made.try_emplace({run.code, run.text, run.size}, rendered.size());
         labelOf.push_back(first->second);
         if (isNew) {
-            const labellayout::LabelRequest label{cp437::toUtf8(run.code), cp437::toUtf8(run.text), request.choice,
-                                                  run.size};
-            rendered.push_back(labelpages::renderLabel(label, stock, face));
+            // Laid out as a printer that takes pages lays the label out.
+            const PrinterLabel asked{run.code, run.text, run.size, true, request.choice, {}};
+            rendered.push_back(labelpages::renderLabel(labelpages::layoutRequestOf(asked), stock, face));
         }
         const labelpages::RenderedLabel& label = rendered[labelOf.back()];
         if (!label.page) {
