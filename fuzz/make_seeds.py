@@ -115,6 +115,8 @@ def preview_options():
     write(t, "operands_after_dashes", args(b"--", b"-x", b"y.PNG"))
     write(t, "extremes", args(b"--dot-diameter=0.001", b"--page-length", b"1000", b"--paper-width=100",
                               b"--left-margin=10", b"--top-margin=10", b"--dpi=2400", b"a", b"b.pdf"))
+    write(t, "media", args(b"--media", b"oe_2x1-label_2x1in", b"--resolution=300", b"--symbology", b"code128", b"a",
+                           b"b.png"))
 
 
 def feed(bytes_, step=0):

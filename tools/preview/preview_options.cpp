@@ -65,6 +65,7 @@ const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
 const char* helpText() {
     return "Usage: tavomire-preview [OPTIONS] INPUT OUTPUT\n"
            "       tavomire-preview --check [OPTIONS] INPUT [OUTPUT]\n"
+           "       tavomire-preview --media NAME [--resolution N] [--symbology S] INPUT OUTPUT.png\n"
            "\n"
            "Shows what a 9-pin dot-matrix printer would print from a captured printer\n"
            "stream (for example LPT1.PRN, or - for standard input): every fired pin a\n"
