@@ -102,7 +102,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const SheetSettings& sheet = options.sheet;
     InputStream input(options.input);
     if (!options.media.empty()) {
-        writePrinterPages(input, options.media, static_cast<int>(options.dpi), options.output, out);
+        writePrinterPages(input, {options.media, options.resolution, options.symbology}, options.output, out, err);
         return exitDone;
     }
 
