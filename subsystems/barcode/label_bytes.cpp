@@ -33,6 +33,21 @@ void sendLine(PrinterBytes& printer, std::string_view text) {
 
 void sendLineSpacing(PrinterBytes& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }
 
+// The label around its symbol: the text line above, the plain code below.
+template <class DrawSymbol>
+std::vector<uint8_t> labelAround(std::string_view textLine, DrawSymbol&& drawSymbol,
+                                 std::string_view humanReadableLine) {
+    LabelCollector label;
+    sendLineSpacing(label, 28);
+    sendLine(label, textLine);
+    drawSymbol(label);
+    sendLineSpacing(label, 4);
+    sendLine(label, " ");
+    sendLineSpacing(label, 74);
+    sendLine(label, humanReadableLine);
+    return std::move(label.bytes);
+}
+
 }  // namespace
 
 void frameProductCode(std::string& code) {
@@ -41,15 +56,16 @@ void frameProductCode(std::string& code) {
 }
 
 std::vector<uint8_t> barCodedLabel(const BarCodedLabelParts& parts) {
-    LabelCollector label;
-    sendLineSpacing(label, 28);
-    sendLine(label, parts.textLine);
-    renderBarCode(label, parts.barPattern, parts.geometry, parts.rowColumns);
-    sendLineSpacing(label, 4);
-    sendLine(label, " ");
-    sendLineSpacing(label, 74);
-    sendLine(label, parts.humanReadableLine);
-    return std::move(label.bytes);
+    return labelAround(
+        parts.textLine,
+        [&](PrinterBytes& label) { renderBarCode(label, parts.barPattern, parts.geometry, parts.rowColumns); },
+        parts.humanReadableLine);
+}
+
+std::vector<uint8_t> symbolLabel(std::string_view textLine, std::span<const uint8_t> symbolLines,
+                                 std::string_view humanReadableLine) {
+    return labelAround(
+        textLine, [&](PrinterBytes& label) { label.send(symbolLines); }, humanReadableLine);
 }
 
 std::vector<uint8_t> textOnlyLabel(std::string_view textLine, std::string_view humanReadableLine) {
