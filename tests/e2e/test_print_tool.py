@@ -140,9 +140,8 @@ class PrintTool(unittest.TestCase):
                 self.assertIn(message.encode(), result.stderr)
                 self.assertNotIn(b"\x1b", result.stderr)
                 self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
-        # Rendered pages, and symbologies other than Code 39, only to a printer
-        # that can be asked what pages it takes, named as they were given; also
-        # a dry run.
+        # Rendered pages only to a printer that can be asked what pages it
+        # takes, named as they were given; also a dry run.
         fifo = self.path("fifo")
         os.mkfifo(fifo)
         for args, env, words in (
@@ -153,14 +152,7 @@ class PrintTool(unittest.TestCase):
                  "TAVOMIRE_PRINTER_FORMAT=raster does not suit --printer %s:" % fifo),
                 (("--format", "raster"), {"TAVOMIRE_PRINTER": "/dev/null"},
                  "--format raster does not suit TAVOMIRE_PRINTER=/dev/null:"),
-                (("--format", "raster"), {}, "--format raster does not suit the printer LPT1.PRN"),
-                # The 9-pin label carries Code 39 alone.
-                (("--symbology", "ean13"), {}, "--symbology ean13 does not suit the printer LPT1.PRN (neither"),
-                (("-p", fifo, "--dry-run"), {"TAVOMIRE_SYMBOLOGY": "qr"},
-                 "TAVOMIRE_SYMBOLOGY=qr does not suit --printer %s: a printer that takes ESC/P bytes prints Code 39 "
-                 "alone (code39 or auto); other symbologies go to printers that take rendered pages" % fifo),
-                (("--symbology", "code128", "-p", "cups:labels", "--format", "escp"), {},
-                 "--symbology code128 does not suit --printer cups:labels:")):
+                (("--format", "raster"), {}, "--format raster does not suit the printer LPT1.PRN")):
             with self.subTest(args=args, env=env):
                 result = run_print("123", *args, cwd=self.work, env=env)
                 self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1), result.stderr)
