@@ -181,6 +181,35 @@ class PrintTool(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1))
         self.assertIn(b'TAVOMIRE_PRINTER="socket://" is not understood', result.stderr)
 
+    def test_other_symbologies_print_in_9_pin_graphics_that_read_back_as_their_code(self):
+        # Each symbology at every size to a capture file; the preview's check
+        # reads each symbol back as its code, in its own symbology.
+        preview = os.path.join(build_dir(), "tools", "preview", "tavomire-preview")
+        for symbology, code, read in (("ean13", "4006381333931", "EAN-13"), ("upca", "036000291452", "UPC-A"),
+                                      ("ean8", "96385074", "EAN-8"), ("code128", "ab@7_x", "CODE-128"),
+                                      ("qr", "WIDGET-7 {1.95}", "QR-Code")):
+            with self.subTest(symbology=symbology):
+                capture = self.path(symbology + ".prn")
+                listing = "".join('"%s",SOAP,1,%d\n' % (code, size) for size in range(1, 6))
+                result = run_print("--symbology", symbology, "--from", "-", "-o", capture,
+                                   stdin=listing.encode())
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                check = subprocess.run([preview, "--check", capture], capture_output=True, timeout=120)
+                self.assertEqual((check.returncode, check.stderr), (0, b""), check.stdout)
+                self.assertEqual(check.stdout.decode().splitlines(),
+                                 ['bar code %d (page 1): %s "%s"' % (n, read, code.upper()) for n in range(1, 6)])
+        # A code the symbology cannot hold is refused with its line and the
+        # symbology's reason, and nothing is printed; TAVOMIRE_SYMBOLOGY as
+        # --symbology.
+        listing = b"4006381333931\n4006381333932\n"
+        result = run_print("--from", "-", "-o", self.path("refused.prn"), stdin=listing,
+                           env={"TAVOMIRE_SYMBOLOGY": "ean13"})
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, b'tavomire-print: standard input: line 2: "4006381333932" is not an EAN-13 code: '
+                         b'its check digit is 2, the digits before it ask for 1 (--no-bar-codes prints labels '
+                         b'without bar codes)\ntavomire-print: nothing printed\n')
+        self.assertFalse(os.path.exists(self.path("refused.prn")))
+
     def test_a_printer_path_that_cannot_be_opened_is_one_line_with_the_cause(self):
         missing = self.path("no-such-directory", "labels.prn")
         result = run_print("--from", self.list, "--printer", missing)
