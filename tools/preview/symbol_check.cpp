@@ -184,7 +184,7 @@ std::string shortQuietZone(const SymbolBox& box, const std::vector<InkShape>& ba
 // the symbol seems to end: symbols that share columns and lie closer than
 // this one under the other are one symbol. The bar codes of two labels lie
 // farther apart, with the text lines between them.
-constexpr double stackedReach = unitsPerInch / 8;
+constexpr double stackedReach = unitsPerInch / 8.0;
 
 std::vector<SymbolBox> joinedSymbols(const std::vector<SymbolBox>& symbols) {
     std::vector<SymbolBox> joined;
