@@ -32,9 +32,10 @@ struct BarCodedLabelParts {
 std::vector<uint8_t> barCodedLabel(const BarCodedLabelParts& parts);
 
 // The same label with another symbology's symbol: its bit-image lines in
-// place of the bar code.
+// place of the bar code, and where there are any, the bytes of its own plain
+// line (ending in CR LF) in place of the code as entered.
 std::vector<uint8_t> symbolLabel(std::string_view textLine, std::span<const uint8_t> symbolLines,
-                                 std::string_view humanReadableLine);
+                                 std::string_view humanReadableLine, std::span<const uint8_t> plainLine);
 
 // Six lines at the run's 1/6-inch spacing: the text line, two blank lines, the
 // plain code and two blank lines.

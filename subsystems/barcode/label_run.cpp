@@ -40,7 +40,9 @@ PlannedRun planLabelRun(std::string_view productCode, std::string_view textLine,
 LabelRunBytes labelRunBytes(const LabelRun& run) {
     if (run.textOnly) return {sixthInchSpacing(), textOnlyLabel(run.textLine, run.humanReadableLine), {}};
     if (!run.symbolLines.empty())
-        return {{}, symbolLabel(run.textLine, run.symbolLines, run.humanReadableLine), sixthInchSpacing()};
+        return {{},
+                symbolLabel(run.textLine, run.symbolLines, run.humanReadableLine, run.symbolDigits),
+                sixthInchSpacing()};
     return {{},
             barCodedLabel(
                 BarCodedLabelParts{run.textLine, run.barPattern, run.geometry, run.rowColumns, run.humanReadableLine}),

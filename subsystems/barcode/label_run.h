@@ -28,6 +28,9 @@ struct LabelRun {
     // A symbology other than Code 39: its symbol's bit-image lines, printed
     // where the Code 39 strips would be (barPattern is then empty).
     std::vector<uint8_t> symbolLines;
+    // Its plain line where it sets the code's digits under their bars (EAN
+    // and UPC), printed in place of the code as entered.
+    std::vector<uint8_t> symbolDigits;
 };
 
 struct PlannedRun {

@@ -80,7 +80,52 @@ std::vector<uint8_t> matrixLines(const SymbolModules& modules, const NinePinModu
     return lines;
 }
 
+// A draft character is 12 columns wide; a digit's ink lies on its first 9.
+constexpr int cellColumns = 12, digitMiddle = 4;
+
+// The middle of each digit under the symbol, in columns from the strip's
+// first: a digit under its seven modules, or beside the guard bars.
+std::vector<int> digitMiddles(Symbology symbology, int columns, int left) {
+    auto under = [&](int module) { return (left + module) * columns + 7 * columns / 2; };
+    const int before = left * columns - 2 * digitMiddle;  // in the left quiet zone
+    std::vector<int> middles;
+    if (symbology == Symbology::ean8) {
+        for (int i = 0; i < 4; ++i) middles.push_back(under(3 + 7 * i));
+        for (int i = 0; i < 4; ++i) middles.push_back(under(36 + 7 * i));
+        return middles;
+    }
+    const int half = symbology == Symbology::ean13 ? 6 : 5;
+    const int first = symbology == Symbology::ean13 ? 3 : 10;  // UPC-A's first digit lies outside
+    middles.push_back(before);
+    for (int i = 0; i < half; ++i) middles.push_back(under(first + 7 * i));
+    for (int i = 0; i < half; ++i) middles.push_back(under(50 + 7 * i));
+    if (symbology == Symbology::upca) middles.push_back((left + 95) * columns + 2 * digitMiddle);
+    return middles;
+}
+
 }  // namespace
+
+std::vector<uint8_t> ninePinDigitsLine(const SymbolModules& modules, std::string_view code, int size) {
+    const Symbology symbology = modules.symbology;
+    if (symbology != Symbology::ean13 && symbology != Symbology::upca && symbology != Symbology::ean8) return {};
+    const std::vector<int> middles = digitMiddles(symbology, ninePinModule(size).columns, quietZonesOf(symbology).left);
+    if (middles.size() != code.size()) return {};
+    std::vector<uint8_t> line;
+    int at = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const int start = middles[i] - digitMiddle;
+        if (start > at) {
+            const auto blank = static_cast<size_t>(start - at);
+            appendStripStart(line, blank);
+            line.insert(line.end(), blank, esc::blankColumn);
+            at = start;
+        }
+        line.push_back(static_cast<uint8_t>(code[i]));
+        at += cellColumns;
+    }
+    line.insert(line.end(), {cr, lf});
+    return line;
+}
 
 NinePinModule ninePinModule(int size) {
     if (size < 1 || size > 5)

@@ -14,6 +14,7 @@
 // run ends one column early: its ink then spreads to about its width in
 // modules, and the light run after it keeps its own.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "subsystems/symbology/symbol_modules.h"
@@ -41,5 +42,12 @@ QuietZones quietZonesOf(symbology::Symbology symbology);
 // then each strip as ESC "*" 1 nL nH, its column bytes (quiet zones blank) and
 // CR LF. The line spacing after them is left for the label to set.
 std::vector<uint8_t> ninePinSymbolLines(const symbology::SymbolModules& modules, int size);
+
+// EAN-13, UPC-A and EAN-8: the plain line under the symbol, each digit of
+// `code` in draft text under its modules where the standard places it (the
+// first digit of EAN-13, the first and the last of UPC-A in the quiet
+// zones), moved there by blank bit-image columns; then CR LF. Empty for the
+// other symbologies.
+std::vector<uint8_t> ninePinDigitsLine(const symbology::SymbolModules& modules, std::string_view code, int size);
 
 }  // namespace tav::ninepin

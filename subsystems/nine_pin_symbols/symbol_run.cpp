@@ -22,6 +22,7 @@ PlannedRun planSymbologyRun(std::string_view productCode, std::string_view textL
         return planned;
     }
     planned.run.symbolLines = ninePinSymbolLines(encoded.modules, barCodeSize);
+    planned.run.symbolDigits = ninePinDigitsLine(encoded.modules, productCode, barCodeSize);
     return planned;
 }
 

@@ -12,6 +12,7 @@
 #include "subsystems/nine_pin_symbols/nine_pin_symbol.h"
 #include "subsystems/nine_pin_symbols/symbol_run.h"
 #include "subsystems/symbology/symbol_modules.h"
+#include "subsystems/symbology/symbology_name.h"
 #include "tests/support/expected_labels.h"
 
 namespace tav {
@@ -114,6 +115,72 @@ TEST(NinePinSymbol, Code128HasItsQuietZonesAndModulesOfWholeColumns) {
     }
 }
 
+// Each digit of an EAN or UPC in draft text (12 columns a character, its
+// ink on the first 9) under its seven modules, the outer ones in the quiet
+// zones; blank bit-image columns move the head between them.
+TEST(NinePinSymbol, EanAndUpcDigitsLieUnderTheirModules) {
+    struct Case {
+        Symbology symbology;
+        const char* code;
+        int left;                // quiet zone, in modules
+        std::vector<int> under;  // the first module under each digit; -1 left of the symbol, 95 right of it
+    };
+    const Case cases[] = {
+        {Symbology::ean13, "4006381333931", 11, {-1, 3, 10, 17, 24, 31, 38, 50, 57, 64, 71, 78, 85}},
+        {Symbology::upca, "036000291452", 9, {-1, 10, 17, 24, 31, 38, 50, 57, 64, 71, 78, 95}},
+        {Symbology::ean8, "96385074", 7, {3, 10, 17, 24, 36, 43, 50, 57}},
+    };
+    for (const Case& c : cases) {
+        const symbology::EncodedSymbol encoded = symbology::encodeSymbol(c.code, c.symbology);
+        ASSERT_TRUE(encoded.encoded);
+        for (int size = 1; size <= 5; ++size) {
+            SCOPED_TRACE(std::string(c.code) + " size " + std::to_string(size));
+            const int columns = size + 1;
+            const PrinterBytes line = ninepin::ninePinDigitsLine(encoded.modules, c.code, size);
+            std::vector<int> starts;
+            std::string digits;
+            int at = 0;
+            for (size_t i = 0; i < line.size();) {
+                if (line[i] == 27) {
+                    ASSERT_EQ(line[i + 1], '*');
+                    ASSERT_EQ(line[i + 2], 1);
+                    const int blank = line[i + 3] + 256 * line[i + 4];
+                    EXPECT_EQ(PrinterBytes(line.begin() + static_cast<ptrdiff_t>(i) + 5,
+                                           line.begin() + static_cast<ptrdiff_t>(i) + 5 + blank),
+                              PrinterBytes(static_cast<size_t>(blank), 0));
+                    at += blank;
+                    i += 5 + static_cast<size_t>(blank);
+                } else if (line[i] == 13) {
+                    EXPECT_EQ(PrinterBytes(line.begin() + static_cast<ptrdiff_t>(i), line.end()),
+                              (PrinterBytes{13, 10}));
+                    break;
+                } else {
+                    starts.push_back(at);
+                    digits += static_cast<char>(line[i++]);
+                    at += 12;
+                }
+            }
+            EXPECT_EQ(digits, c.code);
+            ASSERT_EQ(starts.size(), c.under.size());
+            const int symbolFrom = c.left * columns;
+            for (size_t i = 0; i < starts.size(); ++i) {
+                const int inkFrom = starts[i], inkTo = starts[i] + 8;
+                if (c.under[i] < 0) {
+                    EXPECT_GE(inkFrom, 0) << i;
+                    EXPECT_LT(inkTo, symbolFrom) << i;
+                } else {
+                    const int from = symbolFrom + c.under[i] * columns;
+                    EXPECT_GE(inkFrom, from) << i;
+                    EXPECT_LT(inkTo, c.under[i] == 95 ? from + 9 * columns : from + 7 * columns) << i;
+                }
+            }
+        }
+    }
+    // The other symbologies keep the code's own plain line.
+    EXPECT_TRUE(
+        ninepin::ninePinDigitsLine(symbology::encodeSymbol("A-17", Symbology::code128).modules, "A-17", 1).empty());
+}
+
 // A QR Code's rows of modules become pins down: the strips follow each
 // other 24/216 inch apart (8 pins of 1/72), bit 7 the top pin.
 TEST(NinePinSymbol, QrCodeModulesAreWholeColumnsAcrossAndPinsDown) {
@@ -212,12 +279,19 @@ TEST(SymbologyRun, ACodeIsCheckedByTheSymbologyAskedFor) {
         EXPECT_FALSE(run.illegalCharacter);  // Code 39's characters are not asked for
         EXPECT_EQ(run.refusal, c.refusal);
         if (run.refused()) continue;
-        // The label as the Code 39 one is, with the symbol in place of the bars.
+        // The label as the Code 39 one is, with the symbol in place of the
+        // bars, and for EAN and UPC the digits under their bars in place of
+        // the plain code.
         const std::string code = c.code;
         const PrinterBytes label = labelRunBytes(run.run).label;
         const PrinterBytes head{27, '3', 28, 'S', 'O', 'A', 'P', 13, 10};
-        const PrinterBytes tail = PrinterBytes{27, '3', 4, ' ', 13, 10, 27, '3', 74} +
-                                  PrinterBytes(code.begin(), code.end()) + PrinterBytes{13, 10};
+        const bool digitsUnder = c.symbology == LabelSymbology::ean13 || c.symbology == LabelSymbology::upca ||
+                                 c.symbology == LabelSymbology::ean8;
+        const PrinterBytes plain =
+            digitsUnder ? ninepin::ninePinDigitsLine(
+                              symbology::encodeSymbol(code, *symbology::fixedSymbology(c.symbology)).modules, code, 3)
+                        : PrinterBytes(code.begin(), code.end()) + PrinterBytes{13, 10};
+        const PrinterBytes tail = PrinterBytes{27, '3', 4, ' ', 13, 10, 27, '3', 74} + plain;
         ASSERT_GT(label.size(), head.size() + tail.size());
         EXPECT_EQ(PrinterBytes(label.begin(), label.begin() + static_cast<ptrdiff_t>(head.size())), head);
         EXPECT_EQ(PrinterBytes(label.end() - static_cast<ptrdiff_t>(tail.size()), label.end()), tail);
