@@ -58,9 +58,8 @@ std::vector<uint8_t> barCodeLines(const SymbolModules& modules, int size, const 
 std::vector<uint8_t> matrixLines(const SymbolModules& modules, const NinePinModule& module, const QuietZones& zones) {
     // Pin rows, top to bottom: the quiet zone, each module row, the quiet zone.
     std::vector<std::vector<uint8_t>> pinRows;
-    const std::vector<uint8_t> blank = rowColumns(
-        SymbolModules{modules.symbology, modules.width, 1, std::vector<uint8_t>(static_cast<size_t>(modules.width))}, 0,
-        module.columns, zones);
+    const std::vector<uint8_t> blank(static_cast<size_t>((zones.left + modules.width + zones.right) * module.columns),
+                                     0);
     pinRows.insert(pinRows.end(), static_cast<size_t>(zones.above * module.pins), blank);
     for (int y = 0; y < modules.rows; ++y)
         pinRows.insert(pinRows.end(), static_cast<size_t>(module.pins), rowColumns(modules, y, module.columns, zones));

@@ -187,9 +187,11 @@ class PrintTool(unittest.TestCase):
         preview = os.path.join(build_dir(), "tools", "preview", "tavomire-preview")
         for symbology, code, read in (("ean13", "4006381333931", "EAN-13"), ("upca", "036000291452", "UPC-A"),
                                       ("ean8", "96385074", "EAN-8"), ("code128", "ab@7_x", "CODE-128"),
-                                      ("qr", "WIDGET-7 {1.95}", "QR-Code")):
+                                      ("qr", "WIDGET-7 {1.95}", "QR-Code"),
+                                      # rows of light modules between strips
+                                      ("qr", "WIDGET-7", "QR-Code")):
             with self.subTest(symbology=symbology):
-                capture = self.path(symbology + ".prn")
+                capture = self.path(symbology + str(len(code)) + ".prn")
                 listing = "".join('"%s",SOAP,1,%d\n' % (code, size) for size in range(1, 6))
                 result = run_print("--symbology", symbology, "--from", "-", "-o", capture,
                                    stdin=listing.encode())
