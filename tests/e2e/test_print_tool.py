@@ -83,17 +83,21 @@ class PrintTool(unittest.TestCase):
         self.assertEqual(self.printed("plain.prn"), text_only_run("A#B{", "Soap") + text_only_run("7"))
 
     def test_the_full_screen_program_prints_the_same_runs(self):
-        for name, size_key, options, text in (("size 3", "3", ["--size", "3"], "1.95"),
-                                              ("no bar codes", "p", ["--no-bar-codes"], "")):
-            with self.subTest(name), TmuxSession() as t:
+        for name, size_key, options, text, env in (
+                ("size 3", "3", ["--size", "3"], "1.95", {}),
+                ("no bar codes", "p", ["--no-bar-codes"], "", {}),
+                ("code128 in 9-pin graphics", "3", ["--size", "3"], "1.95", {"TAVOMIRE_SYMBOLOGY": "code128"})):
+            with self.subTest(name), TmuxSession(env=env) as t:
                 t.start_run("AB-7", 2, text, size_key)
                 wait_run_over(t)
                 screens = read_printed(os.path.join(t.cwd, "LPT1.PRN"))
                 t.back_to_main_menu()
                 self.assertEqual(t.quit(), 0)
-                result = run_print(*options, "-c", "2", "-o", self.path(name), "ab-7", text)
+                result = run_print(*options, "-c", "2", "-o", self.path(name), "ab-7", text, env=env)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.printed(name), screens)
+                if env:  # not the Code 39 label
+                    self.assertNotEqual(screens, label_run("AB-7", text, count=2, size=3))
 
     def test_bad_lines_values_and_options_are_refused_with_nothing_printed(self):
         with open(self.list, "a", encoding="utf-8") as f:
