@@ -66,6 +66,8 @@ public:
             out_ << "not on the paper: " << reading.offPaper;
             ++offPaper_;
         } else if (reading.readable) {
+            // Code 39, the 9-pin label's own, goes without its name.
+            if (reading.symbology != "CODE-39") out_ << reading.symbology << ' ';
             out_ << '"' << reading.data << '"';
         } else {
             out_ << "not readable";

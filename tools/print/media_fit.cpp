@@ -3,6 +3,7 @@
 #include "platform/label_page/made_label_pages.h"
 #include "platform/label_page/page_media.h"
 #include "subsystems/barcode/label_run.h"
+#include "subsystems/nine_pin_symbols/symbol_run.h"
 
 namespace tav::print {
 
@@ -28,8 +29,9 @@ std::string firstMisfit(const std::vector<LabelLine>& runs, bool barCodes, const
         const long last = first + line.count - 1;
         first = last + 1;
         if (last < startAt) continue;
-        const PlannedRun planned = planLabelRun(line.code, line.text, line.count, line.size, !barCodes, table);
-        if (planned.illegalCharacter) continue;  // refused on its own
+        const PlannedRun planned =
+            ninepin::planSymbologyRun(line.code, line.text, line.count, line.size, !barCodes, symbology, table);
+        if (planned.refused()) continue;  // refused on its own
         const labelpage::MadeLabel& made =
             pages.made(printerLabel(planned.run, labelRunBytes(planned.run), symbology, true, false));
         if (made.label) continue;
