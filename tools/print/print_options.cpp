@@ -19,7 +19,7 @@ const char* const usageText =
     "       tavomire-print [OPTIONS] --from LIST.csv\n"
     "       tavomire-print [OPTIONS] --database [DIR] CODE\n"
     "       tavomire-print [OPTIONS] --database [DIR] --from LIST.csv\n"
-    "Prints Code 39 bar-code labels without the screen, byte for byte as tavomire\n"
+    "Prints bar-code labels without the screen, byte for byte as tavomire\n"
     "prints them: one run of the code CODE with the text line TEXT, or one run per\n"
     "line of LIST.csv (- for standard input), a line being code,text,count,size\n"
     "(an optional header line names them; empty or missing count and size take\n"
