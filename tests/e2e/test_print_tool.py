@@ -175,6 +175,9 @@ class PrintTool(unittest.TestCase):
                  " it is 3 x 1 in (oe_3x1-label_3x1in); nothing printed"),
                 (("-p", "ipp://127.0.0.1:9/ipp/print"), {"TAVOMIRE_MEDIA": "oe_2x1-label_2x1in"}, 2, "line 3: "),
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--start-at", "3"), {}, 2, "line 3: "),
+                # On a sheet, the fit is its die-cut label's (4 x 2 in).
+                (("--sheet", "avery-5163", "-p", "cups:labels"), {}, 0, "dry run: 3 labels"),
+                (("--sheet", "avery-5167", "-p", "cups:labels"), {}, 2, "than the 1.75 x 0.50 in stock holds"),
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--format", "escp"), {}, 0, "dry run: 3 labels"),
                 (("--media", "oe_2x1-label_2x1in"), {}, 0, "dry run: 3 labels for LPT1.PRN")):
             with self.subTest(args=args, env=env):

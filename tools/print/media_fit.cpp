@@ -14,15 +14,19 @@ constexpr labelpage::Resolution resolution{203, 203};
 
 }  // namespace
 
-std::string firstMisfit(const std::vector<LabelLine>& runs, bool barCodes, const Code39Table& table,
-                        const std::string& media, long startAt, const labelpage::LabelPageMaker& maker,
-                        LabelSymbology symbology) {
-    const auto size = labelpage::mediaSizeOfName(media);
-    if (!size) return {};
+std::optional<labelpage::PageMedia> mediaOfName(const std::string& name) {
+    const auto size = labelpage::mediaSizeOfName(name);
+    if (!size) return std::nullopt;
     labelpage::PageMedia page;
-    page.name = media;
+    page.name = name;
     page.width = size->width;
     page.height = size->height;
+    return page;
+}
+
+std::string firstMisfit(const std::vector<LabelLine>& runs, bool barCodes, const Code39Table& table,
+                        const labelpage::PageMedia& page, long startAt, const labelpage::LabelPageMaker& maker,
+                        LabelSymbology symbology) {
     labelpage::MadeLabelPages pages(&maker, page, resolution);
     long first = 1;
     for (const LabelLine& line : runs) {

@@ -329,10 +329,14 @@ int run(int argc, char** argv) {
     if (options.dryRun) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
-        if (!toFile.wanted && !render.media.empty() && render.format != PrinterFormat::escp &&
+        // On a sheet, that is its die-cut label.
+        const std::optional<labelpage::PageMedia> media =
+            render.sheet ? labelpage::dieCutLabelMedia(*render.sheet, labelpage::sheetPaper(*render.sheet))
+                         : mediaOfName(render.media);
+        if (!toFile.wanted && media && render.format != PrinterFormat::escp &&
             (takesRenderedPages(*parsePrinterDestination(destination)) || isLabelLanguage(render.format))) {
-            const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, render.media,
-                                                   options.startAt, pageMaker, job.symbology());
+            const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, *media, options.startAt,
+                                                   pageMaker, job.symbology());
             if (!misfit.empty()) {
                 say(misfit + "; nothing printed");
                 return badCommandLine;
