@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "subsystems/barcode/label_run.h"
@@ -25,6 +26,16 @@ struct PrintRunState {
 inline std::string printedReport(const PrintRunState& run, int printed) {
     return "printed " + std::to_string(printed) + " of " + std::to_string(run.labels.labelCount) + " labels of " +
            run.labels.humanReadableLine;
+}
+
+// A fault's cause that may have left part of a label printed names that
+// label: the first the printer had not wholly taken, where Retry goes on
+// (the printer check's words, and the report of a fault that ends the program).
+inline std::string causeWithLabelNamed(const PrintRunState& run, std::string cause) {
+    constexpr std::string_view part = "; part of a label may have printed";
+    if (!run.active || !cause.ends_with(part)) return cause;
+    cause.resize(cause.size() - part.size());
+    return cause + "; part of label " + std::to_string(run.currentLabel) + " may have printed";
 }
 
 // The run's layout note, once, below the entry on rows 19 to 21 (where the
