@@ -15,18 +15,17 @@ void PrinterWindowReading::look(uint64_t acknowledged, uint32_t window) {
         widest_ = window;
         return;
     }
+    // Narrowed under unread bytes: the window follows the free buffer.
+    if (window < widest_ && acknowledged_ > read_) shrank_ = true;
     // A window (nearly) as wide as ever: the buffer holds little unread, at
     // most twice the shortfall (a stack rounds its window, and may count its
     // buffer's cost rather than the bytes in it). A narrower window says
     // nothing of what was read: a stack that counts the cost narrows its
     // window by less than what comes, so the edge creeps on while nothing is
-    // read; but it shows that the window follows the buffer.
+    // read.
     const uint64_t shortfall = widest_ - window;
-    if (shortfall > widest_ / nearlyFull) {
-        if (acknowledged_ > read_) shrank_ = true;
-        return;
-    }
-    if (tellsReads() && acknowledged > 2 * shortfall) read_ = std::max(read_, acknowledged - 2 * shortfall);
+    if (shortfall > widest_ / nearlyFull || !tellsReads()) return;
+    if (acknowledged > 2 * shortfall) read_ = std::max(read_, acknowledged - 2 * shortfall);
 }
 
 void PrinterWindowReading::lookWithoutWindow(uint64_t acknowledged) {

@@ -46,7 +46,7 @@ private:
     // Within this part of the widest window (1/8), a window counts as open.
     static constexpr uint64_t nearlyFull = 8;
     uint64_t widest_ = 0;  // the widest window advertised
-    bool shrank_ = false;  // a window narrower than that by unread bytes was seen
+    bool shrank_ = false;  // a window narrower than that with bytes unread was seen
     bool silent_ = false;  // the window has shown that it tells nothing
 };
 

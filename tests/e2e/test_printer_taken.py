@@ -2,7 +2,9 @@
 """A label counts as printed only when the printer has taken all of it, on
 every destination, end to end with tavomire-print against test printers that
 record exactly what they took (taking_printers): a network printer that
-resets the connection, stops reading past the time-out or never reads, a FIFO reader that dies mid-label, a
+resets the connection, stops reading past the time-out, never closes the
+connection or never reads, with a small receive buffer, a large one and one
+its kernel tunes itself (a connection a label), a FIFO reader that dies mid-label, a
 serial line that hangs up, a CUPS server behind a connection that is reset,
 one that is ended mid-run, one that never answers (also while the
 full-screen program shows the run), and a stopped queue. For

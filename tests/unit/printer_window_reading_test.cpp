@@ -34,7 +34,9 @@ TEST(PrinterWindowReading, CountsOnlyWhatLeftTheReceiveBuffer) {
     expectReads("a printer that stops reading",
                 {{0, 4096, 0}, {2000, 2096, 0}, {2256, 1840, 0}, {2256, 1840, 0}, {2256, 4096, 2256}}, true);
     // A window a rounding short of the widest: all but twice the shortfall.
-    expectReads("a rounded window", {{0, 4096, 0}, {2000, 48, 0}, {2000, 4000, 1808}, {4000, 4000, 3808}}, true);
+    expectReads("a rounded window", {{0, 4096, 0}, {2000, 4000, 1808}, {4000, 4000, 3808}}, true);
+    // Narrowed by a few bytes: the window follows the buffer all the same.
+    expectReads("a short label", {{0, 4096, 0}, {6, 4090, 0}, {6, 4096, 6}}, true);
     // What is known read never goes back, whatever a later window says.
     expectReads("a window that narrows again", {{0, 4096, 0}, {2000, 96, 0}, {2000, 4096, 2000}, {3000, 100, 2000}},
                 true);
@@ -55,11 +57,11 @@ TEST(PrinterWindowReading, AWindowThatGrowsOrNeverNarrowsTellsNothing) {
                 false);
     // A window that stays as wide as at the handshake: a printer that reads
     // at once, or a stack whose window is not its free buffer.
-    expectReads("a window that never narrows", {{0, 91136, 0}, {2000, 91136, 0}, {4000, 90112, 0}}, false);
+    expectReads("a window that never narrows", {{0, 91136, 0}, {2000, 91136, 0}, {4000, 91136, 0}}, false);
     // Grown before any byte was acknowledged: the handshake's window was
     // small, nothing waited unread.
-    expectReads("a window that opens before the first byte", {{0, 2048, 0}, {0, 4096, 0}, {2000, 96, 0}, {2000, 4096, 2000}},
-                true);
+    expectReads("a window that opens before the first byte",
+                {{0, 2048, 0}, {0, 4096, 0}, {2000, 96, 0}, {2000, 4096, 2000}}, true);
 }
 
 TEST(PrinterWindowReading, WithoutAWindowNothingCountsButAnExactReadingDoes) {
