@@ -298,6 +298,9 @@ void DescriptorPrinter::failOnBrokenPeer(short revents) {
         int error = 0;
         socklen_t length = sizeof error;
         getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+        // Both sides closed without an error, the end of this side sent:
+        // the printer's clean close, which drainSocket reads as such.
+        if (error == 0 && finSent_) return;
         failWrite(error != 0 ? error : EPIPE);
     }
     if (kind_ == Kind::fifo && (revents & POLLERR)) failWrite(EPIPE);
