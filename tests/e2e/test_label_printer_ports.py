@@ -94,6 +94,9 @@ class LabelPrinterPorts(unittest.TestCase):
                 self.assertEqual(self.codes_of(decode(bytes(printer.received))), CODES)
                 if language == "zpl":
                     self.assertEqual(printer.printed, len(CODES), "the run ended before the printer printed all")
+                    # It counts its labels itself: one connection, though its
+                    # window (a buffer its kernel tunes) tells nothing.
+                    self.assertEqual(len(printer.connections), 1)
                 else:
                     self.assertNotIn(b"~HS", printer.received, "an EPL2 printer is asked in ZPL")
 
