@@ -11,6 +11,7 @@ or sheet media, sends nothing. In the full-screen program (tmux) a printer
 with its head open, then paused, is the printer check in those words, and
 Retry once it is ready prints the run."""
 import os
+import re
 import socket
 import subprocess
 import tempfile
@@ -115,6 +116,21 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         formats = printer.printed_formats()
         self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+
+    def test_a_reset_after_label_5_of_10_then_start_at_prints_each_once(self):
+        # Its window tells nothing (a buffer its kernel tunes): what it
+        # reported printed counts, and nothing more is skipped.
+        printer = self.printer(reset_after=5)
+        stopped = self.print_labels(printer.uri, "zpl")
+        self.assertEqual(stopped.returncode, 1, stopped.stderr)
+        found = re.search(r"printed (\d+) of 10 labels; --start-at (\d+) resumes", stopped.stderr)
+        self.assertTrue(found, stopped.stderr)
+        printed = int(found.group(1))
+        resumed = self.print_labels(printer.uri, "zpl", "--start-at", str(printed + 1))
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        codes = self.codes_of(ll.decode_zpl(b"".join(printer.printed_formats())))
+        self.assertEqual(sorted(set(codes)), sorted(CODES), "a label is lost")
+        self.assertLessEqual(len(codes) - len(CODES), 1, "more than one label printed twice: %s" % codes)
 
     def test_a_printer_that_holds_its_labels_unprinted_times_out(self):
         printer = self.printer(pace=3600)   # ready, but printing nothing within the test

@@ -13,11 +13,13 @@ the connection that asked with the three strings of the field layout:
 
 It is ready, out of paper, paused or has its head open (set_state, or out of
 paper by itself after label N with paper_out_after=N); it prints only while
-ready. ~JA (cancel all) drops the formats in its buffer, as a printer does;
+ready. With reset_after=N it resets its first connection once N formats have
+come (what its kernel held unread is lost). ~JA (cancel all) drops the formats in its buffer, as a printer does;
 the formats it printed are in printed_formats(). Waits are on its events:
 wait_received, wait_printed."""
 import re
 import socket
+import struct
 import threading
 
 _FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
@@ -34,11 +36,13 @@ def host_status_answer(state=READY, formats=0, remaining=0, length=406, ribbon_o
 
 
 class ZplPrinter:
-    def __init__(self, pace=0.0, paper_out_after=None, label_length=406):
+    def __init__(self, pace=0.0, paper_out_after=None, label_length=406, reset_after=None):
         """pace: the seconds each format takes to print (0: at once);
-        paper_out_after: the printer runs out of paper after that label."""
+        paper_out_after: the printer runs out of paper after that label;
+        reset_after: its first connection is reset after that many formats."""
         self.pace = pace
         self.paper_out_after = paper_out_after
+        self.reset_after = reset_after
         self.label_length = label_length
         self.state = READY
         self.received = bytearray()
@@ -150,6 +154,10 @@ class ZplPrinter:
                     formats_at = start if start >= 0 else max(formats_at, len(mine) - 2)
                     self.queries += answers
                     self._changed.notify_all()
+                if self.reset_after is not None and len(self.formats) >= self.reset_after:
+                    self.reset_after = None
+                    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    break
                 for _ in range(answers):
                     conn.sendall(self.status_answer())
         except OSError:

@@ -375,6 +375,9 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
     for (;;) {
         if (lookAtReading()) pause = firstQueuePause;
         if (confirmed_ >= lastEnd_ || reading_.read() >= lastEnd_) return wanted;
+        // A printer that counts its labels itself paces the run by its
+        // answers where its window tells nothing.
+        if (kind_ == Kind::socket && printerCounts_ && reading_.silent()) return wanted;
         if (kind_ == Kind::socket && !printerCounts_ &&
             (reading_.silent() || (reading_.acknowledged() >= written_ && !reading_.tellsReads()))) {
             // A window that tells nothing of the printer's reads: the label
