@@ -25,7 +25,8 @@
 // its side after reading to the end, and the next label goes on a connection
 // of its own. A stack that reopens its window only in whole segments may
 // never tell of a short label read: after a quarter of a second of silence
-// with everything taken, the label goes (nothing counts by that).
+// with everything taken, the label goes (nothing counts by that, so labels
+// short against the buffer may wait uncounted until the window reopens).
 // The last label of a run is confirmed by the close in any case (a printer
 // that keeps the connection open is a time-out, its label not counted). A
 // printer that tells itself which labels it printed (printerCountsLabels)
