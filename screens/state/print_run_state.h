@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/label_page/die_cut_sheets.h"
 #include "subsystems/barcode/label_run.h"
 #include "subsystems/ui/screen_kit.h"
 
@@ -25,6 +27,19 @@ struct PrintRunState {
 inline std::string printedReport(const PrintRunState& run, int printed) {
     return "printed " + std::to_string(printed) + " of " + std::to_string(run.labels.labelCount) + " labels of " +
            run.labels.humanReadableLine;
+}
+
+// A fault's cause that may have left part of a label printed names that
+// label: the first the printer had not wholly taken, where Retry goes on
+// (the printer check's words, and the report of a fault that ends the program);
+// one on sheets of labels names the labels on the sheets that printed.
+inline std::string causeWithLabelNamed(const PrintRunState& run, std::string cause) {
+    if (!run.active) return cause;
+    cause = labelpage::withSheetLabelsNumbered(cause, run.currentLabel);
+    constexpr std::string_view part = "; part of a label may have printed";
+    if (!cause.ends_with(part)) return cause;
+    cause.resize(cause.size() - part.size());
+    return cause + "; part of label " + std::to_string(run.currentLabel) + " may have printed";
 }
 
 // The run's layout note, once, below the entry on rows 19 to 21 (where the

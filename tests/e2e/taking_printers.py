@@ -2,12 +2,15 @@
 printed labels: a label counts as printed only when the printer has taken all
 of its bytes.
 
-    ReadingListener(buffer, reset_at=N | stall_at=N, stall=S)
+    ReadingListener(buffer, reset_at=N | stall_at=N, stall=S | closes=False)
                                a network printer with a receive buffer of
-                               `buffer` bytes that reads N bytes, then resets
-                               the connection, or stops reading for S seconds
-                               and reads on; what it read is what it took;
-                               later connections it reads whole
+                               `buffer` bytes (None: the one its kernel tunes
+                               itself) that reads N bytes, over as many
+                               connections as it is sent, then resets the
+                               connection, or stops reading for S seconds and
+                               reads on; or one that reads a connection to
+                               its end and never closes it; what it read is
+                               what it took; later connections it reads whole
     SilentListener()           accepts and never reads; what its kernel holds
                                counts as taken
     SlowListener()             reads 2 KB every 20 ms, everything it is sent
@@ -62,22 +65,28 @@ def _reset(connection):
 
 class ReadingListener:
     """A network printer whose receive buffer is `buffer` bytes (SO_RCVBUF,
-    set before listen). The first connection: it reads `reset_at` bytes and
-    resets the connection, dropping what its kernel holds unread; or it
-    reads `stall_at` bytes, stops reading for `stall` seconds and then reads
-    on to the end (a reset included). `received` is what it read. Later
-    connections (Retry, --start-at) it reads whole."""
+    set before listen; None: not set, the kernel tunes the buffer as data
+    comes). Its first attempt: it reads `reset_at` bytes, over the
+    connections it is sent one after the other (each read to its end and
+    closed, as a raw port ends a job), and resets the connection it is
+    reading, dropping what its kernel holds unread; or it reads `stall_at`
+    bytes, stops reading for `stall` seconds and then reads on to the end of
+    that connection (a reset included); or, with closes=False, it reads its
+    first connection to the end and keeps it open. `received` is what it read
+    in that attempt. Later connections (Retry, --start-at) it reads whole."""
 
-    def __init__(self, buffer, reset_at=None, stall_at=None, stall=0.0):
+    def __init__(self, buffer, reset_at=None, stall_at=None, stall=0.0, closes=True):
         self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer)
+        if buffer is not None:
+            self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer)
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(4)
         self.port = self.server.getsockname()[1]
-        self.reset_at, self.stall_at, self.stall = reset_at, stall_at, stall
+        self.reset_at, self.stall_at, self.stall, self.closes = reset_at, stall_at, stall, closes
         self.received = None
         self.later = []
+        self.kept = []
         self.done = threading.Event()
         threading.Thread(target=self.run, daemon=True).start()
 
@@ -93,20 +102,24 @@ class ReadingListener:
         return True
 
     def run(self):
-        try:
-            connection, _ = self.server.accept()
-        except OSError:
-            return
         data = bytearray()
-        if self.reset_at is not None:
-            if self.read(connection, data, self.reset_at):
-                _reset(connection)
-            else:
-                connection.close()
-        else:
-            if self.read(connection, data, self.stall_at):
-                time.sleep(self.stall)
-                self.read(connection, data, None)
+        upto = self.reset_at if self.reset_at is not None else self.stall_at
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            if self.read(connection, data, upto):
+                if self.reset_at is not None:
+                    _reset(connection)
+                else:
+                    time.sleep(self.stall)
+                    self.read(connection, data, None)
+                    connection.close()
+                break
+            if not self.closes:
+                self.kept.append(connection)
+                break
             connection.close()
         self.received = bytes(data)
         self.done.set()
@@ -117,8 +130,9 @@ class ReadingListener:
                 return
             data = bytearray()
             self.read(connection, data, None)
-            connection.close()
+            # Kept before the close, which tells the program the label was read.
             self.later.append(bytes(data))
+            connection.close()
 
     def wait(self):
         self.done.wait(60)
@@ -132,6 +146,8 @@ class ReadingListener:
 
     def close(self):
         _close_listening(self.server)
+        for connection in self.kept:
+            connection.close()
 
 
 class SilentListener:

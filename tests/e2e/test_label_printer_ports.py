@@ -15,6 +15,7 @@ check in those words, and Retry once it is ready prints the run; while a
 printer holds back its answer, Escape gives the run up and Ctrl+C ends the
 program with the terminal restored."""
 import os
+import re
 import socket
 import subprocess
 import tempfile
@@ -100,6 +101,9 @@ class LabelPrinterPorts(unittest.TestCase):
                 self.assertEqual(self.codes_of(decode(bytes(printer.received))), CODES)
                 if language == "zpl":
                     self.assertEqual(printer.printed, len(CODES), "the run ended before the printer printed all")
+                    # It counts its labels itself: one connection, though its
+                    # window (a buffer its kernel tunes) tells nothing.
+                    self.assertEqual(len(printer.connections), 1)
                 else:
                     self.assertNotIn(b"~HS", printer.received, "an EPL2 printer is asked in ZPL")
 
@@ -131,6 +135,21 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertIn("the serial line was hung up", done.stderr)
         self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", done.stderr)
         self.assertNotIn("may have printed", done.stderr)
+
+    def test_a_reset_after_label_5_of_10_then_start_at_prints_each_once(self):
+        # Its window tells nothing (a buffer its kernel tunes): what it
+        # reported printed counts, and nothing more is skipped.
+        printer = self.printer(reset_after=5)
+        stopped = self.print_labels(printer.uri, "zpl")
+        self.assertEqual(stopped.returncode, 1, stopped.stderr)
+        found = re.search(r"printed (\d+) of 10 labels; --start-at (\d+) resumes", stopped.stderr)
+        self.assertTrue(found, stopped.stderr)
+        printed = int(found.group(1))
+        resumed = self.print_labels(printer.uri, "zpl", "--start-at", str(printed + 1))
+        self.assertEqual(resumed.returncode, 0, resumed.stderr)
+        codes = self.codes_of(ll.decode_zpl(b"".join(printer.printed_formats())))
+        self.assertEqual(sorted(set(codes)), sorted(CODES), "a label is lost")
+        self.assertLessEqual(len(codes) - len(CODES), 1, "more than one label printed twice: %s" % codes)
 
     def test_a_printer_that_holds_its_labels_unprinted_times_out(self):
         printer = self.printer(pace=3600)   # ready, but printing nothing within the test

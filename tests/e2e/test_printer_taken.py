@@ -2,7 +2,9 @@
 """A label counts as printed only when the printer has taken all of it, on
 every destination, end to end with tavomire-print against test printers that
 record exactly what they took (taking_printers): a network printer that
-resets the connection, stops reading past the time-out or never reads, a FIFO reader that dies mid-label, a
+resets the connection, stops reading past the time-out, never closes the
+connection or never reads, with a small receive buffer, a large one and one
+its kernel tunes itself (a connection a label), a FIFO reader that dies mid-label, a
 serial line that hangs up, a CUPS server behind a connection that is reset,
 one that is ended mid-run, one that never answers (also while the
 full-screen program shows the run), and a stopped queue. For
@@ -96,42 +98,54 @@ class Taken(TakenCase):
         count = 60
         labels = pieces(count)
         size = len(labels[0])
-        # A printer whose stack widens its window over its first labels (Linux
-        # with a large buffer) tells nothing of its reads meanwhile: a reset in
-        # label 1 is left to the small buffer. Its keep-alive answers come
-        # once a second: a longer time-out.
-        for buffer, timeout, resets in ((2048, "1", (100, size * 5, size * 30 + 700)),
-                                        (1 << 20, "3", (size * 5, size * 30 + 700))):
-            for reset_at in resets:  # in label 1, on a label's end, deep in the run
+        # A small buffer tells what the printer read by its window; a large
+        # one, and one the kernel tunes itself (a print server's raw-port
+        # daemon), widen their window as data comes and tell nothing by it:
+        # each label is confirmed by the printer closing its connection.
+        for buffer, timeout in ((2048, "1"), (1 << 20, "2"), (None, "2")):
+            for reset_at in (100, size * 5, size * 30 + 700):  # in label 1, on a label's end, deep in the run
                 with self.subTest(buffer=buffer, reset_at=reset_at):
                     printer = ReadingListener(buffer, reset_at=reset_at)
                     self.addCleanup(printer.close)
                     result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
                                        "-p", "socket://127.0.0.1:%d" % printer.port)
                     received = printer.wait()
-                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.returncode, 1, result.stderr)
                     # A reset is the printer check's fault, in words, never a time-out.
                     self.assertIn("the printer reset the connection", result.stderr.decode())
                     printed, resume_at = reported(result.stderr)
                     self.assertIn(resume_at, (None, printed + 1))
                     self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
             # A printer that stops reading past the time-out and then reads on
-            # gets what was on its way: nothing more than one label.
+            # gets what was on its way: nothing more than one label. Where its
+            # buffer took the label whole, the wait is for its close.
             with self.subTest(buffer=buffer, stall_at=size * 10 + 300):
                 printer = ReadingListener(buffer, stall_at=size * 10 + 300, stall=float(timeout) + 1.5)
                 self.addCleanup(printer.close)
                 result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
                                    "-p", "socket://127.0.0.1:%d" % printer.port)
                 received = printer.wait()
-                if buffer > 2048 and result.returncode == 0:
-                    # A large buffer kept taking bytes through the stall (the
-                    # labels went on, one a quarter of a second): nothing timed
-                    # out, and the printer read everything once.
-                    self.assertEqual(received, b"".join(labels))
-                    continue
-                self.assertEqual(result.returncode, 1)
-                self.assertIn("the printer took no byte for %s second" % timeout, result.stderr.decode())
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertRegex(result.stderr.decode(),
+                                 "the printer took (no byte|every byte but has not closed the connection) for %s "
+                                 "second" % timeout)
                 printed, _ = reported(result.stderr)
+                self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
+            # A printer that reads everything and never closes the connection
+            # cannot tell that it read the last label: a time-out in those
+            # words, that label not counted.
+            with self.subTest(buffer=buffer, closes=False):
+                printer = ReadingListener(buffer, closes=False)
+                self.addCleanup(printer.close)
+                result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
+                                   "-p", "socket://127.0.0.1:%d" % printer.port)
+                received = printer.wait()
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("the printer took every byte but has not closed the connection for %s second" % timeout,
+                              result.stderr.decode())
+                printed, resume_at = reported(result.stderr)
+                self.assertIn("part of label %d may have printed" % (printed + 1), result.stderr.decode())
+                self.assertIn(resume_at, (None, printed + 1))
                 self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
 
         silent = SilentListener()
@@ -199,24 +213,28 @@ class FullScreen(TakenCase):
     def test_a_reset_is_the_printer_check_and_retry_prints_the_rest_once(self):
         count = 60
         labels = pieces(count)
-        printer = ReadingListener(2048, reset_at=len(labels[0]) * 5 + 700)
-        self.addCleanup(printer.close)
-        env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
-        with TmuxSession(env=env) as t:
-            t.start_run(CODE, count, size_key=str(SIZE))
-            wait_cause(t, "the printer reset the connection")
-            time.sleep(0.3)                       # both rows of the cause drawn
-            cause = cause_below_box(t.capture())
-            taken = printer.wait()
-            t.send_keys("r")
-            t.wait_for_text_gone(BOX_TEXT, timeout=30)
-            wait_run_over(t)
-            quit_from_entry(self, t)
-        resumed = printer.wait_later(1)[0]
-        printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
-        self.assertLess(printed, count)
-        self.assertIn("part of label %d may have printed" % (printed + 1), cause)  # the one Retry resumes at
-        self.assert_none_lost_at_most_one_twice(labels, taken, printed, resumed)
+        # A small buffer, and one the kernel tunes itself (a connection a label).
+        for buffer in (2048, None):
+            with self.subTest(buffer=buffer):
+                printer = ReadingListener(buffer, reset_at=len(labels[0]) * 5 + 700)
+                self.addCleanup(printer.close)
+                env = {"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port, "TAVOMIRE_PRINTER_TIMEOUT": "20"}
+                with TmuxSession(env=env) as t:
+                    t.start_run(CODE, count, size_key=str(SIZE))
+                    wait_cause(t, "the printer reset the connection")
+                    time.sleep(0.3)                       # both rows of the cause drawn
+                    cause = cause_below_box(t.capture())
+                    taken = printer.wait()
+                    t.send_keys("r")
+                    t.wait_for_text_gone(BOX_TEXT, timeout=30)
+                    wait_run_over(t)
+                    quit_from_entry(self, t)
+                # Every connection of the run Retry made, in order.
+                resumed = b"".join(printer.wait_later(1))
+                printed = count - (len(resumed) - len(SPACING_SIXTH)) // len(labels[0])
+                self.assertLess(printed, count)
+                self.assertIn("part of label %d may have printed" % (printed + 1), cause)  # the one Retry resumes at
+                self.assert_none_lost_at_most_one_twice(labels, taken, printed, resumed)
 
     def test_ctrl_c_mid_run_finishes_the_label_and_the_closing_command(self):
         label = pieces(1)[0][:-len(SPACING_SIXTH)]

@@ -15,7 +15,9 @@ layout:
 
 It is ready, out of paper, paused or has its head open (set_state, or out of
 paper by itself after label N with paper_out_after=N); it prints only while
-ready. ~JA (cancel all) drops the formats in its buffer, as a printer does;
+ready. With reset_after=N it resets its first connection once N formats have
+come (what its kernel held unread is lost). ~JA (cancel all) drops the
+formats in its buffer, as a printer does;
 the formats it printed are in printed_formats(). A printer may answer none
 of its queries (answers=False), hold its answers from query N on until
 release_answers() (hold_from=N), or drop its link at query N instead of
@@ -56,7 +58,7 @@ class _LinkReading:
 
 class ZplPrinter:
     def __init__(self, pace=0.0, paper_out_after=None, label_length=406, answers=True, hold_from=None,
-                 drop_at=None):
+                 drop_at=None, reset_after=None):
         """pace: the seconds each format takes to print (0: at once);
         paper_out_after: the printer runs out of paper after that label."""
         self.pace = pace
@@ -65,6 +67,7 @@ class ZplPrinter:
         self.answers = answers
         self.hold_from = hold_from
         self.drop_at = drop_at
+        self.reset_after = reset_after
         self.state = READY
         self.received = bytearray()
         self.connections = []
@@ -169,7 +172,12 @@ class ZplPrinter:
                 piece = conn.recv(65536)
                 if not piece:
                     break
-                for query in self._take(reading, piece):
+                queries = self._take(reading, piece)
+                if self.reset_after is not None and len(self.formats) >= self.reset_after:
+                    self.reset_after = None
+                    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    return
+                for query in queries:
                     if not self._answer(query, conn.sendall):
                         conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                         return

@@ -1,6 +1,7 @@
 // The printer channel to a network printer's raw port (socket://), against
-// a real listener on the loopback: whole runs, one connection a run, a
-// refused connection and Retry, a printer that stops reading.
+// a real listener on the loopback: whole runs, one connection a run (one a
+// label where the window tells nothing), a refused connection and Retry, a
+// printer that stops reading.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,10 +19,11 @@ namespace {
 
 // A listener on a free loopback port. It accepts connections one after the
 // other and keeps what each one sent; with `reads` false it accepts and then
-// reads nothing.
+// reads nothing. Its receive buffer is small, or with `smallBuffer` false
+// the one the kernel tunes itself as data comes.
 class Listener {
 public:
-    explicit Listener(bool reads = true) : reads_(reads) {
+    explicit Listener(bool reads = true, bool smallBuffer = true) : reads_(reads) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -31,7 +33,7 @@ public:
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
         int small = 4096;
-        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (smallBuffer) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         EXPECT_EQ(::listen(fd_, 4), 0);
         thread_ = std::thread([this] { run(); });
     }
@@ -62,9 +64,10 @@ private:
             } else {
                 while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            ::close(c);
+            // Kept before the close, which tells the program it read them.
             received_.push_back(std::move(data));
             ++finished_;
+            ::close(c);
         }
     }
     int fd_;
@@ -86,6 +89,17 @@ TEST(NetworkPrinter, EveryRunIsOneConnectionWithExactlyItsBytes) {
     Bytes first = bytesOf("first ");
     first.insert(first.end(), big.begin(), big.end());
     EXPECT_EQ(printer.connections(2), (std::vector<Bytes>{first, bytesOf("second")}));
+}
+
+TEST(NetworkPrinter, APrinterWhoseWindowTellsNothingGetsAConnectionALabel) {
+    // The kernel's own buffer widens its window as the labels come: each
+    // label ends its connection, and counts once the printer has closed it.
+    Listener printer(true, false);
+    LinuxPrinterPort port(socketAt(printer.port), 20);
+    const Bytes big = everyByteValue(300000);
+    printRun(port, {bytesOf("first "), big, bytesOf("last")});
+    EXPECT_EQ(port.labelsTaken(), 3);
+    EXPECT_EQ(printer.connections(3), (std::vector<Bytes>{bytesOf("first "), big, bytesOf("last")}));
 }
 
 TEST(NetworkPrinter, ARefusedConnectionIsAnIoErrorAndRetryConnectsOnceItListens) {

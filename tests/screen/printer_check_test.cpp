@@ -332,24 +332,45 @@ TEST_F(PrinterCheck, ARestartThatCannotStartTheProgramIsAMissingFile) {
     }
 }
 
-TEST_F(PrinterCheck, APrinterTimeOutEndsTheProgramWithItsMessageAndCause) {
-    request("123", 2);
-    platform.printerDevice.armFault(300, err::deviceTimeout, "LPT1.PRN: the printer took no byte for 20 seconds");
-    try {
-        print();
-        FAIL() << "the run went on";
-    } catch (const HeadlessExit& exit) {
-        EXPECT_NE(exit.status, 0);
-        // Written to standard error once the terminal is given back.
-        ASSERT_GE(exit.report.size(), 2u);
-        EXPECT_EQ(exit.report[exit.report.size() - 2], "(LPT1.PRN: the printer took no byte for 20 seconds)");
-        // and how far the run got, for whoever prints the rest
-        EXPECT_EQ(exit.report.back(), "printed 0 of 2 labels of 123");
+TEST_F(PrinterCheck, APrinterTimeOutOrAFullDiskEndsTheProgramWithItsMessageAndCause) {
+    const std::string part = "; part of a label may have printed";
+    struct Case {
+        int errorNumber;
+        size_t atByte;  // into the run
+        std::string cause, reported, screenLine;
+    };
+    const Case cases[] = {
+        {err::deviceTimeout, 300, "LPT1.PRN: the printer took no byte for 20 seconds",
+         "(LPT1.PRN: the printer took no byte for 20 seconds)", "DEVICE TIME OUT"},
+        // Part of a label: named as the printer check names it, the label a
+        // resumed run begins with.
+        {err::deviceTimeout, 300, "LPT1.PRN: the printer took no byte for 20 seconds" + part,
+         "(LPT1.PRN: the printer took no byte for 20 seconds; part of label 1 may have printed)", "DEVICE TIME OUT"},
+        {err::diskFull, 584 + 50, "LPT1.PRN: the disk is full" + part,
+         "(LPT1.PRN: the disk is full; part of label 2 may have printed)", "DISK FULL!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        request("123", 2);
+        const size_t before = printed().size();
+        platform.printerDevice.armFault(before + c.atByte, c.errorNumber, c.cause);
+        try {
+            print();
+            FAIL() << "the run went on";
+        } catch (const HeadlessExit& exit) {
+            EXPECT_NE(exit.status, 0);
+            // Written to standard error once the terminal is given back.
+            ASSERT_GE(exit.report.size(), 2u);
+            EXPECT_EQ(exit.report[exit.report.size() - 2], c.reported);
+            // and how far the run got, for whoever prints the rest
+            EXPECT_EQ(exit.report.back(), "printed " + std::to_string(c.atByte / 584) + " of 2 labels of 123");
+        }
+        EXPECT_EQ(waits, 0);  // no printer check
+        EXPECT_NE(platform.screenDevice.text(6).find(c.screenLine), std::string::npos);
+        EXPECT_NE(platform.screenDevice.text(8).find("Error #: " + std::to_string(c.errorNumber) + " "),
+                  std::string::npos);
+        EXPECT_EQ(printed().size(), before + c.atByte);
     }
-    EXPECT_EQ(waits, 0);  // no printer check
-    EXPECT_NE(platform.screenDevice.text(6).find("DEVICE TIME OUT"), std::string::npos);
-    EXPECT_NE(platform.screenDevice.text(8).find("Error #: 24 "), std::string::npos);
-    EXPECT_EQ(printed().size(), 300u);
 }
 
 // The same through the whole program: keyboard flow, code 123 with an empty

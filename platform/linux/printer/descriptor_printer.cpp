@@ -153,11 +153,20 @@ void DescriptorPrinter::labelEnds(uint64_t end) {
     }
 }
 
+void DescriptorPrinter::reconnectsWith(std::function<int()> connect) { reconnect_ = std::move(connect); }
+
+void DescriptorPrinter::printerCountsLabels() { printerCounts_ = true; }
+
 void DescriptorPrinter::finish() {
     if (kind_ == Kind::socket) {
-        ::shutdown(fd_, SHUT_WR);
-        finSent_ = true;
-        drainSocket();
+        // The last label, as every label a window does not tell, counts once
+        // the printer closes its side after reading to the end.
+        if (confirmed_ < written_) {
+            if (!printerCounts_) windowCap_ = endBefore_;
+            ::shutdown(fd_, SHUT_WR);
+            finSent_ = true;
+            drainSocket(printerCounts_);
+        }
         finished_ = true;
     }
     if (kind_ == Kind::serial || kind_ == Kind::fifo) drainQueue();
@@ -195,7 +204,7 @@ uint64_t DescriptorPrinter::bytesTaken() {
         break;
     case Kind::socket:
         lookAtReading();
-        taken = std::max(confirmed_, reading_.read());
+        taken = std::max(confirmed_, std::min(reading_.read(), windowCap_));
         break;
     }
     return taken;
@@ -293,6 +302,9 @@ void DescriptorPrinter::failOnBrokenPeer(short revents) {
         int error = 0;
         socklen_t length = sizeof error;
         getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+        // Both sides closed without an error, the end of this side sent:
+        // the printer's clean close, which drainSocket reads as such.
+        if (error == 0 && finSent_) return;
         failWrite(error != 0 ? error : EPIPE);
     }
     if (kind_ == Kind::fifo && (revents & POLLERR)) failWrite(EPIPE);
@@ -320,7 +332,7 @@ bool DescriptorPrinter::lookAtReading() {
         // What the reader has read is exact: the pipe's unread bytes are not.
         if (fd_ < 0 || ioctl(fd_, FIONREAD, &queued) != 0) return false;
         const uint64_t before = reading_.read();
-        reading_.lookWithoutWindow(bytesTakenOf(written_, queued));
+        reading_.lookAtExactReading(bytesTakenOf(written_, queued));
         if (reading_.read() == before) return false;
         lastRead_ = PrinterClock::now();
         return true;
@@ -366,7 +378,19 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
     const auto waitStarted = PrinterClock::now();
     for (;;) {
         if (lookAtReading()) pause = firstQueuePause;
-        if (reading_.read() >= lastEnd_) return wanted;
+        if (confirmed_ >= lastEnd_ || reading_.read() >= lastEnd_) return wanted;
+        // A printer that counts its labels itself paces the run by its
+        // answers where its window tells nothing.
+        if (kind_ == Kind::socket && printerCounts_ && reading_.silent()) return wanted;
+        if (kind_ == Kind::socket && !printerCounts_ &&
+            (reading_.silent() || (reading_.acknowledged() >= written_ && !reading_.tellsReads()))) {
+            // A window that tells nothing of the printer's reads: the label
+            // before is confirmed by ending its connection. Pieces of this
+            // label already sent, it goes whole first, and the connection
+            // ends after it, confirming both.
+            if (written_ == lastEnd_) confirmByClose();
+            return wanted;
+        }
         if (kind_ == Kind::socket && reading_.acknowledged() >= written_) {
             // The label before is not known to be read. Pieces of the next
             // one, less than a label in all, each draw an acknowledgement
@@ -376,27 +400,58 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
             // A stack that opens its window only in whole segments may
             // never tell of a short label read: once everything is taken
             // and the window has long said nothing new, the label goes on.
+            // Nothing counts by that: the label before counts once the
+            // window opens, or by the close at the run's end.
             if (PrinterClock::now() - waitStarted >= windowSilence) return wanted;
         }
         waitForProgress(lastRead_, pause);
     }
 }
 
-void DescriptorPrinter::drainSocket() {
+void DescriptorPrinter::drainSocket(bool windowMayTell) {
     std::chrono::microseconds pause = firstQueuePause;
     for (;;) {
         if (lookAtReading()) pause = firstQueuePause;
-        if (reading_.read() >= written_) return;
+        if (windowMayTell && reading_.read() >= written_) return;
         // A printer closes its side once it has read everything (one that
         // closes with bytes unread resets the connection instead).
         uint8_t scratch[512];
         ssize_t n = 0;
         while ((n = ::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT)) > 0) {}
         int queued = 0;
-        if (n == 0 && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued == 0) return;
+        const bool queueTold = ioctl(fd_, TIOCOUTQ, &queued) == 0;
+        if (n == 0 && queueTold && queued == 0) return;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) failWrite(errno);
+        // Everything taken but the connection kept open: what the printer
+        // read cannot be told.
+        if (queueTold && queued <= 1 && run_.timeout.expired(lastRead_)) {
+            fail(err::deviceTimeout, pos::printerTimeout,
+                 "the printer took every byte but has not closed the connection for " + run_.timeout.spelled() +
+                     ", which would tell that it read them" + tookNothing);
+        }
         waitForProgress(lastRead_, pause);
     }
+}
+
+void DescriptorPrinter::confirmByClose() {
+    ::shutdown(fd_, SHUT_WR);
+    finSent_ = true;
+    drainSocket(false);
+    // Closed cleanly after reading to the end: everything sent is read. The
+    // next label goes on a connection of its own; while it is opened (a
+    // fault there included) the count stands at what is confirmed.
+    confirmed_ = written_;
+    kept_ = confirmed_;
+    keptReached_ = confirmed_;
+    const int ended = fd_;
+    fd_ = -1;
+    ::close(ended);
+    fd_ = reconnect_();
+    kept_.reset();
+    reading_ = PrinterWindowReading{};
+    finSent_ = false;
+    lastRead_ = PrinterClock::now();
+    lookAtReading();  // the new connection's window before its first byte
 }
 
 bool DescriptorPrinter::answers() const {

@@ -12,23 +12,36 @@
 // label); a FIFO, what its reader has read (the pipe's unread bytes are
 // not); a connection, what the printer has read out of its receive window
 // (PrinterWindowReading: acknowledged bytes may still wait in the printer's
-// buffer), or everything once it has closed the connection cleanly after the
-// run's end; a capture file, what it holds.
+// buffer), or everything sent once it has closed its side cleanly after the
+// connection's end; a capture file, what it holds.
 //
 // A connection or a FIFO holds at most one label the printer may not have
 // read: the next label's bytes go out once the label before is read; until
 // then a connection gets small pieces of it one at a time, each drawing an
-// acknowledgement that tells the window anew (a stack that reopens its
-// window only in whole segments may never tell of a short label read: after
-// a quarter of a second of silence with everything taken, the label goes). The time-out counts from the
-// printer's last read (on a connection, also the last bytes it took). A run that ends early resets the connection, so
-// that nothing still in its send queue prints. A capture file gathers labels into large writes, and one that fails is
-// cut back to the last label it holds whole, so that it always holds whole commands. A serial port gets the line modes
-// it had back when the link goes.
+// acknowledgement that tells the window anew. A connection whose window
+// tells nothing of the printer's reads (one that grows with unread bytes, or
+// never narrows) confirms the label exactly instead: the connection ends
+// after it (its end sent, SHUT_WR), the label counts once the printer closes
+// its side after reading to the end, and the next label goes on a connection
+// of its own. A stack that reopens its window only in whole segments may
+// never tell of a short label read: after a quarter of a second of silence
+// with everything taken, the label goes (nothing counts by that, so labels
+// short against the buffer may wait uncounted until the window reopens).
+// The last label of a run is confirmed by the close in any case (a printer
+// that keeps the connection open is a time-out, its label not counted). A
+// printer that tells itself which labels it printed (printerCountsLabels)
+// keeps one connection a run. The time-out counts from the printer's last
+// read (on a connection, also the last bytes it took). A run that ends early
+// resets the connection, so that nothing still in its send queue prints. A
+// capture file gathers labels into large writes, and one that fails is cut
+// back to the last label it holds whole, so that it always holds whole
+// commands. A serial port gets the line modes it had back when the link goes.
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/linux/printer/printer_link.h"
@@ -47,7 +60,13 @@ public:
     DescriptorPrinter(const DescriptorPrinter&) = delete;
     DescriptorPrinter& operator=(const DescriptorPrinter&) = delete;
 
+    // A connection: opens the next one, for the label after one confirmed by
+    // closing the connection it went on (the new descriptor; a fault when the
+    // printer cannot be reached).
+    void reconnectsWith(std::function<int()> connect);
+
     void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override;
+    void printerCountsLabels() override;
     void labelEnds(uint64_t end) override;
     void finish() override;
     uint64_t bytesTaken() override;
@@ -91,9 +110,14 @@ private:
     // before the one being written, or (a connection) until a probe may go;
     // how many bytes of `wanted` may be written now.
     size_t allowanceNow(size_t wanted);
-    // A connection at the run's end: waits until the printer has read
-    // everything or closed cleanly.
-    void drainSocket();
+    // A connection whose end is sent: waits until the printer has closed
+    // cleanly after taking everything, or, where `windowMayTell`, until its
+    // window tells it read everything.
+    void drainSocket(bool windowMayTell);
+    // A connection whose window tells nothing: ends it after the label
+    // before the one being written, waits for the printer to close its side
+    // (drainSocket), counts everything sent as read and opens the next one.
+    void confirmByClose();
     // One pause of a wait on the printer: a broken peer, the time-out since
     // `lastProgress` and a stop asked end it as faults.
     void waitForProgress(PrinterClock::time_point lastProgress, std::chrono::microseconds& pause);
@@ -116,6 +140,11 @@ private:
     uint64_t endBefore_ = 0;             // connection, FIFO: the end of the label before it
     uint64_t lastEnd_ = 0;               // connection, FIFO: the end of the last label written whole
     bool finished_ = false;              // connection: closed cleanly after the printer read all
+    std::function<int()> reconnect_;     // connection: opens the next one
+    bool printerCounts_ = false;         // the printer tells which labels it printed
+    // connection: what its window may count at most (the run's last label
+    // counts only by the close)
+    uint64_t windowCap_ = UINT64_MAX;
 };
 
 }  // namespace tav

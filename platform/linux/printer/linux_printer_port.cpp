@@ -265,6 +265,7 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
             statusPending_ = false;
             if (const auto word = askHostStatus(hostStatusWait)) {
                 asksStatus_ = true;
+                link_->printerCountsLabels();
                 heedHostStatus(*word);
             }
         }

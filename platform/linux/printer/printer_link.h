@@ -93,6 +93,10 @@ public:
         (void)label;
         labelEnds(end);
     }
+    // The printer tells itself which labels it has printed (a ZPL printer's
+    // host status, asked after every label): the link need not confirm each
+    // label its own way (a network printer's connection a label).
+    virtual void printerCountsLabels() {}
     // Delivers everything written and lets the printer go; destroy the link
     // after it.
     virtual void finish() = 0;

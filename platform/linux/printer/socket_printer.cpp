@@ -1,5 +1,7 @@
-// A network printer's raw port (AppSocket): one TCP connection a run,
-// connected and written without blocking against the run's deadline. The
+// A network printer's raw port (AppSocket): one TCP connection a run, or one
+// a label where the printer's window does not tell what it has read (see
+// descriptor_printer.h), each connected and written without blocking against
+// the run's deadline, the later ones to the address the first reached. The
 // printer queues or refuses other runs on its own, so nothing is locked here.
 #include <fcntl.h>
 #include <netdb.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -74,13 +77,29 @@ int connectBefore(const addrinfo& address, const PrinterRun& run) {
 std::unique_ptr<PrinterLink> openSocketPrinter(const std::string& host, uint16_t port, const PrinterRun& run) {
     const AddressList addresses = lookUpHost(host, port, run);
     int fd = -1, error = EHOSTUNREACH;
+    const addrinfo* reached = nullptr;
     for (const addrinfo* a = addresses.get(); a && fd < 0; a = a->ai_next) {
         fd = connectBefore(*a, run);
         if (fd < 0) error = errno;
+        reached = a;
     }
     if (fd < 0) raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, connectWords(error, port));
     probeWhenIdle(fd);
-    return std::make_unique<DescriptorPrinter>(fd, DescriptorPrinter::Kind::socket, run);
+    auto printer = std::make_unique<DescriptorPrinter>(fd, DescriptorPrinter::Kind::socket, run);
+    // The address is kept, so that the next connection needs no lookup.
+    auto address = std::make_shared<sockaddr_storage>();
+    std::memcpy(address.get(), reached->ai_addr, reached->ai_addrlen);
+    addrinfo again = *reached;
+    again.ai_next = nullptr;
+    again.ai_canonname = nullptr;
+    printer->reconnectsWith([address, again, port, run]() mutable {
+        again.ai_addr = reinterpret_cast<sockaddr*>(address.get());
+        const int next = connectBefore(again, run);
+        if (next < 0) raisePrinterFault(err::deviceIoError, pos::printerConnect, run.name, connectWords(errno, port));
+        probeWhenIdle(next);
+        return next;
+    });
+    return printer;
 }
 
 }  // namespace tav
