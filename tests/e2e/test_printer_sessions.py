@@ -115,6 +115,22 @@ class Listener:
             time.sleep(0.02)
         return list(self.connections)
 
+    def wait_runs(self, runs, timeout=30):
+        """The runs as they came, each the bytes of its connections: one
+        connection a run where the window tells of the printer's reads, else
+        one a label; None where connections cross a run's end."""
+        end = time.time() + timeout
+        total = sum(map(len, runs))
+        while sum(map(len, self.connections)) < total and time.time() < end:
+            time.sleep(0.02)
+        came, pieces = [], list(self.connections)
+        for run in runs:
+            got = b""
+            while pieces and len(got) < len(run):
+                got += pieces.pop(0)
+            came.append(got)
+        return came if sum(map(len, came)) == sum(map(len, self.connections)) else None
+
     def close(self):
         self.stopping = True
         try:
@@ -184,7 +200,7 @@ class PrinterSessions(unittest.TestCase):
                 self.assertEqual(moved.read(), label_run("123", count=2))
                 self.assertEqual(new.read(), label_run("123", count=1))
 
-    def test_a_network_printer_gets_one_connection_a_run_and_retry_connects_once_it_listens(self):
+    def test_a_network_printer_gets_each_run_on_its_own_and_retry_connects_once_it_listens(self):
         printer = Listener()
         self.addCleanup(printer.close)
         with TmuxSession(env={"TAVOMIRE_PRINTER": "socket://127.0.0.1:%d" % printer.port}) as t:
@@ -192,7 +208,8 @@ class PrinterSessions(unittest.TestCase):
             wait_run_over(t)
             print_again(t, "123", 3)
             quit_from_entry(self, t)
-        self.assertEqual(printer.wait_connections(2), [label_run("123", count=2), label_run("123", count=3)])
+        runs = [label_run("123", count=2), label_run("123", count=3)]
+        self.assertEqual(printer.wait_runs(runs), runs)
 
         closed = closed_port()
         port = closed.getsockname()[1]
@@ -206,7 +223,7 @@ class PrinterSessions(unittest.TestCase):
             self.addCleanup(later.close)
             t.send_keys("r")
             quit_from_entry(self, t)
-        self.assertEqual(later.wait_connections(1), [label_run("123", count=3)])
+        self.assertEqual(later.wait_runs([label_run("123", count=3)]), [label_run("123", count=3)])
 
     def test_a_network_printer_that_stops_reading_is_a_time_out(self):
         printer = Listener(reads=False)

@@ -153,7 +153,8 @@ class Taken(TakenCase):
                            "-p", "socket://127.0.0.1:%d" % silent.port)
         silent.taken()
         self.assertEqual(result.returncode, 1)
-        self.assertIn("the printer took no byte for 1 second", result.stderr.decode())
+        self.assertRegex(result.stderr.decode(),
+                         "the printer took (no byte|every byte but has not closed the connection) for 1 second")
         self.assertIn("part of label 1 may have printed; nothing printed", result.stderr.decode())
 
     def test_a_network_printer_that_reads_slowly_gets_everything_within_the_time_out(self):

@@ -383,12 +383,13 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
         // answers where its window tells nothing.
         if (kind_ == Kind::socket && printerCounts_ && reading_.silent()) return wanted;
         if (kind_ == Kind::socket && !printerCounts_ &&
-            (reading_.silent() || (reading_.acknowledged() >= written_ && !reading_.tellsReads()))) {
+            (confirmsByClose_ || reading_.silent() ||
+             (reading_.acknowledged() >= written_ && !reading_.tellsReads()))) {
             // A window that tells nothing of the printer's reads: the label
             // before is confirmed by ending its connection. Pieces of this
             // label already sent, it goes whole first, and the connection
             // ends after it, confirming both.
-            if (written_ == lastEnd_) confirmByClose();
+            if (written_ == lastEnd_ && !lastLabelSent_) confirmByClose();
             return wanted;
         }
         if (kind_ == Kind::socket && reading_.acknowledged() >= written_) {
@@ -399,10 +400,12 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
             if (written_ < lastEnd_ + budget) return std::min(wanted, probeBytes);
             // A stack that opens its window only in whole segments may
             // never tell of a short label read: once everything is taken
-            // and the window has long said nothing new, the label goes on.
-            // Nothing counts by that: the label before counts once the
-            // window opens, or by the close at the run's end.
-            if (PrinterClock::now() - waitStarted >= windowSilence) return wanted;
+            // and the window has long said nothing new, the run's labels
+            // are confirmed by their connections' close from here on.
+            if (PrinterClock::now() - waitStarted >= windowSilence) {
+                confirmsByClose_ = true;
+                continue;
+            }
         }
         waitForProgress(lastRead_, pause);
     }

@@ -23,11 +23,12 @@
 // never narrows) confirms the label exactly instead: the connection ends
 // after it (its end sent, SHUT_WR), the label counts once the printer closes
 // its side after reading to the end, and the next label goes on a connection
-// of its own. A stack that reopens its window only in whole segments may
-// never tell of a short label read: after a quarter of a second of silence
-// with everything taken, the label goes (nothing counts by that, so labels
-// short against the buffer may wait uncounted until the window reopens).
-// The last label of a run is confirmed by the close in any case (a printer
+// of its own. So does one whose window has said nothing new for a quarter
+// of a second with everything taken (a stack that reopens its window only
+// in whole segments may never tell of a short label read), for the rest of
+// the run.
+// The closing command after the run's last label goes on that label's
+// connection. The last label of a run is confirmed by the close in any case (a printer
 // that keeps the connection open is a time-out, its label not counted). A
 // printer that tells itself which labels it printed (printerCountsLabels)
 // keeps one connection a run. The time-out counts from the printer's last
@@ -67,6 +68,7 @@ public:
 
     void write(std::span<const uint8_t> first, std::span<const uint8_t> second) override;
     void printerCountsLabels() override;
+    void lastLabelSent() override { lastLabelSent_ = true; }
     void labelEnds(uint64_t end) override;
     void finish() override;
     uint64_t bytesTaken() override;
@@ -142,6 +144,8 @@ private:
     bool finished_ = false;              // connection: closed cleanly after the printer read all
     std::function<int()> reconnect_;     // connection: opens the next one
     bool printerCounts_ = false;         // the printer tells which labels it printed
+    bool confirmsByClose_ = false;       // each label ends its connection
+    bool lastLabelSent_ = false;         // what is still written ends the run
     // connection: what its window may count at most (the run's last label
     // counts only by the close)
     uint64_t windowCap_ = UINT64_MAX;

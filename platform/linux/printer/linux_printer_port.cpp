@@ -291,6 +291,7 @@ void LinuxPrinterPort::finishLabel() {
 }
 
 void LinuxPrinterPort::endRun() {
+    throughLink([](PrinterLink& link) { link.lastLabelSent(); });
     flush();
     if (asksStatus_) waitUntilPrinted();
     throughLink([](PrinterLink& link) { link.finish(); });

@@ -97,6 +97,9 @@ public:
     // host status, asked after every label): the link need not confirm each
     // label its own way (a network printer's connection a label).
     virtual void printerCountsLabels() {}
+    // No label follows: what is still written (the closing command after
+    // the last label) goes with the last label, not on its own.
+    virtual void lastLabelSent() {}
     // Delivers everything written and lets the printer go; destroy the link
     // after it.
     virtual void finish() = 0;
