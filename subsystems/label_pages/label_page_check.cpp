@@ -39,33 +39,67 @@ struct Scanner {
     Scanner& operator=(const Scanner&) = delete;
 };
 
-// The lines read: every `rows`-th row and every `columns`-th column (0:
-// none).
-struct Lines {
-    int rows = 1, columns = 1;
+// The page as the reader takes it: grey, one byte a dot, white around it so
+// that a symbol at its edge keeps its quiet zone.
+struct Grey {
+    int width = 0, height = 0;
+    std::vector<unsigned char> dots;
 };
 
-// What the reader finds along those lines of the page (one byte a dot,
-// white around it) in the page's symbology alone.
+constexpr int border = 16;
+
+Grey wholePage(const labelpage::PageBitmap& page) {
+    Grey grey{page.width() + 2 * border, page.height() + 2 * border, {}};
+    grey.dots.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+    for (int y = 0; y < page.height(); ++y) {
+        const uint8_t* bits = page.row(y);
+        unsigned char* line = grey.dots.data() + static_cast<size_t>(y + border) * grey.width + border;
+        for (int byte = 0; byte < page.bytesPerLine(); ++byte) {
+            if (bits[byte] == 0) continue;
+            for (int x = byte * 8; x < std::min(page.width(), byte * 8 + 8); ++x)
+                if (page.black(x, y)) line[x] = 0;
+        }
+    }
+    return grey;
+}
+
+// `count` rows of the page spread evenly over it (or columns, set as rows),
+// one under the other with white at both ends: the lines a reader would
+// scan across the page at that spacing.
+Grey sampledLines(const labelpage::PageBitmap& page, int count, bool columns) {
+    const int length = columns ? page.height() : page.width();
+    const int across = columns ? page.width() : page.height();
+    const int lines = std::min(count, across);
+    Grey grey{length + 2 * border, lines, {}};
+    grey.dots.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+    for (int k = 0; k < lines; ++k) {
+        const int at = static_cast<int>((2LL * k + 1) * across / (2LL * lines));
+        unsigned char* line = grey.dots.data() + static_cast<size_t>(k) * grey.width + border;
+        for (int i = 0; i < length; ++i)
+            if (columns ? page.black(at, i) : page.black(i, at)) line[i] = 0;
+    }
+    return grey;
+}
+
+// What the reader finds in the page's symbology alone, along every row
+// and, unless `rowsOnly`, every column of the image.
 struct Reading {
     int found = 0;
     bool own = false;  // the code, in its symbology
     std::string read;
 };
 
-Reading readPage(std::vector<unsigned char>& grey, int width, int height, std::string_view code,
-                 symbology::Symbology symbology, const Lines& lines) {
+Reading readPage(Grey& grey, std::string_view code, symbology::Symbology symbology, bool rowsOnly) {
     Reading reading;
     Scanner s;
     zbar_image_scanner_set_config(s.scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     zbar_image_scanner_set_config(s.scanner, zbarType(symbology), ZBAR_CFG_ENABLE, 1);
     if (symbology == symbology::Symbology::upca)  // read as UPC-A, not as an EAN-13 with a leading 0
         zbar_image_scanner_set_config(s.scanner, ZBAR_EAN13, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(s.scanner, ZBAR_NONE, ZBAR_CFG_X_DENSITY, lines.columns);
-    zbar_image_scanner_set_config(s.scanner, ZBAR_NONE, ZBAR_CFG_Y_DENSITY, lines.rows);
+    if (rowsOnly) zbar_image_scanner_set_config(s.scanner, ZBAR_NONE, ZBAR_CFG_X_DENSITY, 0);
     zbar_image_set_format(s.image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(s.image, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    zbar_image_set_data(s.image, grey.data(), grey.size(), nullptr);
+    zbar_image_set_size(s.image, static_cast<unsigned>(grey.width), static_cast<unsigned>(grey.height));
+    zbar_image_set_data(s.image, grey.dots.data(), grey.dots.size(), nullptr);
     zbar_scan_image(s.scanner, s.image);
     for (const zbar_symbol_t* symbol = zbar_image_first_symbol(s.image); symbol; symbol = zbar_symbol_next(symbol)) {
         ++reading.found;
@@ -79,43 +113,33 @@ Reading readPage(std::vector<unsigned char>& grey, int width, int height, std::s
     return reading;
 }
 
-// The readings before the one along every line. A drawn page's bars run the
-// whole bar height alike, so a linear symbol reads along every eighth row
-// (or column, turned) as along all of them; a QR Code is read whole at once.
-std::vector<Lines> quickReadings(symbology::Symbology symbology) {
-    if (symbology == symbology::Symbology::qr) return {};
-    return {{8, 0}, {0, 8}};
-}
+// A drawn page's bars run the whole bar height alike, so a linear symbol
+// reads along a few rows across it (or columns, turned) as along all of
+// them: with these, at least three cross bars that take an eighth of the
+// page.
+constexpr int quickLines = 24;
 
 }  // namespace
 
 PageCheck checkLabelPage(const labelpage::PageBitmap& page, std::string_view code, symbology::Symbology symbology) {
     PageCheck check;
     const std::string title(symbology::symbologyTitle(symbology));
-    // Grey, one byte a dot, white around the page so that symbols at its edge
-    // keep their quiet zone.
-    const int border = 16;
-    const int width = page.width() + 2 * border;
-    const int height = page.height() + 2 * border;
-    std::vector<unsigned char> grey(static_cast<size_t>(width) * height, 255);
-    for (int y = 0; y < page.height(); ++y) {
-        const uint8_t* bits = page.row(y);
-        unsigned char* line = grey.data() + static_cast<size_t>(y + border) * width + border;
-        for (int byte = 0; byte < page.bytesPerLine(); ++byte) {
-            if (bits[byte] == 0) continue;
-            for (int x = byte * 8; x < std::min(page.width(), byte * 8 + 8); ++x)
-                if (page.black(x, y)) line[x] = 0;
+    // A linear symbol is read along a few rows, then a few columns, first; a
+    // page that reads so as its code alone is taken, and any other is read
+    // whole, along every row and column, whose reading is the verdict. A QR
+    // Code is read whole at once.
+    Reading reading;
+    if (symbology != symbology::Symbology::qr) {
+        for (const bool columns : {false, true}) {
+            Grey lines = sampledLines(page, quickLines, columns);
+            reading = readPage(lines, code, symbology, true);
+            if (reading.own && reading.found == 1) break;
         }
     }
-    // Read along a few lines first; a page that reads so as its code alone
-    // is taken, and any other is read along every line, whose reading is
-    // the verdict.
-    Reading reading;
-    for (const Lines& lines : quickReadings(symbology)) {
-        reading = readPage(grey, width, height, code, symbology, lines);
-        if (reading.own && reading.found == 1) break;
+    if (!(reading.own && reading.found == 1)) {
+        Grey whole = wholePage(page);
+        reading = readPage(whole, code, symbology, false);
     }
-    if (!(reading.own && reading.found == 1)) reading = readPage(grey, width, height, code, symbology, Lines{});
     check.read = reading.read;
     check.readsBack = reading.own && reading.found == 1;
     if (reading.found == 0)

@@ -32,12 +32,12 @@ std::string deflated(const std::string& bytes) {
 }
 
 std::string rowBytes(const labelpage::PageBitmap& page, bool withFilterBytes, bool inverted) {
-    std::string out;
-    out.reserve(static_cast<size_t>(page.height()) * (page.bytesPerLine() + 1));
+    std::string out(static_cast<size_t>(page.height()) * (page.bytesPerLine() + (withFilterBytes ? 1 : 0)), '\0');
+    char* at = out.data();
     for (int y = 0; y < page.height(); ++y) {
-        if (withFilterBytes) out += '\0';
+        if (withFilterBytes) *at++ = '\0';
         const uint8_t* row = page.row(y);
-        for (int i = 0; i < page.bytesPerLine(); ++i) out += static_cast<char>(inverted ? ~row[i] : row[i]);
+        for (int i = 0; i < page.bytesPerLine(); ++i) *at++ = static_cast<char>(inverted ? ~row[i] : row[i]);
     }
     return out;
 }
