@@ -48,16 +48,41 @@ struct Grey {
 
 constexpr int border = 16;
 
-Grey wholePage(const labelpage::PageBitmap& page) {
-    Grey grey{page.width() + 2 * border, page.height() + 2 * border, {}};
-    grey.dots.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+// The part of the page that holds its ink, with `pad` dots of its white
+// around it where the page has them; the whole page when it is blank.
+labelpage::DotRect inkedPart(const labelpage::PageBitmap& page, int pad) {
+    int x0 = page.width(), y0 = page.height(), x1 = 0, y1 = 0;
     for (int y = 0; y < page.height(); ++y) {
         const uint8_t* bits = page.row(y);
-        unsigned char* line = grey.dots.data() + static_cast<size_t>(y + border) * grey.width + border;
         for (int byte = 0; byte < page.bytesPerLine(); ++byte) {
             if (bits[byte] == 0) continue;
-            for (int x = byte * 8; x < std::min(page.width(), byte * 8 + 8); ++x)
-                if (page.black(x, y)) line[x] = 0;
+            y0 = std::min(y0, y);
+            y1 = y + 1;
+            x0 = std::min(x0, byte * 8);
+            x1 = std::max(x1, std::min(page.width(), byte * 8 + 8));
+        }
+    }
+    if (x0 >= x1) return {0, 0, page.width(), page.height()};
+    return {std::max(0, x0 - pad), std::max(0, y0 - pad), std::min(page.width(), x1 + pad),
+            std::min(page.height(), y1 + pad)};
+}
+
+// The page read whole: its inked part with the white of four modules of
+// the largest QR Code around it (what lies further out is white alike and
+// only costs the reader time), white added around that.
+constexpr int whitePad = 4 * 32;
+
+Grey wholePage(const labelpage::PageBitmap& page) {
+    const labelpage::DotRect part = inkedPart(page, whitePad);
+    Grey grey{part.x1 - part.x0 + 2 * border, part.y1 - part.y0 + 2 * border, {}};
+    grey.dots.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+    for (int y = part.y0; y < part.y1; ++y) {
+        const uint8_t* bits = page.row(y);
+        unsigned char* line = grey.dots.data() + static_cast<size_t>(y - part.y0 + border) * grey.width + border;
+        for (int byte = part.x0 / 8; byte < page.bytesPerLine(); ++byte) {
+            if (bits[byte] == 0) continue;
+            for (int x = std::max(part.x0, byte * 8); x < std::min(part.x1, byte * 8 + 8); ++x)
+                if (page.black(x, y)) line[x - part.x0] = 0;
         }
     }
     return grey;
