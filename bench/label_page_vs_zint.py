@@ -14,7 +14,7 @@ writes (zint draws 2 pixels a module at scale 1); the sizes both PNGs turn
 out to have are printed beside the times. Each output file is removed before
 its run, outside the timing.
 
-    bench/label_page_vs_zint.py BUILD_DIR [PAIRS]   (PAIRS: 51 unless given)
+    bench/label_page_vs_zint.py BUILD_DIR [PAIRS]   (PAIRS: 101 unless given)
 
 Prints a line a page (wall times, the ratio as median [min - max], the CPU
 time ratio, the symbol's size in each), then one JSON object. Goal: A within
@@ -144,7 +144,7 @@ def spread(values, scale=1.0, form="%.4f"):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 51
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 101
     tool = os.path.join(build, "tools", "print", "tavomire-print")
     pages = []
     with tempfile.TemporaryDirectory(prefix="tavomire-bench-") as scratch:

@@ -1,6 +1,9 @@
 #pragma once
 // A drawn page read back by a bar-code reader (libzbar) before it goes to the
-// printer: it must hold its code, in its symbology, and nothing else.
+// printer: it must hold its code, in its symbology, and nothing else. A
+// linear symbol is read along a few rows (or columns) across the page
+// first, and the page is read whole, along every row and column, only when
+// those do not read as its code alone.
 #include <string>
 #include <string_view>
 

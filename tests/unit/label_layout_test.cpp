@@ -361,5 +361,47 @@ TEST(LabelPageCheck, RefusesAPageThatReadsOtherwise) {
     EXPECT_EQ(blank.refusal, "the EAN-13 symbol of \"4006381333931\" does not read back from its page");
 }
 
+// The page must hold its code and nothing else: a second symbol beside it
+// is refused by name, upright and turned; the code alone reads back however
+// little of the page its bars take, and wherever they stand on it.
+TEST(LabelPageCheck, HoldsItsCodeAndNothingElse) {
+    const LayoutResult own = layoutLabel({"4006381333931", "", SymbologyChoice::ean13, 1}, stock(2, 1, 203), face());
+    const LayoutResult other = layoutLabel({"4006381333948", "", SymbologyChoice::ean13, 1}, stock(2, 1, 203), face());
+    ASSERT_TRUE(own.laidOut && other.laidOut);
+    const labelpage::PageBitmap left = labelpages::drawLabelPage(own.layout, face());
+    const labelpage::PageBitmap right = labelpages::drawLabelPage(other.layout, face());
+    // Pages built dot by dot: `place` puts a page's dots at (dx, dy), turned
+    // clockwise when asked, its rows from `fromRow` to `toRow` only.
+    auto place = [](labelpage::PageBitmap& on, const labelpage::PageBitmap& page, int dx, int dy, bool turned,
+                    int fromRow, int toRow) {
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.black(x, y)) {
+                    if (turned)
+                        on.fill({dx + page.height() - 1 - y, dy + x, dx + page.height() - y, dy + x + 1});
+                    else
+                        on.fill({dx + x, dy + y, dx + x + 1, dy + y + 1});
+                }
+    };
+    for (const bool turned : {false, true}) {
+        const int w = left.width(), h = left.height();
+        labelpage::PageBitmap both(turned ? h : 2 * w, turned ? 2 * w : h);
+        place(both, left, 0, 0, turned, 0, h);
+        place(both, right, turned ? 0 : w, turned ? w : 0, turned, 0, h);
+        const labelpages::PageCheck check = labelpages::checkLabelPage(both, "4006381333931", Symbology::ean13);
+        EXPECT_FALSE(check.readsBack) << (turned ? "turned" : "upright");
+        EXPECT_NE(check.refusal.find("EAN-13 \"4006381333948\""), std::string::npos) << check.refusal;
+        EXPECT_NE(check.read.find("EAN-13 \"4006381333931\""), std::string::npos) << check.read;
+    }
+    // The bars cut to a band of a twentieth of a tall page, at its top, in its
+    // middle and at its bottom.
+    const int band = own.layout.top + own.layout.symbolTop;
+    for (const int at : {0, 1, 2}) {
+        labelpage::PageBitmap tall(left.width(), 20 * left.height());
+        place(tall, left, 0, at * (tall.height() - left.height()) / 2 - band, false, band, band + left.height() / 20);
+        EXPECT_TRUE(labelpages::checkLabelPage(tall, "4006381333931", Symbology::ean13).readsBack) << at;
+    }
+}
+
 }  // namespace
 }  // namespace tav::labellayout
