@@ -67,13 +67,14 @@ labelpage::DotRect inkedPart(const labelpage::PageBitmap& page, int pad) {
             std::min(page.height(), y1 + pad)};
 }
 
-// The page read whole: its inked part with the white of four modules of
+// The page read whole is its inked part with the white of four modules of
 // the largest QR Code around it (what lies further out is white alike and
-// only costs the reader time), white added around that.
+// only costs the reader time).
 constexpr int whitePad = 4 * 32;
 
-Grey wholePage(const labelpage::PageBitmap& page) {
-    const labelpage::DotRect part = inkedPart(page, whitePad);
+// A part of the page, white added around it.
+
+Grey partOfPage(const labelpage::PageBitmap& page, const labelpage::DotRect& part) {
     Grey grey{part.x1 - part.x0 + 2 * border, part.y1 - part.y0 + 2 * border, {}};
     grey.dots.assign(static_cast<size_t>(grey.width) * grey.height, 255);
     for (int y = part.y0; y < part.y1; ++y) {
@@ -146,13 +147,15 @@ constexpr int quickLines = 24;
 
 }  // namespace
 
-PageCheck checkLabelPage(const labelpage::PageBitmap& page, std::string_view code, symbology::Symbology symbology) {
+PageCheck checkLabelPage(const labelpage::PageBitmap& page, std::string_view code, symbology::Symbology symbology,
+                         const std::optional<labelpage::DotRect>& symbolArea) {
     PageCheck check;
     const std::string title(symbology::symbologyTitle(symbology));
-    // A linear symbol is read along a few rows, then a few columns, first; a
-    // page that reads so as its code alone is taken, and any other is read
-    // whole, along every row and column, whose reading is the verdict. A QR
-    // Code is read whole at once.
+    // A linear symbol is read along a few rows, then a few columns, first, a
+    // QR Code in its own area (every row and column of it, a small part of
+    // the page); a page that reads so as its code alone is taken, and any
+    // other is read whole, along every row and column, whose reading is the
+    // verdict.
     Reading reading;
     if (symbology != symbology::Symbology::qr) {
         for (const bool columns : {false, true}) {
@@ -160,9 +163,12 @@ PageCheck checkLabelPage(const labelpage::PageBitmap& page, std::string_view cod
             reading = readPage(lines, code, symbology, true);
             if (reading.own && reading.found == 1) break;
         }
+    } else if (symbolArea && symbolArea->x0 < symbolArea->x1 && symbolArea->y0 < symbolArea->y1) {
+        Grey area = partOfPage(page, *symbolArea);
+        reading = readPage(area, code, symbology, false);
     }
     if (!(reading.own && reading.found == 1)) {
-        Grey whole = wholePage(page);
+        Grey whole = partOfPage(page, inkedPart(page, whitePad));
         reading = readPage(whole, code, symbology, false);
     }
     check.read = reading.read;

@@ -71,4 +71,20 @@ labelpage::PageBitmap drawLabelPage(const labellayout::LabelLayout& layout, cons
     return page;
 }
 
+labelpage::DotRect symbolAreaOnPage(const labellayout::LabelLayout& layout) {
+    const int quiet = std::max(layout.quietLeft, layout.quietRight);
+    // In the label's dots, upright.
+    const int x0 = layout.symbolLeft - quiet, x1 = layout.symbolLeft + layout.symbolWidth + quiet;
+    const int y0 = layout.symbolTop - quiet, y1 = layout.symbolTop + layout.barHeight + layout.guardDescent + quiet;
+    labelpage::DotRect area =
+        layout.quarterTurn ? labelpage::DotRect{layout.left + layout.height - y1, layout.top + x0,
+                                                layout.left + layout.height - y0, layout.top + x1}
+                           : labelpage::DotRect{layout.left + x0, layout.top + y0, layout.left + x1, layout.top + y1};
+    area.x0 = std::max(area.x0, 0);
+    area.y0 = std::max(area.y0, 0);
+    area.x1 = std::min(area.x1, layout.pageWidth);
+    area.y1 = std::min(area.y1, layout.pageHeight);
+    return area;
+}
+
 }  // namespace tav::labelpages

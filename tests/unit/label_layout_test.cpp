@@ -103,6 +103,14 @@ TEST(LabelLayout, TableOfLabels) {
         EXPECT_EQ(l.moduleDots, c.moduleDots) << name;
         EXPECT_EQ(l.size, c.laidSize) << name;
         EXPECT_EQ(l.quarterTurn, c.turned) << name;
+        // The symbol's area on the page holds all of it: the page cut to it
+        // reads back.
+        const labelpage::DotRect area = labelpages::symbolAreaOnPage(l);
+        labelpage::PageBitmap cut(r.page->width(), r.page->height());
+        for (int y = area.y0; y < area.y1; ++y)
+            for (int x = area.x0; x < area.x1; ++x)
+                if (r.page->black(x, y)) cut.fill({x, y, x + 1, y + 1});
+        EXPECT_TRUE(labelpages::checkLabelPage(cut, l.code, l.symbology).readsBack) << name;
         EXPECT_EQ(l.size < c.size, !l.notes.empty() && l.notes[0].rfind("size ", 0) == 0) << name;
         const double xMm = millimetres(l.moduleDots, c.dpi);
         const bool gtin =
