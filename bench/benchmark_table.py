@@ -96,14 +96,18 @@ def label_page_rows(folder):
     """One label page as a PNG against zint writing the same symbol, whole
     processes side by side (bench/label_page_vs_zint.py)."""
     try:
-        pages = load(folder, "label_page_vs_zint.json")["pages"]
+        run = load(folder, "label_page_vs_zint.json")
     except (OSError, ValueError):
         return []
+    start = run["version_only"]
     return [("Label page as a PNG, %s at %d dpi, tavomire-print as a whole process, %d pairs"
              % (page["symbology"], page["dpi"], page["pairs"]), "%s ms" % page["ours_wall_ms"]["text"],
              "`%s`, in turn with it: %s ms; ours %sx its time, pair by pair (goal: 1.0x); CPU time %sx"
              % (page["zint"], page["zint_wall_ms"]["text"], page["wall_ratio"]["text"], page["cpu_ratio"]["text"]))
-            for page in pages]
+            for page in run["pages"]] + [
+        ("tavomire-print --version as a whole process (its start alone)", "%s ms" % start["ours_wall_ms"]["text"],
+         "zint --version, in turn with it: %s ms; ours %sx" % (start["zint_wall_ms"]["text"],
+                                                               start["wall_ratio"]["text"]))]
 
 
 def whole_process_rows(folder):

@@ -17,7 +17,8 @@ its run, outside the timing.
     bench/label_page_vs_zint.py BUILD_DIR [PAIRS]   (PAIRS: 101 unless given)
 
 Prints a line a page (wall times, the ratio as median [min - max], the CPU
-time ratio, the symbol's size in each), then one JSON object. Goal: A within
+time ratio, the symbol's size in each) and one of the two programs' start
+alone (each printing its version), then one JSON object. Goal: A within
 1.0 times B. The figures are printed, not checked."""
 import json
 import os
@@ -181,7 +182,20 @@ def main():
                       % (symbology, dpi, page["ours_wall_ms"]["text"], page["zint_wall_ms"]["text"],
                          page["wall_ratio"]["text"], page["cpu_ratio"]["text"], "/".join(map(str, [module, height, width])),
                          "/".join(map(str, zint_size))), file=sys.stderr)
-    print(json.dumps({"load_average": os.getloadavg(), "cpus": os.cpu_count(), "media": MEDIA, "pages": pages}))
+        # The start alone: both programs print their version and end.
+        a, b = [tool, "--version"], ["zint", "--version"]
+        starts = {"a": [], "b": []}
+        for turn in range(runs + 1):
+            pair = (timed(a, ours), timed(b, theirs))
+            if turn:
+                starts["a"].append(pair[0][0])
+                starts["b"].append(pair[1][0])
+        start = {"ours_wall_ms": spread(starts["a"], 1e3, "%.2f"), "zint_wall_ms": spread(starts["b"], 1e3, "%.2f"),
+                 "wall_ratio": spread([x / y for x, y in zip(starts["a"], starts["b"])], 1.0, "%.2f")}
+        print("--version          ours %s ms  zint %s ms  ratio %s" % (
+            start["ours_wall_ms"]["text"], start["zint_wall_ms"]["text"], start["wall_ratio"]["text"]), file=sys.stderr)
+    print(json.dumps({"load_average": os.getloadavg(), "cpus": os.cpu_count(), "media": MEDIA, "pages": pages,
+                      "version_only": start}))
 
 
 if __name__ == "__main__":
