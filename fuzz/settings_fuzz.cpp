@@ -24,10 +24,11 @@ using namespace tav;
 constexpr std::array<std::string_view, 4> names = {"TAVOMIRE_PRINTER", "TAVOMIRE_PRINTER_TIMEOUT", "TAVOMIRE_DISPLAY",
                                                    "TAVOMIRE_MEMORY_TOP"};
 // Read too, and left unset here: the rendered printers' format, media,
-// a label printer's resolution and the labels' symbology have unit tests of
-// their own.
-constexpr std::array<std::string_view, 4> unsetNames = {"TAVOMIRE_PRINTER_FORMAT", "TAVOMIRE_MEDIA",
-                                                        "TAVOMIRE_PRINTER_RESOLUTION", "TAVOMIRE_SYMBOLOGY"};
+// sheet and its start label, a label printer's resolution and the labels'
+// symbology have unit tests of their own.
+constexpr std::array<std::string_view, 6> unsetNames = {
+    "TAVOMIRE_PRINTER_FORMAT",     "TAVOMIRE_MEDIA",    "TAVOMIRE_SHEET", "TAVOMIRE_START_LABEL",
+    "TAVOMIRE_PRINTER_RESOLUTION", "TAVOMIRE_SYMBOLOGY"};
 
 bool digits(std::string_view s, bool hex = false) {
     if (s.empty()) return false;

@@ -14,8 +14,10 @@ LabelsTaken::Count LabelsTaken::count(uint64_t bytesTaken, uint64_t bytesReached
     const auto past = std::upper_bound(ends_.begin(), ends_.end(), bytesTaken);
     Count c;
     c.whole = static_cast<long>(past - ends_.begin());
-    const uint64_t wholeEnd = c.whole > 0 ? ends_[static_cast<size_t>(c.whole - 1)] : 0;
-    c.partOfNext = std::max(bytesTaken, bytesReached) > wholeEnd;
+    // The label after them is cut only where bytes past its start may have
+    // gone: those between two labels belong to none.
+    const auto next = static_cast<size_t>(c.whole);
+    c.partOfNext = next < starts_.size() && std::max(bytesTaken, bytesReached) > starts_[next];
     return c;
 }
 

@@ -3,7 +3,9 @@
 // when the destination has taken every one of its bytes; what "taken" means
 // is the destination's own figure (a connection's acknowledged bytes, a
 // FIFO's read bytes, a serial port's emptied queue, a job the server
-// answered), given here as a byte count from the run's first byte.
+// answered), given here as a byte count from the run's first byte. Bytes
+// between labels (a status query, a run's closing command) belong to no
+// label: a fault in them cuts none.
 #include <cstdint>
 #include <vector>
 
@@ -17,14 +19,19 @@ uint64_t bytesTakenOf(uint64_t written, long long queued);
 class LabelsTaken {
 public:
     // A new run: no label yet.
-    void clear() { ends_.clear(); }
-    // The label just sent ends at byte `end` of the run.
+    void clear() {
+        starts_.clear();
+        ends_.clear();
+    }
+    // The label about to be sent starts at byte `start` of the run, and the
+    // label just sent ends at byte `end`: each label is started, then ended.
+    void labelStarts(uint64_t start) { starts_.push_back(start); }
     void labelEnds(uint64_t end) { ends_.push_back(end); }
     long labelsSent() const { return static_cast<long>(ends_.size()); }
 
     struct Count {
         long whole = 0;           // labels taken from their first byte to their last
-        bool partOfNext = false;  // some bytes of the label after them were taken as well
+        bool partOfNext = false;  // bytes of the label after them may have reached it
     };
     // `bytesTaken` known to be taken, and `bytesReached` that may have
     // reached the printer (no fewer).
@@ -34,6 +41,7 @@ public:
     uint64_t wholeLabelsWithin(uint64_t bytes) const;
 
 private:
+    std::vector<uint64_t> starts_;
     std::vector<uint64_t> ends_;
 };
 

@@ -37,6 +37,12 @@ std::optional<uint32_t> address(std::string_view s) {
     return static_cast<uint32_t>(value);
 }
 
+// How TAVOMIRE_PRINTER_FORMAT was given, for messages.
+std::string formatSetting() {
+    const char* v = std::getenv("TAVOMIRE_PRINTER_FORMAT");
+    return "TAVOMIRE_PRINTER_FORMAT=" + std::string(v ? v : "");
+}
+
 // A destination that never takes pages: a path, a raw port, or any
 // destination in escp.
 bool takesOnlyNinePinBytes(const Settings& settings) {
@@ -48,6 +54,26 @@ bool takesOnlyNinePinBytes(const Settings& settings) {
 }
 
 }  // namespace
+
+std::optional<int> parseStartLabel(std::string_view text, const labelpage::LabelSheet& sheet) {
+    if (!allDigits(text) || text.size() > 4) return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value < 1 || value > sheet.labelsPerSheet()) return std::nullopt;
+    return value;
+}
+
+std::string sheetRefusal(const PrinterDestination& destination, PrinterFormat format, const std::string& sheetNamed,
+                         const std::string& formatNamed, const std::string& destinationNamed) {
+    if (format == PrinterFormat::escp || isLabelLanguage(format)) {
+        return sheetNamed + " does not suit " + withControlBytesEscaped(formatNamed) +
+               ": sheets of labels are printed as pages (auto or raster)";
+    }
+    if (takesRenderedPages(destination)) return {};
+    return sheetNamed + " does not suit " + withControlBytesEscaped(destinationNamed) +
+           ": sheets of labels go only to cups:QUEUE and ipp:// printers, which take pages; a device, FIFO, file or "
+           "socket:// printer gets the byte stream";
+}
 
 std::optional<double> parsePrinterTimeout(std::string_view s) {
     const auto point = s.find('.');
@@ -86,6 +112,30 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
             return {std::nullopt, problem("TAVOMIRE_MEDIA", *v, labelpage::mediaNameForms)};
         }
         settings.media = *v;
+    }
+
+    if (auto v = value("TAVOMIRE_SHEET")) {
+        settings.sheet = labelpage::labelSheetNamed(*v);
+        if (!settings.sheet) return {std::nullopt, problem("TAVOMIRE_SHEET", *v, labelpage::sheetNames)};
+        if (!settings.media.empty()) {
+            return {std::nullopt, "TAVOMIRE_SHEET=" + quotedForMessage(*v) +
+                                      " names the paper: TAVOMIRE_MEDIA is not taken with it."};
+        }
+    }
+
+    if (auto v = value("TAVOMIRE_START_LABEL")) {
+        if (!settings.sheet) {
+            return {std::nullopt, "TAVOMIRE_START_LABEL=" + quotedForMessage(*v) +
+                                      " counts the labels of a sheet: TAVOMIRE_SHEET is not set."};
+        }
+        const auto first = parseStartLabel(*v, *settings.sheet);
+        if (!first) {
+            return {std::nullopt,
+                    problem("TAVOMIRE_START_LABEL", *v,
+                            "the number of the first free label of the " + std::string(settings.sheet->name) +
+                                " sheet loaded, 1 to " + std::to_string(settings.sheet->labelsPerSheet()))};
+        }
+        settings.startLabel = *first;
     }
 
     if (auto v = value("TAVOMIRE_PRINTER_RESOLUTION")) {
@@ -145,6 +195,15 @@ SettingsResult settingsFromEnvironment() {
     });
     if (!parsed.settings) return parsed;
     const std::string& printer = parsed.settings->printer;
+    if (parsed.settings->sheet) {
+        const char* given = std::getenv("TAVOMIRE_PRINTER");
+        const std::string refusal =
+            sheetRefusal(*parsePrinterDestination(printer), parsed.settings->printerFormat,
+                         "TAVOMIRE_SHEET=" + std::string(parsed.settings->sheet->name), formatSetting(),
+                         given && *given ? "TAVOMIRE_PRINTER=" + printer
+                                         : "the printer " + printer + " (TAVOMIRE_PRINTER is not set)");
+        if (!refusal.empty()) return {std::nullopt, refusal + "."};
+    }
     if (isLabelLanguage(parsed.settings->printerFormat)) {
         const std::string refusal =
             labelLanguageRefusal(*parsePrinterDestination(printer),

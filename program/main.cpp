@@ -15,6 +15,7 @@
 #include "base/program_error.h"
 #include "platform/linux/label_font_file.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/printer/ipp_printer.h"
 #include "platform/settings.h"
 #include "program/program_loop.h"
 #include "subsystems/label_pages/label_page_maker.h"
@@ -36,6 +37,11 @@ constexpr const char* help =
     "  TAVOMIRE_MEDIA            a rendered printer's media, a PWG name such as\n"
     "                            oe_4x1-label_4x1in (the printer's ready media;\n"
     "                            zpl and epl2 need it)\n"
+    "  TAVOMIRE_SHEET            labels on sheets of die-cut labels on a printer\n"
+    "                            that takes pages: avery-5160, avery-5163,\n"
+    "                            avery-5167, avery-l7160 or avery-l7651 (none)\n"
+    "  TAVOMIRE_START_LABEL      with TAVOMIRE_SHEET: the first free label of the\n"
+    "                            sheet loaded, until a sheet has printed (1)\n"
     "  TAVOMIRE_PRINTER_RESOLUTION  a zpl or epl2 printer's dots per inch: 203,\n"
     "                            300 or 600 (203)\n"
     "  TAVOMIRE_SYMBOLOGY        auto, code39, ean13, upca, ean8, code128 or qr: the\n"
@@ -77,6 +83,21 @@ int main(int argc, char** argv) {
     if (!parsed.settings) {
         say(parsed.error);
         return cannotStart;
+    }
+
+    // A printer that cannot take the sheet's paper says so before the screen
+    // is taken.
+    const tav::Settings& settings = *parsed.settings;
+    if (settings.sheet) {
+        const std::string shown = tav::shownDestination(settings.printer);
+        const tav::PrinterRun run{shown, tav::PrinterTimeout(settings.printerTimeoutSeconds), "tavomire", {}, {}};
+        tav::RenderRequest render;
+        render.format = settings.printerFormat;
+        render.sheet = settings.sheet;
+        if (const auto refusal = tav::sheetMediaRefusal(*tav::parsePrinterDestination(settings.printer), run, render)) {
+            say(shown + ": " + *refusal + " (TAVOMIRE_SHEET=" + std::string(settings.sheet->name) + ").");
+            return cannotStart;
+        }
     }
 
     // The pages of printers that take them are laid out from the labels, in

@@ -52,23 +52,25 @@ PlanResult planLabelPages(const PageBitmap& label, const PageMedia& media, Resol
 PageBitmap drawLabelsPage(const PageBitmap& label, const SheetPlan& plan, int labels) {
     PageBitmap page(plan.pageWidth, plan.pageHeight);
     labels = std::clamp(labels, 0, plan.labelsPerPage());
-    for (int i = 0; i < labels; ++i) {
-        const int x = plan.left + (i % plan.across) * label.width();
-        const int y = plan.top + (i / plan.across) * label.height();
-        for (int row = 0; row < label.height(); ++row) {
-            for (int from = 0; from < label.width();) {
-                if (!label.black(from, row)) {
-                    ++from;
-                    continue;
-                }
-                int to = from;
-                while (to < label.width() && label.black(to, row)) ++to;
-                page.fill({x + from, y + row, x + to, y + row + 1});
-                from = to;
+    for (int i = 0; i < labels; ++i)
+        copyLabelPage(page, label, plan.left + (i % plan.across) * label.width(),
+                      plan.top + (i / plan.across) * label.height());
+    return page;
+}
+
+void copyLabelPage(PageBitmap& page, const PageBitmap& label, int x, int y) {
+    for (int row = 0; row < label.height(); ++row) {
+        for (int from = 0; from < label.width();) {
+            if (!label.black(from, row)) {
+                ++from;
+                continue;
             }
+            int to = from;
+            while (to < label.width() && label.black(to, row)) ++to;
+            page.fill({x + from, y + row, x + to, y + row + 1});
+            from = to;
         }
     }
-    return page;
 }
 
 }  // namespace tav::labelpage

@@ -53,4 +53,7 @@ PlanResult planLabelPages(const PageBitmap& label, const PageMedia& media, Resol
 // first places.
 PageBitmap drawLabelsPage(const PageBitmap& label, const SheetPlan& plan, int labels);
 
+// The label's page copied onto `page` with its top left corner at x, y.
+void copyLabelPage(PageBitmap& page, const PageBitmap& label, int x, int y);
+
 }  // namespace tav::labelpage

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/label_page/die_cut_sheets.h"
 #include "screens/printing/printer_lines.h"
 #include "screens/session.h"
 #include "screens/steps.h"
@@ -12,11 +13,14 @@ namespace tav {
 namespace {
 
 // A fault in a run that may have left part of a label printed names that
-// label: the first the printer had not wholly taken, where Retry goes on.
+// label: the first the printer had not wholly taken, where Retry goes on;
+// one on sheets of labels names the labels on the sheets that printed.
 std::string withLabelNamed(const Session& session) {
     std::string cause = session.run.faultCause;
+    if (!session.run.active) return cause;
+    cause = labelpage::withSheetLabelsNumbered(cause, session.run.currentLabel);
     constexpr std::string_view part = "; part of a label may have printed";
-    if (!session.run.active || !cause.ends_with(part)) return cause;
+    if (!cause.ends_with(part)) return cause;
     cause.resize(cause.size() - part.size());
     return cause + "; part of label " + std::to_string(session.run.currentLabel) + " may have printed";
 }

@@ -7,12 +7,20 @@ them go. Both listen on ports the kernel chooses.
     IppPrinter(**answers)   an IPP label printer at ipp://127.0.0.1:PORT/ipp/print
     HoldingProxy(socket, n) TCP to a CUPS server's local socket; after n bytes
                             from the client it forwards nothing until release()
+
+and CUPS's IPP Everywhere reference printer, which a test sets up as it needs:
+
+    ReferencePrinter(root, attributes)  ippeveprinter keeping every document it gets
 """
 import http.server
+import os
 import select
+import shutil
 import socket
 import struct
+import subprocess
 import threading
+import time
 
 # Value tags.
 INTEGER, BOOLEAN, ENUM = 0x21, 0x22, 0x23
@@ -52,6 +60,21 @@ def attribute(tag, name, values):
             data = value_bytes(tag, value)
             out += struct.pack(">bh", tag, len(key)) + key + struct.pack(">h", len(data)) + data
     return out
+
+
+def office_printer_attributes(resolution=300, media=("na_letter_8.5x11in", "iso_a4_210x297mm")):
+    """An office printer that takes Letter and A4, with no margins named."""
+    return [
+        (MIME, "document-format-supported", ["application/octet-stream", "image/pwg-raster"]),
+        (RESOLUTION, "pwg-raster-document-resolution-supported", [(resolution, resolution)]),
+        (KEYWORD, "pwg-raster-document-type-supported", ["black_1"]),
+        (RESOLUTION, "printer-resolution-default", [(resolution, resolution)]),
+        (KEYWORD, "media-ready", [media[0]]),
+        (KEYWORD, "media-supported", list(media)),
+        (ENUM, "printer-state", 3),
+        (KEYWORD, "printer-state-reasons", "none"),
+        (BOOLEAN, "printer-is-accepting-jobs", True),
+    ]
 
 
 def label_printer_attributes(resolution=203, media="oe_4x1-label_4x1in"):
@@ -121,11 +144,13 @@ class IppPrinter:
     job-impressions-completed it reports; None: the pages it got),
     attributes_body (bytes sent after the header of every Get-Printer-Attributes
     answer instead of the attributes; a callable is a generator of pieces,
-    sent chunked)."""
+    sent chunked). It keeps each job's pages counted (jobs) and its document
+    (documents)."""
 
     def __init__(self, **answers):
         self.answers = answers
         self.jobs = {}           # job id: pages received
+        self.documents = {}      # job id: the document received
         self.operations = []
         self.lock = threading.Lock()
         printer = self
@@ -188,6 +213,7 @@ class IppPrinter:
             else:
                 with self.lock:
                     self.jobs[job] = pwg_pages(document)
+                    self.documents[job] = document
             groups = [(0x02, [(INTEGER, "job-id", job), (ENUM, "job-state", JOB_PROCESSING)])]
         elif name == "Get-Job-Attributes":
             job = struct.unpack(">i", found["job-id"])[0]
@@ -296,3 +322,57 @@ class HoldingProxy:
                 s.close()
             except OSError:
                 pass
+
+
+def _listening(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+class ReferencePrinter:
+    """ippeveprinter at ipp://localhost:PORT/ipp/print, on a port the kernel
+    had free, with a D-Bus of its own for its DNS-SD, its files in ROOT; it
+    keeps every document it gets in ROOT/spool (`true` is its print command,
+    so a job completes as soon as it is in). `attributes` are the lines of
+    its attributes file ("ATTR keyword media-supported ..."). The test runs
+    in a network namespace of its own (label_printers.enter_private_network)."""
+
+    def __init__(self, root, attributes, port):
+        self.root, self.port = root, port
+        self.uri = "ipp://localhost:%d/ipp/print" % port
+        os.makedirs(os.path.join(root, "spool"))
+        config = os.path.join(root, "attributes.conf")
+        with open(config, "w") as out:
+            out.write("".join(line + "\n" for line in attributes))
+        # The bus prints its address once it listens; ippeveprinter started
+        # before that fails to set up its DNS-SD.
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=%s/bus" % root, "--nofork",
+                                     "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not self.bus.stdout.readline():
+            raise RuntimeError("the test's own D-Bus did not start")
+        self.bus.stdout.close()
+        with open(os.path.join(root, "log"), "w") as log:
+            self.process = subprocess.Popen(
+                ["ippeveprinter", "-c", shutil.which("true"), "-n", "localhost", "-k", "-d",
+                 os.path.join(root, "spool"), "-p", str(port), "-r", "off", "-a", config, "office"],
+                env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS="unix:path=%s/bus" % root),
+                stdout=subprocess.DEVNULL, stderr=log)
+        end = time.time() + 20
+        while not _listening(port):
+            if time.time() > end or self.process.poll() is not None:
+                self.stop()
+                with open(os.path.join(root, "log")) as log:
+                    raise RuntimeError("ippeveprinter did not start: " + log.read()[-2000:])
+            time.sleep(0.1)
+
+    def documents(self):
+        """The documents it has kept, oldest first, as paths."""
+        spool = os.path.join(self.root, "spool")
+        names = [os.path.join(spool, name) for name in os.listdir(spool)]
+        return sorted((n for n in names if os.path.isfile(n)), key=os.path.getmtime)
+
+    def stop(self):
+        for process in (self.process, self.bus):
+            if process.poll() is None:
+                process.terminate()
+                process.wait(10)

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""ZPL and EPL2 label printers on a raw port, end to end, against the test
-ZPL printer (zpl_printer.py): tavomire-print in --format zpl and epl2 sends
-one label a code, decoded here into bitmaps in which zbar reads each code;
-a printer out of paper after label 3 of 10 stops the run with the printer's
-words and "--start-at 4", and the run so resumed leaves exactly the ten
-labels printed, none twice; one that holds its labels unprinted is a
-time-out; a printer that does not answer ~HS gets the
-labels as a raw printer does; a label the stock cannot take, or a missing
-or sheet media, sends nothing. In the full-screen program (tmux) a printer
-with its head open, then paused, is the printer check in those words, and
-Retry once it is ready prints the run."""
+"""ZPL and EPL2 label printers on a raw port or a serial line, end to end,
+against the test ZPL printer (zpl_printer.py, on TCP or on a pty):
+tavomire-print in --format zpl and epl2 sends one label a code, decoded here
+into bitmaps in which zbar reads each code; a printer out of paper after
+label 3 of 10 stops the run with the printer's words and "--start-at 4", and
+the run so resumed leaves exactly the ten labels printed, none twice; one
+that holds its labels unprinted is a time-out; a printer that does not
+answer ~HS gets the labels as a raw printer does; a serial line that drops
+just after a query names no label cut; in auto a serial line or a file,
+whose drivers refuse the device-ID request, gets ESC/P; a label the stock
+cannot take, or a missing or sheet media, sends nothing. In the full-screen
+program (tmux) a printer with its head open, then paused, is the printer
+check in those words, and Retry once it is ready prints the run; while a
+printer holds back its answer, Escape gives the run up and Ctrl+C ends the
+program with the terminal restored."""
 import os
 import socket
 import subprocess
@@ -18,8 +22,10 @@ import threading
 import unittest
 
 import label_languages as ll
+import printer_bytes
 import zpl_printer
 from test_printer import press_until, wait_run_over
+from test_printer_sessions import wait_cause
 from tmux_harness import BOX_TEXT, TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
@@ -65,8 +71,8 @@ class LabelPrinterPorts(unittest.TestCase):
         with open(self.list, "w") as f:
             f.write("".join("%s,,1,1\n" % code for code in CODES))
 
-    def printer(self, **options):
-        printer = zpl_printer.ZplPrinter(**options)
+    def printer(self, kind=zpl_printer.ZplPrinter, **options):
+        printer = kind(**options)
         self.addCleanup(printer.stop)
         return printer
 
@@ -98,20 +104,33 @@ class LabelPrinterPorts(unittest.TestCase):
                     self.assertNotIn(b"~HS", printer.received, "an EPL2 printer is asked in ZPL")
 
     def test_paper_out_after_label_3_of_10_then_start_at_prints_each_once(self):
-        printer = self.printer(paper_out_after=3)
-        stopped = self.print_labels(printer.uri, "zpl")
-        self.assertEqual(stopped.returncode, 1, stopped.stderr)
-        lines = stopped.stderr.strip().splitlines()
-        self.assertEqual(len(lines), 1, stopped.stderr)
-        self.assertIn("out of paper", lines[0])
-        self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", lines[0])
-        self.assertEqual(printer.in_buffer(), 0, "a label left in the printer's buffer would print twice")
-        printer.paper_out_after = None   # labels loaded
-        printer.set_state(zpl_printer.READY)
-        resumed = self.print_labels(printer.uri, "zpl", "--start-at", "4")
-        self.assertEqual(resumed.returncode, 0, resumed.stderr)
-        formats = printer.printed_formats()
-        self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+        for kind in (zpl_printer.ZplPrinter, zpl_printer.PtyZplPrinter):   # its network port, a serial line
+            with self.subTest(printer=kind.__name__):
+                printer = self.printer(kind, paper_out_after=3)
+                stopped = self.print_labels(printer.uri, "zpl")
+                self.assertEqual(stopped.returncode, 1, stopped.stderr)
+                lines = stopped.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, stopped.stderr)
+                self.assertIn("out of paper", lines[0])
+                self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", lines[0])
+                self.assertTrue(printer.wait_cancels(1), "the formats in the printer's buffer were not cancelled")
+                self.assertEqual(printer.in_buffer(), 0, "a label left in the printer's buffer would print twice")
+                printer.paper_out_after = None   # labels loaded
+                printer.set_state(zpl_printer.READY)
+                resumed = self.print_labels(printer.uri, "zpl", "--start-at", "4")
+                self.assertEqual(resumed.returncode, 0, resumed.stderr)
+                formats = printer.printed_formats()
+                self.assertEqual(self.codes_of(ll.decode_zpl(b"".join(formats))), CODES)
+
+    def test_a_serial_line_that_hangs_up_after_a_status_query_cuts_no_label(self):
+        # The query after label 3 is the run's fourth: the line drops instead
+        # of answering it, with labels 1 to 3 sent whole and the query after them.
+        printer = self.printer(zpl_printer.PtyZplPrinter, drop_at=4)
+        done = self.print_labels(printer.uri, "zpl")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("the serial line was hung up", done.stderr)
+        self.assertIn("printed 3 of 10 labels; --start-at 4 resumes", done.stderr)
+        self.assertNotIn("may have printed", done.stderr)
 
     def test_a_printer_that_holds_its_labels_unprinted_times_out(self):
         printer = self.printer(pace=3600)   # ready, but printing nothing within the test
@@ -122,11 +141,31 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertIn("nothing printed", done.stderr)
 
     def test_a_printer_that_does_not_answer_is_driven_raw(self):
-        printer = SilentPrinter()
-        self.addCleanup(printer.stop)
-        done = self.print_labels(printer.uri, "zpl")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(self.codes_of(ll.decode_zpl(bytes(printer.received))), CODES)
+        silent = SilentPrinter()
+        self.addCleanup(silent.stop)
+        for printer in (silent, self.printer(zpl_printer.PtyZplPrinter, answers=False)):
+            with self.subTest(printer=type(printer).__name__):
+                done = self.print_labels(printer.uri, "zpl")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                if hasattr(printer, "wait_received"):
+                    self.assertTrue(printer.wait_received(len(CODES)))   # a serial line hands them on later
+                self.assertEqual(self.codes_of(ll.decode_zpl(bytes(printer.received))), CODES)
+                self.assertEqual(bytes(printer.received).count(b"~HS"), 1, "asked again after it did not answer")
+
+    def test_auto_on_a_serial_line_or_a_file_asks_the_device_id_and_stays_esc_p(self):
+        # Their drivers refuse the USB printer's device-ID request: the 9-pin
+        # bytes, as --format escp sends them, with the media set or not.
+        expected = printer_bytes.label_run("123", count=2)
+        line = self.printer(zpl_printer.PtyZplPrinter, answers=False)
+        capture = os.path.join(self.work, "capture.prn")
+        for destination in (line.uri, capture):
+            with self.subTest(destination=destination):
+                done = subprocess.run([PRINT, "--media", MEDIA, "-p", destination, "--count", "2", "123"],
+                                      capture_output=True, text=True, timeout=60, cwd=self.work)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertTrue(line.wait_received_bytes(len(expected)))
+        self.assertEqual(bytes(line.received), expected)
+        self.assertEqual(printer_bytes.read_printed(capture, len(expected)), expected)
 
     def test_refused_before_anything_without_media_or_to_a_job_printer(self):
         for args, words in ((["--format", "zpl", "-p", "socket://127.0.0.1:9"], "--media NAME"),
@@ -171,9 +210,36 @@ class LabelPrinterCheck(unittest.TestCase):
             t.back_to_main_menu()
             t.quit()
         self.assertEqual(printer.printed, 3)
+        # Nothing of the 9-pin printer's closing command reaches it.
+        self.assertNotIn(b"\x1b", bytes(printer.received))
         labels = ll.decode_zpl(b"".join(printer.printed_formats()))
         with tempfile.TemporaryDirectory(prefix="tavomire-label-check-") as work:
             self.assertEqual([ll.zbar_symbols(rows, work) for rows, _ in labels], [["CODE-39:123"]] * 3)
+
+    def test_escape_or_ctrl_c_while_the_printer_delays_its_status(self):
+        # It answers the query before the first label, then holds its answer
+        # after label 1: Escape gives the wait up as any stopped wait (the
+        # printer check), Ctrl+C ends the program with the terminal restored.
+        for key in ("Escape", "C-c"):
+            with self.subTest(key=key):
+                printer = zpl_printer.ZplPrinter(hold_from=2)
+                self.addCleanup(printer.stop)
+                env = {"TAVOMIRE_PRINTER": printer.uri, "TAVOMIRE_PRINTER_FORMAT": "zpl", "TAVOMIRE_MEDIA": MEDIA,
+                       "TAVOMIRE_PRINTER_TIMEOUT": "60"}
+                with TmuxSession(env=env, capture_stderr=True) as t:
+                    t.start_run("123", 3)
+                    self.assertTrue(printer.wait_queries(2), "the printer was not asked after label 1")
+                    t.send_keys(key)
+                    if key == "Escape":
+                        cause = wait_cause(t, "the wait for the printer was stopped")
+                        self.assertIn(printer.uri, cause)
+                        press_until(t, "a", "Create Labels")
+                        self.assertEqual(t.quit(), 0)
+                    else:
+                        self.assertNotEqual(t.wait_exit(timeout=30), 0)
+                        self.assertEqual(t.not_restored(), [])
+                        self.assertRegex(t.stderr(), r"printed [01] of 3 labels of 123")
+                self.assertEqual(printer.queries, 2, "asked again after the wait was given up")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ die-cut label and --start-label skips the used ones; refusals name what is
 wrong and write nothing."""
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -18,6 +19,7 @@ from label_files import read_pdf_pages, read_png, read_pwg
 PRINT = os.path.abspath(os.path.join(os.environ.get("TAVOMIRE_BUILD_DIR", "../../build"), "tools", "print",
                                      "tavomire-print"))
 INCH = 2540  # hundredths of a millimetre
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 # zbarimg's names of the symbologies.
 ZBAR_NAMES = {"code39": "CODE-39", "ean13": "EAN-13", "upca": "UPC-A", "ean8": "EAN-8", "code128": "CODE-128",
@@ -241,7 +243,34 @@ def fitting_table(work):
     return lines
 
 
+README_IMAGE = "docs/images/label-2x1-203dpi.png"
+
+
 class StockTable(unittest.TestCase):
+    def readme(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def test_the_readme_label_is_what_the_program_makes_now(self):
+        # The README's command, run again: the picture it shows is the
+        # program's page byte for byte, and holds what it says.
+        commands = [line for line in self.readme()
+                    if line.startswith("tavomire-print ") and "-o " + README_IMAGE in line]
+        self.assertEqual(len(commands), 1, "README.md has no one command that makes " + README_IMAGE)
+        args = shlex.split(commands[0])[1:]
+        with tempfile.TemporaryDirectory(prefix="tavomire-readme-label-") as work:
+            made = os.path.join(work, "label.png")
+            args[args.index(README_IMAGE)] = made
+            r = run_print(*args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(made, "rb") as new, open(os.path.join(SOURCE, README_IMAGE), "rb") as committed:
+                self.assertEqual(new.read(), committed.read(), README_IMAGE + " is not what the program makes now: "
+                                 "run the command in README.md again from the source folder")
+            self.assertEqual(zbar_symbols(made), ["EAN-13:4006381333931"])
+            page = read_png(made)
+            self.assertEqual((page.width, page.height), media_dots("oe_2x1-label_2x1in", 203))
+        self.assertTrue(any("](%s)" % README_IMAGE in line for line in self.readme()), "README.md does not show it")
+
     def test_the_readme_table_is_what_the_program_does(self):
         with tempfile.TemporaryDirectory(prefix="tavomire-label-table-") as work:
             made = fitting_table(work)

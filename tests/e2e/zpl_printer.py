@@ -1,8 +1,10 @@
-"""A ZPL printer on its raw port for the tests: a TCP listener on a port the
-kernel chooses, on loopback. It keeps every byte it gets (all of them, and
-each connection's), takes the ^XA..^XZ formats into its receive buffer and
-"prints" them one at a time at its pace, and answers ~HS (host status) on
-the connection that asked with the three strings of the field layout:
+"""A ZPL printer for the tests, on its raw port (ZplPrinter: a TCP listener on
+a port the kernel chooses, on loopback) or on a serial line (PtyZplPrinter: a
+pty whose far side the program opens by name). It keeps every byte it gets
+(all of them, and each connection's), takes the ^XA..^XZ formats into its
+receive buffer and "prints" them one at a time at its pace, and answers ~HS
+(host status) on the link that asked with the three strings of the field
+layout:
 
   STX aaa,b,c,dddd,eee,f,g,h,iii,j,k,l ETX CR LF   b paper out, c paused,
                                                    dddd label length (dots),
@@ -14,10 +16,19 @@ the connection that asked with the three strings of the field layout:
 It is ready, out of paper, paused or has its head open (set_state, or out of
 paper by itself after label N with paper_out_after=N); it prints only while
 ready. ~JA (cancel all) drops the formats in its buffer, as a printer does;
-the formats it printed are in printed_formats(). Waits are on its events:
-wait_received, wait_printed."""
+the formats it printed are in printed_formats(). A printer may answer none
+of its queries (answers=False), hold its answers from query N on until
+release_answers() (hold_from=N), or drop its link at query N instead of
+answering it (drop_at=N: a connection reset, a serial line hung up). Waits
+are on its events: wait_received (formats), wait_received_bytes,
+wait_printed, wait_queries, wait_cancels (~JA)."""
+import fcntl
+import os
+import pty
 import re
+import select
 import socket
+import struct
 import threading
 
 _FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
@@ -33,28 +44,40 @@ def host_status_answer(state=READY, formats=0, remaining=0, length=406, ribbon_o
             b"\x021234,0\x03\r\n")
 
 
+class _LinkReading:
+    """What one link has brought, and where the searches for formats and for
+    ~ commands in it go on."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.formats_at = 0
+        self.queries_at = 0
+
+
 class ZplPrinter:
-    def __init__(self, pace=0.0, paper_out_after=None, label_length=406):
+    def __init__(self, pace=0.0, paper_out_after=None, label_length=406, answers=True, hold_from=None,
+                 drop_at=None):
         """pace: the seconds each format takes to print (0: at once);
         paper_out_after: the printer runs out of paper after that label."""
         self.pace = pace
         self.paper_out_after = paper_out_after
         self.label_length = label_length
+        self.answers = answers
+        self.hold_from = hold_from
+        self.drop_at = drop_at
         self.state = READY
         self.received = bytearray()
         self.connections = []
         self.formats = []
         self.printed = 0
         self.queries = 0
-        self.cancelled = 0
+        self.cancelled = 0           # formats ~JA dropped
+        self.cancels = 0             # ~JA commands taken
         self._changed = threading.Condition()
         self._stopping = threading.Event()
-        self._server = socket.socket()
-        self._server.bind(("127.0.0.1", 0))
-        self._server.listen(16)
-        self.port = self._server.getsockname()[1]
-        self.uri = "socket://127.0.0.1:%d" % self.port
-        self._threads = [threading.Thread(target=self._accept, daemon=True),
+        self._released = threading.Event()
+        self._open_link()
+        self._threads = [threading.Thread(target=self._serve_links, daemon=True),
                          threading.Thread(target=self._print, daemon=True)]
         for t in self._threads:
             t.start()
@@ -90,6 +113,14 @@ class ZplPrinter:
         with self._changed:
             return self._changed.wait_for(lambda: len(self.formats) >= formats, timeout)
 
+    def wait_received_bytes(self, count, timeout=30):
+        with self._changed:
+            return self._changed.wait_for(lambda: len(self.received) >= count, timeout)
+
+    def wait_cancels(self, count, timeout=30):
+        with self._changed:
+            return self._changed.wait_for(lambda: self.cancels >= count, timeout)
+
     def wait_printed(self, labels, timeout=30):
         with self._changed:
             return self._changed.wait_for(lambda: self.printed >= labels, timeout)
@@ -98,64 +129,103 @@ class ZplPrinter:
         with self._changed:
             return self._changed.wait_for(lambda: self.queries >= count, timeout)
 
+    def release_answers(self):
+        """The answers held (hold_from) go, and later ones at once."""
+        self._released.set()
+
     def stop(self):
         self._stopping.set()
+        self._released.set()
         with self._changed:
             self._changed.notify_all()
+        self._close_link()
+
+    # --- the link: a TCP listener here ---------------------------------------
+
+    def _open_link(self):
+        self._server = socket.socket()
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen(16)
+        self.port = self._server.getsockname()[1]
+        self.uri = "socket://127.0.0.1:%d" % self.port
+
+    def _close_link(self):
         self._server.close()
 
-    # --- the printer ----------------------------------------------------------
-
-    def _accept(self):
+    def _serve_links(self):
         while True:
             try:
                 conn, _ = self._server.accept()
             except OSError:
                 return
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+            threading.Thread(target=self._serve_connection, args=(conn,), daemon=True).start()
 
-    def _serve(self, conn):
-        mine = bytearray()
+    def _serve_connection(self, conn):
+        reading = _LinkReading()
         with self._changed:
-            self.connections.append(mine)
-        formats_at = queries_at = 0   # where the searches for formats and for ~HS go on
+            self.connections.append(reading.data)
         try:
             while not self._stopping.is_set():
                 piece = conn.recv(65536)
                 if not piece:
                     break
-                with self._changed:
-                    self.received += piece
-                    mine += piece
-                    # ~ commands act at once, also inside a format.
-                    # Formats and ~ commands in the order they came.
-                    events = [(m.start(), "format", bytes(m.group(0)), m.end())
-                              for m in _FORMAT.finditer(mine, formats_at)]
-                    events += [(m.start(), m.group(0), None, m.end()) for m in _QUERY.finditer(mine, queries_at)]
-                    answers = 0
-                    for _, kind, text, end in sorted(events, key=lambda e: (e[0], e[1] != "format")):
-                        if kind == "format":
-                            self.formats.append(text)
-                            formats_at = end
-                        elif kind == b"~HS":
-                            answers += 1
-                            queries_at = max(queries_at, end)
-                        else:
-                            self.cancelled += len(self.formats) - self.printed
-                            del self.formats[self.printed:]
-                            queries_at = max(queries_at, end)
-                    queries_at = max(queries_at, len(mine) - 2)
-                    # A format not closed yet is searched for again from its ^XA.
-                    start = mine.find(b"^XA", formats_at)
-                    formats_at = start if start >= 0 else max(formats_at, len(mine) - 2)
-                    self.queries += answers
-                    self._changed.notify_all()
-                for _ in range(answers):
-                    conn.sendall(self.status_answer())
+                for query in self._take(reading, piece):
+                    if not self._answer(query, conn.sendall):
+                        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                        return
         except OSError:
             pass
         finally:
             conn.close()
+
+    # --- the printer ----------------------------------------------------------
+
+    def _take(self, reading, piece):
+        """Takes a piece of what a link brought: its formats into the buffer,
+        ~JA at once; the numbers of the ~HS queries in it, to be answered."""
+        mine = reading.data
+        with self._changed:
+            self.received += piece
+            mine += piece
+            # ~ commands act at once, also inside a format.
+            # Formats and ~ commands in the order they came.
+            events = [(m.start(), "format", bytes(m.group(0)), m.end())
+                      for m in _FORMAT.finditer(mine, reading.formats_at)]
+            events += [(m.start(), m.group(0), None, m.end()) for m in _QUERY.finditer(mine, reading.queries_at)]
+            queries = []
+            for _, kind, text, end in sorted(events, key=lambda e: (e[0], e[1] != "format")):
+                if kind == "format":
+                    self.formats.append(text)
+                    reading.formats_at = end
+                elif kind == b"~HS":
+                    self.queries += 1
+                    queries.append(self.queries)
+                    reading.queries_at = max(reading.queries_at, end)
+                else:
+                    self.cancels += 1
+                    self.cancelled += len(self.formats) - self.printed
+                    del self.formats[self.printed:]
+                    reading.queries_at = max(reading.queries_at, end)
+            reading.queries_at = max(reading.queries_at, len(mine) - 2)
+            # A format not closed yet is searched for again from its ^XA.
+            start = mine.find(b"^XA", reading.formats_at)
+            reading.formats_at = start if start >= 0 else max(reading.formats_at, len(mine) - 2)
+            self._changed.notify_all()
+        return queries
+
+    def _answer(self, query, send):
+        """Answers query number `query` through `send`; False: the link is to
+        be dropped instead."""
+        if query == self.drop_at:
+            return False
+        if not self.answers:
+            return True
+        if self.hold_from is not None and query >= self.hold_from:
+            self._released.wait()
+            if self._stopping.is_set():
+                return True
+        send(self.status_answer())
+        return True
 
     def _print(self):
         while True:
@@ -173,3 +243,48 @@ class ZplPrinter:
                 if self.paper_out_after is not None and self.printed >= self.paper_out_after:
                     self.state = PAPER_OUT
                 self._changed.notify_all()
+
+
+class PtyZplPrinter(ZplPrinter):
+    """The same printer on a serial line: `path` (also `uri`) is the pty's far
+    side, which the program opens as its serial printer. The line stays up
+    between runs (the printer holds that side open too) until it drops the
+    line (drop_at) or stops; every run's bytes are one link's."""
+
+    def _open_link(self):
+        self.master, self._line = pty.openpty()
+        self.path = self.uri = os.ttyname(self._line)
+        self._hung_up = False
+
+    def _close_link(self):
+        self._hang_up()
+
+    def _hang_up(self):
+        if not self._hung_up:
+            self._hung_up = True
+            os.close(self._line)
+            os.close(self.master)      # the line's far side sees the hang-up
+
+    def _serve_links(self):
+        reading = _LinkReading()
+        with self._changed:
+            self.connections.append(reading.data)
+        flags = fcntl.fcntl(self.master, fcntl.F_GETFL)
+        fcntl.fcntl(self.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        while not self._stopping.is_set() and not self._hung_up:
+            ready, _, _ = select.select([self.master], [], [], 0.2)
+            if not ready:
+                continue
+            try:
+                piece = os.read(self.master, 65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                # No program has the line open just now (between runs): the
+                # master reads EIO until one opens it again.
+                self._stopping.wait(0.05)
+                continue
+            for query in self._take(reading, piece):
+                if not self._answer(query, lambda answer: os.write(self.master, answer)):
+                    self._hang_up()
+                    return

@@ -1,6 +1,7 @@
 // The printer channel on Linux for destinations named by a path: capture
 // files, FIFOs, character devices and serial ports; one run at a time; the
-// error number and the cause of every fault.
+// error number and the cause of every fault; what a device or serial line
+// answers, read back, and the device-ID request on drivers that refuse it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,14 +9,19 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -324,10 +330,124 @@ TEST(SerialPort, GetsTheBytesUnchangedAndItsModesBack) {
     EXPECT_EQ(received, expected);
     termios after{};
     ASSERT_EQ(tcgetattr(keep, &after), 0);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     ::close(keep);
     ::close(master);
+}
+
+// A pseudo-terminal standing in for a serial printer: `master` is the
+// printer's side, `name` the line the program opens, kept up by `keep`.
+class PtyLine {
+public:
+    PtyLine() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        char path[64] = {};
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        EXPECT_EQ(ptsname_r(master, path, sizeof path), 0);
+        name = path;
+        keep = ::open(path, O_RDWR | O_NOCTTY);
+    }
+    ~PtyLine() { hangUp(); }
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+    void say(std::string_view text) const {
+        ASSERT_EQ(::write(master, text.data(), text.size()), ssize_t(text.size()));
+    }
+    void hangUp() {
+        if (keep >= 0) ::close(keep);
+        if (master >= 0) ::close(master);
+        keep = master = -1;
+    }
+    int master = -1;
+    int keep = -1;
+    std::string name;
+};
+
+PrinterRun runOf(const std::string& name) { return PrinterRun{name, PrinterTimeout(20), "t", {}, {}}; }
+
+// Whether the answer read so far ends a line.
+bool endsALine(std::string_view answer) { return answer.size() >= 2 && answer.substr(answer.size() - 2) == "\r\n"; }
+
+TEST(DeviceReadBack, ASerialLineIsReadBackUnchangedFromTheRunsStart) {
+    PtyLine line;
+    line.say("late answer\r\n");  // to an earlier run: dropped when the run takes the line
+    const auto link = openPathPrinter(line.name, runOf(line.name));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->answers());
+    // The line's driver does not know usblp's request for the device ID.
+    EXPECT_EQ(link->deviceId(), std::nullopt);
+    // Its answer comes as it was sent, CR LF and all, however the reads cut it.
+    const std::string answer =
+        "\x02"
+        "030,0,0\x03\r\n";
+    line.say(answer.substr(0, 5));
+    std::thread rest([&] { line.say(answer.substr(5)); });
+    EXPECT_EQ(link->readAnswer(std::chrono::seconds(10), endsALine), answer);
+    rest.join();
+    // A line that hangs up while its answer is awaited is a fault, as in a write.
+    line.hangUp();
+    const Fault f = faultOf([&] { link->readAnswer(std::chrono::seconds(10), endsALine); });
+    EXPECT_EQ(f.number, err::deviceIoError);
+    EXPECT_EQ(f.cause, line.name + ": the serial line was hung up (printer switched off or cable pulled?)");
+}
+
+TEST(DeviceReadBack, DevicesAreReadBackWithinBoundsAndRefuseTheDeviceIdCleanly) {
+    // /dev/null ends every read at once, /dev/zero never stops sending: neither
+    // is an answer, and the bytes awaited stay a few KiB.
+    for (const std::string device : {"/dev/null", "/dev/zero"}) {
+        const auto link = openPathPrinter(device, runOf(device));
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(link->answers()) << device;
+        size_t longest = 0;
+        const auto answer = link->readAnswer(std::chrono::seconds(10), [&](std::string_view received) {
+            longest = std::max(longest, received.size());
+            return false;
+        });
+        EXPECT_EQ(answer, std::nullopt) << device;
+        EXPECT_LE(longest, size_t{8192}) << device;
+        EXPECT_EQ(link->deviceId(), std::nullopt) << device;
+    }
+}
+
+using DeviceNode = PrinterDirectory;
+
+TEST_F(DeviceNode, OneThatMayOnlyBeWrittenIsOpenedForWritingAndNotReadBack) {
+    // A null device that others may write but not read, opened by a user of
+    // its own in a child process.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node and take another user's identity";
+    const fs::path node = dir / "lp";
+    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) GTEST_SKIP() << "no device nodes here";
+    ASSERT_EQ(chmod(node.c_str(), 0622), 0);
+    fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+    {
+        const auto asRoot = openPathPrinter(node.string(), runOf(node.string()));
+        ASSERT_TRUE(asRoot);
+        EXPECT_TRUE(asRoot->answers());
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        std::unique_ptr<PrinterLink> link;
+        const Fault f = faultOf([&] { link = openPathPrinter(node.string(), runOf(node.string())); });
+        if (f.number != 0 || !link) _exit(1);
+        _exit(link->answers() ? 2 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CaptureFile, IsNotReadBackAndRefusesTheDeviceIdCleanly) {
+    const fs::path file = dir / "capture.prn";
+    const auto link = openPathPrinter(file.string(), runOf(file.string()));
+    ASSERT_TRUE(link);
+    EXPECT_FALSE(link->answers());
+    EXPECT_EQ(link->deviceId(), std::nullopt);
 }
 
 using Fifo = PrinterDirectory;

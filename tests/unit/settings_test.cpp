@@ -141,6 +141,76 @@ TEST(Settings, RefusedValuesNameTheVariableAndWhatItAccepts) {
     }
 }
 
+TEST(Settings, SheetsAndTheirStartLabel) {
+    const auto r = parse({{"TAVOMIRE_SHEET", "avery-l7651"}, {"TAVOMIRE_START_LABEL", "65"}});
+    ASSERT_TRUE(r.settings) << r.error;
+    ASSERT_TRUE(r.settings->sheet);
+    EXPECT_EQ(r.settings->sheet->name, "avery-l7651");
+    EXPECT_EQ(r.settings->startLabel, 65);
+    EXPECT_EQ(parse({{"TAVOMIRE_SHEET", "avery-5160"}}).settings->startLabel, 1);
+
+    struct Row {
+        std::map<std::string, std::string> env;
+        const char* refusal;  // how the message begins
+        const char* accepts;
+    };
+    const Row rows[] = {
+        {{{"TAVOMIRE_SHEET", "avery-5161"}},
+         "TAVOMIRE_SHEET=\"avery-5161\" is not understood",
+         "avery-5160, avery-5163"},
+        {{{"TAVOMIRE_SHEET", "AVERY-5160"}}, "TAVOMIRE_SHEET=", "avery-l7160 or avery-l7651"},
+        {{{"TAVOMIRE_SHEET", "avery-5160"}, {"TAVOMIRE_START_LABEL", "31"}},
+         "TAVOMIRE_START_LABEL=\"31\"",
+         "of the avery-5160 sheet loaded, 1 to 30"},
+        {{{"TAVOMIRE_SHEET", "avery-5163"}, {"TAVOMIRE_START_LABEL", "0"}}, "TAVOMIRE_START_LABEL=", "1 to 10"},
+        {{{"TAVOMIRE_SHEET", "avery-5163"}, {"TAVOMIRE_START_LABEL", "+3"}}, "TAVOMIRE_START_LABEL=", "1 to 10"},
+        {{{"TAVOMIRE_SHEET", "avery-5163"}, {"TAVOMIRE_START_LABEL", "3 "}}, "TAVOMIRE_START_LABEL=", "1 to 10"},
+        {{{"TAVOMIRE_SHEET", "avery-5167"}, {"TAVOMIRE_START_LABEL", "99999999999"}},
+         "TAVOMIRE_START_LABEL=",
+         "1 to 80"},
+        {{{"TAVOMIRE_START_LABEL", "4"}},
+         "TAVOMIRE_START_LABEL=\"4\" counts the labels of a sheet",
+         "TAVOMIRE_SHEET is not set"},
+        {{{"TAVOMIRE_SHEET", "avery-5160"}, {"TAVOMIRE_MEDIA", "na_letter_8.5x11in"}},
+         "TAVOMIRE_SHEET=\"avery-5160\" names the paper",
+         "TAVOMIRE_MEDIA is not taken"},
+    };
+    for (const Row& row : rows) {
+        const auto refused = parse(row.env);
+        EXPECT_FALSE(refused.settings) << row.refusal;
+        EXPECT_EQ(refused.error.rfind(row.refusal, 0), 0u) << refused.error;
+        EXPECT_NE(refused.error.find(row.accepts), std::string::npos) << refused.error;
+    }
+}
+
+// Sheets of labels are pages: a destination that takes only bytes, or a
+// format of bytes, refuses them.
+TEST(Settings, SheetsGoToPrintersThatTakePages) {
+    struct Row {
+        const char* printer;
+        PrinterFormat format;
+        const char* refusal;  // empty: taken
+    };
+    const Row rows[] = {
+        {"cups:office", PrinterFormat::automatic, ""},
+        {"ipp://printer/ipp/print", PrinterFormat::raster, ""},
+        {"LPT1.PRN", PrinterFormat::automatic, "sheets of labels go only to cups:QUEUE and ipp:// printers"},
+        {"socket://printer.shop", PrinterFormat::automatic, "a device, FIFO, file or socket:// printer gets"},
+        {"cups:office", PrinterFormat::escp, "does not suit FORMAT: sheets of labels are printed as pages"},
+        {"ipp://printer/ipp/print", PrinterFormat::zpl, "printed as pages (auto or raster)"},
+    };
+    for (const Row& row : rows) {
+        const std::string refusal =
+            sheetRefusal(*parsePrinterDestination(row.printer), row.format, "SHEET", "FORMAT", "PRINTER");
+        if (!*row.refusal) {
+            EXPECT_EQ(refusal, "") << row.printer;
+            continue;
+        }
+        EXPECT_EQ(refusal.rfind("SHEET does not suit ", 0), 0u) << refusal;
+        EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
+    }
+}
+
 // Another symbology than Code 39 is for printers that take rendered pages: a
 // destination that takes only 9-pin bytes refuses it before the screen.
 TEST(Settings, SymbologiesOtherThanCode39NeedAPrinterThatTakesPages) {

@@ -3,8 +3,10 @@
 // (label_files.h) rather than for a printer, and the request they make: the
 // settings that go together checked, one line naming what is missing. The
 // symbology they ask for goes to a printer as well.
+#include <optional>
 #include <string>
 
+#include "platform/label_page/die_cut_sheets.h"
 #include "platform/printer_label/printer_label.h"
 #include "tools/print/label_files.h"
 #include "tools/print/print_options.h"
@@ -19,10 +21,22 @@ struct LabelFileChoice {
     // TAVOMIRE_SYMBOLOGY, else auto); a printer that takes ESC/P bytes
     // refuses any but auto and code39 itself.
     LabelSymbology symbology = LabelSymbology::automatic;
+    // The sheet of die-cut labels, in a file or on a printer that takes
+    // pages (request.sheet, request.startLabel), as the user named it
+    // ("--sheet avery-5160", "TAVOMIRE_SHEET=avery-5160"); empty: none.
+    std::string sheetNamed;
+};
+
+// The sheet the label program's settings name (TAVOMIRE_SHEET,
+// TAVOMIRE_START_LABEL), which --sheet, --start-label and --media override.
+struct SheetSetting {
+    std::optional<labelpage::LabelSheet> sheet;
+    int startLabel = 1;
 };
 
 // `media`: --media, else TAVOMIRE_MEDIA (empty: neither); `symbologySetting`
 // TAVOMIRE_SYMBOLOGY's value (nullptr or empty: not set).
-LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& media, const char* symbologySetting);
+LabelFileChoice labelFileChoice(const PrintOptions& options, const std::string& media, const char* symbologySetting,
+                                const SheetSetting& sheetSetting = {});
 
 }  // namespace tav::print

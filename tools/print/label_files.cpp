@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/cp437.h"
+#include "platform/label_page/made_label_pages.h"
 #include "platform/label_page/pwg_raster.h"
 #include "platform/linux/label_font_file.h"
 #include "subsystems/label_pages/label_render.h"
@@ -32,22 +33,6 @@ std::string where(const LabelFileRequest& request, const LabelLine& run) {
     return (request.listName.empty() ? "" : request.listName + ": ") + "line " + std::to_string(run.line) + ": ";
 }
 
-// The label page copied onto the paper with its corner at the place's.
-void place(labelpage::PageBitmap& paper, const labelpage::PageBitmap& label, const labelpage::DotRect& at) {
-    for (int y = 0; y < label.height(); ++y) {
-        int x = 0;
-        while (x < label.width()) {
-            if (!label.black(x, y)) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x < label.width() && label.black(x, y)) ++x;
-            paper.fill({at.x0 + from, at.y0 + y, at.x0 + x, at.y0 + y + 1});
-        }
-    }
-}
-
 }  // namespace
 
 std::optional<LabelFileFormat> labelFileFormat(std::string_view name) {
@@ -63,8 +48,8 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
     labelpage::PageMedia paper;
     labellayout::LabelStock stock;
     if (request.sheet) {
-        paper = labellayout::sheetPaper(*request.sheet);
-        const labelpage::DotRect first = labellayout::labelPlace(*request.sheet, 0, dpi);
+        paper = labelpage::sheetPaper(*request.sheet);
+        const labelpage::DotRect first = labelpage::labelPlace(*request.sheet, 0, {dpi, dpi});
         stock = {first.x1 - first.x0, first.y1 - first.y0, dpi, 0, 0, 0, 0};
     } else {
         const auto size = labelpage::mediaSizeOfName(request.media);
@@ -121,7 +106,7 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
             if (++label < request.startAt) continue;
             if (nextPlace == 0 || pages.empty()) pages.emplace_back();
             const labelpage::DotRect at =
-                request.sheet ? labellayout::labelPlace(*request.sheet, nextPlace, dpi) : labelpage::DotRect{};
+                request.sheet ? labelpage::labelPlace(*request.sheet, nextPlace, {dpi, dpi}) : labelpage::DotRect{};
             pages.back().labels.emplace_back(labelOf[r], at);
             nextPlace = (nextPlace + 1) % places;
         }
@@ -131,7 +116,8 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
     auto pageBitmap = [&](const FilePage& page) {
         if (!request.sheet) return *rendered[page.labels.front().first].page;
         labelpage::PageBitmap sheet(paperWidth, paperHeight);
-        for (const auto& [label, at] : page.labels) place(sheet, *rendered[label].page, at);
+        for (const auto& [label, at] : page.labels)
+            labelpage::copyLabelPage(sheet, *rendered[label].page, at.x0, at.y0);
         return sheet;
     };
     const double widthPoints = paper.width * pointsPerInch / labelpage::hundredthsMmPerInch;

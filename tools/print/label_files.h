@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "subsystems/label_layout/label_sheets.h"
+#include "platform/label_page/die_cut_sheets.h"
 #include "subsystems/symbology/symbology_name.h"
 #include "tools/print/label_line.h"
 
@@ -18,9 +18,9 @@ enum class LabelFileFormat { png, pdf, raster };
 
 struct LabelFileRequest {
     LabelFileFormat format = LabelFileFormat::png;
-    std::string path;                              // -o FILE
-    std::string media;                             // a PWG name; unused with a sheet
-    std::optional<labellayout::LabelSheet> sheet;  // --sheet
+    std::string path;                            // -o FILE
+    std::string media;                           // a PWG name; unused with a sheet
+    std::optional<labelpage::LabelSheet> sheet;  // --sheet
     int dotsPerInch = 203;
     symbology::SymbologyChoice choice = symbology::SymbologyChoice::automatic;
     long startAt = 1;      // the first label of the invocation written

@@ -20,6 +20,7 @@
 #include "base/message_text.h"
 #include "base/program_error.h"
 #include "platform/cp437.h"
+#include "platform/label_page/die_cut_sheets.h"
 #include "platform/linux/label_font_file.h"
 #include "platform/linux/printer/linux_printer_port.h"
 #include "platform/printer_destination.h"
@@ -192,12 +193,21 @@ std::string namedPart(std::string cause, long firstNotPrinted) {
     return cause;
 }
 
-// How far a job that ended early got, and where to go on.
-std::string progressNote(long lastDelivered, long total, long startAt) {
+// How far a job that ended early got, and where to go on; `sheetResume`
+// the options that put the rest on the right label of a sheet.
+std::string progressNote(long lastDelivered, long total, long startAt, const std::string& sheetResume) {
     if (lastDelivered == 0) return "nothing printed";
     std::string note = "printed " + std::to_string(lastDelivered) + " of " + labels(total);
     if (startAt > 1) note += " (this run began at label " + std::to_string(startAt) + ")";
-    return note + "; --start-at " + std::to_string(lastDelivered + 1) + " resumes";
+    return note + "; --start-at " + std::to_string(lastDelivered + 1) + (sheetResume.empty() ? "" : " " + sheetResume) +
+           " resumes";
+}
+
+// On sheets: the first label of the sheet the rest begins on, a sheet used
+// before while none has printed, else a whole one.
+std::string sheetResume(const LinuxPrinterPort& printer, const RenderRequest& render) {
+    if (!render.sheet) return {};
+    return "--start-label " + std::to_string(printer.labelsTaken() > 0 ? 1 : render.startLabel);
 }
 
 int run(int argc, char** argv) {
@@ -210,14 +220,21 @@ int run(int argc, char** argv) {
     // The printer settings of the label program, where the options leave them,
     // and with --database its memory top.
     const SettingsResult settings = parseSettings([&](std::string_view name) -> std::optional<std::string> {
-        const bool memoryTop = name == "TAVOMIRE_MEMORY_TOP" && options.databaseDirectory;
-        if ((name == "TAVOMIRE_PRINTER" && options.printer) ||
+        // What an option gives instead; the sheet and its start label where
+        // --sheet or --media names the stock.
+        const bool given =
+            (name == "TAVOMIRE_PRINTER" && options.printer) ||
             (name == "TAVOMIRE_PRINTER_TIMEOUT" && options.timeoutSeconds) ||
-            (name == "TAVOMIRE_MEDIA" && options.media) || (name == "TAVOMIRE_PRINTER_FORMAT" && options.format) ||
+            (name == "TAVOMIRE_MEDIA" && (options.media || options.sheet)) ||
+            (name == "TAVOMIRE_PRINTER_FORMAT" && options.format) ||
             (name == "TAVOMIRE_PRINTER_RESOLUTION" && options.resolution) ||
-            (name != "TAVOMIRE_PRINTER" && name != "TAVOMIRE_PRINTER_TIMEOUT" && name != "TAVOMIRE_MEDIA" &&
-             name != "TAVOMIRE_PRINTER_FORMAT" && name != "TAVOMIRE_PRINTER_RESOLUTION" && !memoryTop))
-            return std::nullopt;
+            ((name == "TAVOMIRE_SHEET" || name == "TAVOMIRE_START_LABEL") && (options.sheet || options.media)) ||
+            (name == "TAVOMIRE_START_LABEL" && options.startLabel);
+        const bool read =
+            name == "TAVOMIRE_PRINTER" || name == "TAVOMIRE_PRINTER_TIMEOUT" || name == "TAVOMIRE_MEDIA" ||
+            name == "TAVOMIRE_PRINTER_FORMAT" || name == "TAVOMIRE_PRINTER_RESOLUTION" || name == "TAVOMIRE_SHEET" ||
+            name == "TAVOMIRE_START_LABEL" || (name == "TAVOMIRE_MEMORY_TOP" && options.databaseDirectory);
+        if (given || !read) return std::nullopt;
         const char* value = std::getenv(std::string(name).c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
     });
@@ -229,12 +246,18 @@ int run(int argc, char** argv) {
     const double timeoutSeconds = options.timeoutSeconds.value_or(settings.settings->printerTimeoutSeconds);
     // --format png and pdf are file formats only (label_file_options.h).
     const auto printerFormat = options.format ? parsePrinterFormat(*options.format) : std::nullopt;
-    const RenderRequest render{printerFormat.value_or(settings.settings->printerFormat),
-                               options.media.value_or(settings.settings->media),
-                               options.resolution.value_or(settings.settings->labelPrinterResolution)};
+    RenderRequest render;
+    render.format = printerFormat.value_or(settings.settings->printerFormat);
+    render.media = options.media.value_or(settings.settings->media);
+    render.dotsPerInch = options.resolution.value_or(settings.settings->labelPrinterResolution);
     // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
-    const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"));
+    const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"),
+                                                   {settings.settings->sheet, settings.settings->startLabel});
     if (!toFile.problem.empty()) return cli::usageError(toFile.problem);
+    if (!toFile.wanted && toFile.request.sheet) {
+        render.sheet = toFile.request.sheet;
+        render.startLabel = toFile.request.startLabel;
+    }
     // Rendered labels: each code is checked by its symbology, not as Code 39.
     PrintOptions lineOptions = options;
     if (toFile.wanted) lineOptions.defaults.barCodes = false;
@@ -243,6 +266,18 @@ int run(int argc, char** argv) {
         : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
             ? "TAVOMIRE_PRINTER=" + destination
             : "the printer " + destination + " (neither --printer nor TAVOMIRE_PRINTER is given)";
+    if (render.sheet) {
+        const char* formatSetting = std::getenv("TAVOMIRE_PRINTER_FORMAT");
+        const std::string refusal =
+            sheetRefusal(*parsePrinterDestination(destination), render.format, toFile.sheetNamed,
+                         options.format ? "--format " + *options.format
+                                        : "TAVOMIRE_PRINTER_FORMAT=" + std::string(formatSetting ? formatSetting : ""),
+                         printerNamed);
+        if (!refusal.empty()) {
+            say(refusal + "; nothing printed");
+            return badCommandLine;
+        }
+    }
     if (isLabelLanguage(render.format)) {
         const std::string refusal = labelLanguageRefusal(
             *parsePrinterDestination(destination),
@@ -332,8 +367,8 @@ int run(int argc, char** argv) {
         ending = job.print(printer, jobTitle(options, runs), options.startAt, watcher);
     } catch (const ProgramError& e) {
         watcher.clearLine();
-        say(namedPart(e.what(), job.lastDelivered() + 1) + "; " +
-            progressNote(job.lastDelivered(), job.total(), options.startAt));
+        say(labelpage::withSheetLabelsNumbered(namedPart(e.what(), job.lastDelivered() + 1), job.lastDelivered() + 1) +
+            "; " + progressNote(job.lastDelivered(), job.total(), options.startAt, sheetResume(printer, render)));
         // A label the media cannot take is refused before anything is sent.
         return e.codePosition == pos::printerMedia ? badCommandLine : failed;
     }
@@ -353,7 +388,7 @@ int run(int argc, char** argv) {
     if (ending == PrintJob::Ending::stopped && job.lastDelivered() < job.total()) {
         const char* by = stopSignal == SIGINT ? "Ctrl+C" : stopSignal == SIGTERM ? "SIGTERM" : "SIGHUP";
         say(std::string("stopped by ") + by + " after label " + std::to_string(job.lastDelivered()) + "; " +
-            progressNote(job.lastDelivered(), job.total(), options.startAt));
+            progressNote(job.lastDelivered(), job.total(), options.startAt, sheetResume(printer, render)));
         return failed;
     }
     if (watcher.showsProgress())

@@ -3,10 +3,10 @@
 #include <getopt.h>
 
 #include "base/message_text.h"
+#include "platform/label_page/die_cut_sheets.h"
 #include "platform/label_page/page_media.h"
 #include "platform/printer_destination.h"
 #include "platform/settings.h"
-#include "subsystems/label_layout/label_sheets.h"
 #include "subsystems/labels/label_options.h"
 #include "subsystems/labels/label_request.h"
 #include "subsystems/symbology/symbology_name.h"
@@ -48,12 +48,15 @@ const char* const usageText =
     "                       labels' symbol on a rendered printer or in a file;\n"
     "                       an ESC/P printer takes code39 or auto alone\n"
     "                       (TAVOMIRE_SYMBOLOGY, then auto)\n"
+    "      --sheet NAME     labels on office sheets: avery-5160, avery-5163,\n"
+    "                       avery-5167, avery-l7160 or avery-l7651 (no --media),\n"
+    "                       in a file or to a printer that takes pages\n"
+    "                       (TAVOMIRE_SHEET)\n"
+    "      --start-label N  with --sheet: the first sheet's first free label\n"
+    "                       (TAVOMIRE_START_LABEL, then 1)\n"
     "Rendered label pages to a file (--format png, pdf or raster with -o FILE):\n"
     "      --resolution N   dots per inch, 100 to 2400 (203); also a zpl or epl2\n"
     "                       printer's (TAVOMIRE_PRINTER_RESOLUTION, then 203)\n"
-    "      --sheet NAME     labels on office sheets: avery-5160, avery-5163,\n"
-    "                       avery-5167, avery-l7160 or avery-l7651 (no --media)\n"
-    "      --start-label N  with --sheet: the first sheet's first free label\n"
     "      --timeout SECONDS  seconds the printer may take no byte, 0 to 86400,\n"
     "                       0: none (TAVOMIRE_PRINTER_TIMEOUT, then 20)\n"
     "      --from LIST.csv  the runs of a list\n"
@@ -207,7 +210,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 return refuse(needs("--resolution", "dots per inch from 100 to 2400", value));
             break;
         case sheetOption:
-            if (!labellayout::labelSheetNamed(value)) return refuse(needs("--sheet", labellayout::sheetNames, value));
+            if (!labelpage::labelSheetNamed(value)) return refuse(needs("--sheet", labelpage::sheetNames, value));
             o.sheet = std::string(value);
             break;
         case startLabelOption:

@@ -44,6 +44,10 @@ constexpr auto windowSilence = std::chrono::milliseconds(250);
 
 const char* const tookNothing = " (off line or stopped?)";
 
+// A printer's answer to a query is short (a ZPL host status: three strings of
+// some 30 bytes); this many bytes that are not yet one are no answer.
+constexpr size_t longestAnswer = 4096;
+
 }  // namespace
 
 DescriptorPrinter::DescriptorPrinter(int fd, Kind kind, PrinterRun run, std::optional<termios> serialModes)
@@ -397,7 +401,7 @@ void DescriptorPrinter::drainSocket() {
 
 bool DescriptorPrinter::answers() const {
     if (kind_ == Kind::socket) return true;
-    if (kind_ != Kind::device) return false;
+    if (kind_ != Kind::device && kind_ != Kind::serial) return false;
     // A device opened for writing alone cannot be read back.
     const int mode = fcntl(fd_, F_GETFL);
     return mode >= 0 && (mode & O_ACCMODE) != O_WRONLY;
@@ -418,21 +422,38 @@ std::optional<std::string> DescriptorPrinter::readAnswer(std::chrono::millisecon
         const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 200)) + 1);
         if (ready < 0 && errno != EINTR) return std::nullopt;
         if (ready <= 0) continue;
+        if (kind_ == Kind::serial && (p.revents & POLLHUP)) failHungUp();
         if (!(p.revents & POLLIN)) {
             failOnBrokenPeer(p.revents);
             return std::nullopt;
         }
         char piece[512];
         const ssize_t n = ::read(fd_, piece, sizeof piece);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (n <= 0) return std::nullopt;  // closed, or not open for reading
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A driver without poll support (the parallel lp driver) says
+            // "readable" at once: pause instead of spinning.
+            std::this_thread::sleep_for(refusedWritePause);
+            continue;
+        }
+        if (n <= 0) {
+            // A serial line ends its reads only when it hangs up; a
+            // connection the printer closed, or a device without a back
+            // channel, just ends.
+            if (kind_ == Kind::serial && (n == 0 || errno == EIO)) failHungUp();
+            return std::nullopt;
+        }
         answer.append(piece, static_cast<size_t>(n));
         if (whole(answer)) return answer;
+        // A device that reads back without end (/dev/zero) sends no answer.
+        if (answer.size() > longestAnswer) return std::nullopt;
     }
 }
 
 std::optional<std::string> DescriptorPrinter::deviceId() {
-    if (kind_ != Kind::device) return std::nullopt;
+    // Every driver is asked: one that does not know the request (a serial
+    // port, a pseudo-terminal, a file system) refuses it (ENOTTY).
+    if (kind_ == Kind::socket) return std::nullopt;
     // usblp's LPIOC_GET_DEVICE_ID(len), which no header of the system names.
     constexpr unsigned idBytes = 1024;
     char id[idBytes] = {};

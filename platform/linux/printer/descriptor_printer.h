@@ -53,12 +53,16 @@ public:
     uint64_t bytesTaken() override;
     uint64_t bytesReached() override;
     size_t gatherBytes() const override;
-    // A connection, or a device opened for reading as well (a device is
-    // opened for writing alone today: it answers nothing).
+    // A connection, or a device or serial port opened for reading as well
+    // (one that may only be written answers nothing). An answer is read
+    // within its wait and its length (a few KiB); a serial line that hangs
+    // up meanwhile is a fault, as in a write.
     bool answers() const override;
     std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
                                           const std::function<bool(std::string_view)>& whole) override;
-    // A device whose driver answers LPIOC_GET_DEVICE_ID (usblp).
+    // What a driver answers to LPIOC_GET_DEVICE_ID (usblp); every descriptor
+    // but a connection is asked, and those whose drivers do not know it
+    // refuse.
     std::optional<std::string> deviceId() override;
 
     // A capture file's writes gather at least this many bytes of whole labels.

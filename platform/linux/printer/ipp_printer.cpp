@@ -17,6 +17,7 @@
 #include "platform/label_page/pwg_raster.h"
 #include "platform/linux/printer/cups_printer.h"
 #include "platform/linux/printer/ipp_session.h"
+#include "platform/linux/printer/ipp_sheet_printer.h"
 #include "platform/linux/printer/printer_capabilities.h"
 
 namespace tav {
@@ -169,11 +170,29 @@ struct RenderedChoice {
     labelpage::Resolution resolution;
 };
 
+// Why sheets of labels do not go to the printer: it takes ESC/P bytes.
+std::string sheetOnNinePinWords(const labelpage::LabelSheet& sheet) {
+    return "the printer takes ESC/P bytes, and sheets of labels (" + std::string(sheet.name) +
+           ") are printed as pages (TAVOMIRE_PRINTER_FORMAT=auto or raster, to a queue with a driver)";
+}
+
+// The media of the sheet's paper among the printer's, by name or size.
+MediaChoice sheetMedia(const PrinterCapabilities& printer, const labelpage::LabelSheet& sheet) {
+    MediaChoice media = chosenMedia(printer, std::string(sheet.paperName));
+    if (!media.media) {
+        media.cause = "the printer lists no media " + std::string(sheet.paperName) + ", the paper of " +
+                      std::string(sheet.name) + " sheets (lpoptions or the printer's own list names what it takes)";
+    }
+    return media;
+}
+
 // The pages the printer gets, or nothing when it takes ESC/P (`raw`: a raw
 // CUPS queue, which holds jobs on its own while it is stopped).
 std::optional<RenderedChoice> renderedChoice(const IppSession& session, const RenderRequest& render,
                                              const PrinterCapabilities& printer, bool& raw) {
     const PrinterFormat format = chosenFormat(printer, render.format);
+    if (format == PrinterFormat::escp && render.sheet)
+        session.fail(err::deviceIoError, pos::printerMedia, sheetOnNinePinWords(*render.sheet));
     raw = format == PrinterFormat::escp && printer.rawQueue;
     if (raw) return std::nullopt;
     if (const auto why = stateCause(printer)) session.fail(err::deviceIoError, pos::printerState, *why);
@@ -183,7 +202,7 @@ std::optional<RenderedChoice> renderedChoice(const IppSession& session, const Re
         session.fail(err::deviceIoError, pos::printerSetting,
                      "the printer takes no 1-bit PWG raster pages (TAVOMIRE_PRINTER_FORMAT=escp sends raw bytes)");
     }
-    const MediaChoice media = chosenMedia(printer, render.media);
+    const MediaChoice media = render.sheet ? sheetMedia(printer, *render.sheet) : chosenMedia(printer, render.media);
     if (!media.media) session.fail(err::deviceIoError, pos::printerMedia, media.cause);
     const auto resolution = chosenResolution(printer);
     if (!resolution) session.fail(err::deviceIoError, pos::printerSetting, "the printer names no resolution");
@@ -199,6 +218,10 @@ std::unique_ptr<PrinterLink> openWithCapabilities(std::unique_ptr<IppSession>& s
     const auto choice = renderedChoice(*session, render, printer, raw);
     if (raw) return nullptr;
     if (!choice) return std::make_unique<IppRawPrinter>(std::move(session));
+    if (render.sheet) {
+        const SheetJob job{*render.sheet, choice->media, choice->resolution, choice->format, render.startLabel};
+        return openIppSheetPrinter(std::move(session), job, render.pageMaker);
+    }
     return std::make_unique<IppRenderedPrinter>(std::move(session), choice->media, choice->resolution, choice->format,
                                                 render.pageMaker);
 }
@@ -219,6 +242,24 @@ std::unique_ptr<PrinterLink> openCupsQueue(const std::string& queue, const Print
     const PrinterCapabilities printer = session->capabilities();
     if (auto link = openWithCapabilities(session, render, printer)) return link;
     return openCupsRawJob(std::move(session));
+}
+
+std::optional<std::string> sheetMediaRefusal(const PrinterDestination& destination, const PrinterRun& run,
+                                             const RenderRequest& render) {
+    if (!render.sheet) return std::nullopt;
+    const bool cups = destination.kind == PrinterDestination::Kind::cups;
+    if (!cups && destination.kind != PrinterDestination::Kind::ipp) return std::nullopt;
+    try {
+        IppSession session(
+            cups ? queueTarget(loadCupsLibrary(run.name), destination.queue) : printerTarget(destination), run);
+        const PrinterCapabilities printer = session.capabilities();
+        if (chosenFormat(printer, render.format) == PrinterFormat::escp) return sheetOnNinePinWords(*render.sheet);
+        const MediaChoice media = sheetMedia(printer, *render.sheet);
+        if (!media.media) return media.cause;
+    } catch (const ProgramError&) {
+        // A printer that cannot be asked now is the run's printer check.
+    }
+    return std::nullopt;
 }
 
 }  // namespace tav

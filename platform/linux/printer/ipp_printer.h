@@ -9,12 +9,17 @@
 // platform/label_page/made_label_pages.h), as one job with one copy, every
 // distinct label made before anything is sent: a label that cannot be laid
 // out is refused with the layout's words. The run ends when the printer has
-// finished the job and has printed every page.
+// finished the job and has printed every page. With a sheet of die-cut
+// labels the pages are the sheet's paper, asked of the printer as its
+// media, and every label of the run goes on the next die-cut label
+// (ipp_sheet_printer.h).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/label_page/die_cut_sheets.h"
 #include "platform/label_page/label_page_maker.h"
 #include "platform/linux/printer/printer_link.h"
 #include "platform/printer_destination.h"
@@ -26,6 +31,10 @@ struct RenderRequest {
     std::string media;  // empty: the printer's ready, else default media
     // A label printer's dots per inch, for zpl and epl2, which cannot ask it.
     int dotsPerInch = defaultLabelPrinterResolution;
+    // Sheets of die-cut labels instead of a media; the first run's first
+    // sheet begins at `startLabel` (1 to the sheet's labels).
+    std::optional<labelpage::LabelSheet> sheet;
+    int startLabel = 1;
     // Makes the labels' pages (it outlives the run); nothing: a rendered
     // run refuses every label.
     const labelpage::LabelPageMaker* pageMaker = nullptr;
@@ -38,5 +47,12 @@ std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destinatio
 // openCupsPrinter, byte for byte; a queue with a driver gets rendered pages.
 std::unique_ptr<PrinterLink> openCupsQueue(const std::string& queue, const PrinterRun& run,
                                            const RenderRequest& render);
+
+// Before the screen is taken: why the printer cannot take the sheet of
+// `render` (it takes ESC/P bytes, or lists no media of the sheet's paper),
+// in words; nothing when it can, or when it cannot be asked now (the run's
+// printer check tells why then).
+std::optional<std::string> sheetMediaRefusal(const PrinterDestination& destination, const PrinterRun& run,
+                                             const RenderRequest& render);
 
 }  // namespace tav

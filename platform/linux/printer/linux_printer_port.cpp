@@ -149,7 +149,7 @@ std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {
 }
 
 std::optional<labelpage::HostStatusWord> LinuxPrinterPort::askHostStatus(std::chrono::milliseconds wait) {
-    send(hostStatusQuery);
+    put(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(hostStatusQuery.data()), hostStatusQuery.size()));
     flush();
     const labelpage::LabelPageMaker& maker = *render_.pageMaker;
     std::optional<std::string> answer;
@@ -231,6 +231,7 @@ void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step
         const uint64_t bytes = link_->bytesTaken();
         const LabelsTaken::Count taken = labels_.count(bytes, link_->bytesReached());
         labelsTaken_ = taken.whole;
+        sheetsUsed();
         abandonRun();
         if (!taken.partOfNext) throw;
         ProgramError told(failure.errorNumber, failure.codePosition,
@@ -240,6 +241,13 @@ void LinuxPrinterPort::throughLink(const std::function<void(PrinterLink&)>& step
 }
 
 void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
+    // What belongs to no label is the 9-pin printer's closing command, which
+    // means nothing to a printer that speaks a label language.
+    if (languagePages_) return;
+    put(bytes);
+}
+
+void LinuxPrinterPort::put(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
     sent_ += bytes.size();
     if (buffer_.size() + bytes.size() < writeAt_) {
@@ -255,6 +263,7 @@ void LinuxPrinterPort::send(std::span<const uint8_t> bytes) {
 void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
     if (link_ && link_->takesLabels()) {
         // The printer makes the label's page itself: the bytes only count.
+        labels_.labelStarts(sent_);
         sent_ += label.bytes.size();
         labels_.labelEnds(sent_);
         throughLink([&](PrinterLink& link) { link.takeLabel(label, sent_); });
@@ -270,7 +279,9 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
                 heedHostStatus(*word);
             }
         }
-        send(bytes);
+        // The status query before it belongs to no label.
+        labels_.labelStarts(sent_);
+        put(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         finishLabel();
         // The time-out of the wait for the printed count runs from the last label.
         printedChanged_ = PrinterClock::now();
@@ -278,7 +289,8 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         return;
     }
     throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
-    send(label.bytes);
+    labels_.labelStarts(sent_);
+    put(label.bytes);
     finishLabel();
 }
 
@@ -294,8 +306,14 @@ void LinuxPrinterPort::endRun() {
     if (asksStatus_) waitUntilPrinted();
     throughLink([](PrinterLink& link) { link.finish(); });
     labelsTaken_ = labels_.labelsSent();
+    sheetsUsed();
     deliveredJob_ = link_->jobFacts();
     link_.reset();
+}
+
+void LinuxPrinterPort::sheetsUsed() {
+    // The sheet used before has printed: the next are whole.
+    if (labelsTaken_ > 0) render_.startLabel = 1;
 }
 
 void LinuxPrinterPort::abandonRun() {

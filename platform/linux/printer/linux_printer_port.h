@@ -19,14 +19,15 @@
 // capture file gathers whole labels into writes of 64 KiB and more: its fault
 // surfaces at the write, and labelsTaken() tells which label it belongs to.
 //
-// A ZPL printer that answers on its link (a connection; a device that reads
-// back) is asked its host status (~HS) before the run's first label (within
-// hostStatusWait) and after each label: out of paper, head open, paused or
-// ribbon out is the printer check (57) in its words, the formats still in its
-// buffer cancelled (~JA) so that a run that resumes prints none twice, and a
-// label counts as taken once the printer has printed it (no longer among the
-// formats in its buffer); the run ends when the buffer is empty. One that does
-// not answer in time is driven as any raw printer.
+// A ZPL printer that answers on its link (a connection; a device or serial
+// port open for reading as well, path_printer.cpp) is asked its host status
+// (~HS) before the run's first label (within hostStatusWait) and after each
+// label: out of paper, head open, paused or ribbon out is the printer check
+// (57) in its words, the formats still in its buffer cancelled (~JA) so that
+// a run that resumes prints none twice, and a label counts as taken once the
+// printer has printed it (no longer among the formats in its buffer); the run
+// ends when the buffer is empty. One that does not answer in time is driven
+// as any raw printer.
 //
 // In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
 // names ZPL or EPL in its command sets is driven in that language, its model
@@ -35,7 +36,8 @@
 // A label counts as taken when the destination has taken all of its bytes
 // (labelsTaken, printer_link.h): a fault after labels the printer has not yet
 // taken counts them as not printed, and one that leaves part of a label with
-// the printer says so in its cause.
+// the printer says so in its cause (bytes between labels, a status query or
+// the run's closing command, are part of none).
 //
 // Faults (ProgramError numbers; the text is the cause in plain words):
 //   27  out of paper: ENOSPC from a device (so /dev/full too), or the status
@@ -103,6 +105,8 @@ public:
     static constexpr std::chrono::milliseconds hostStatusWait{1000};
 
 private:
+    // Bytes to the printer as they are, in the order they come.
+    void put(std::span<const uint8_t> bytes);
     // Runs the step on the run's link; a fault lets the printer go and drops
     // everything collected.
     void throughLink(const std::function<void(PrinterLink&)>& step);
@@ -128,6 +132,9 @@ private:
     labelpage::HostStatusWord hostStatusNow();
     // At the end of the run: waits until the printer has printed every label.
     void waitUntilPrinted();
+    // After a run on sheets of labels that printed some: later runs begin
+    // on whole sheets, the start label being the first sheet's.
+    void sheetsUsed();
 
     std::string spelled_;
     std::optional<PrinterDestination> destination_;

@@ -96,11 +96,19 @@ int openRetrying(const std::string& path, int flags) {
     return fd;
 }
 
-// Opens for appending. A missing file is created only where no name stands
-// at all (O_EXCL), so that nothing is ever created through a dangling link;
-// a missing node under /dev/ means an unplugged printer and is never created.
+// Opens for appending. A character device (a USB printer, a serial port) is
+// opened for reading as well where it allows, so that a printer that answers
+// can be read back; one that may only be written is opened for writing. A
+// missing file is created only where no name stands at all (O_EXCL), so that
+// nothing is ever created through a dangling link; a missing node under
+// /dev/ means an unplugged printer and is never created.
 int openDestination(const std::string& path, const PrinterRun& run) {
     const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_APPEND;
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && S_ISCHR(named.st_mode)) {
+        const int fd = openRetrying(path, (flags & ~O_ACCMODE) | O_RDWR);
+        if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != EINVAL)) return fd;
+    }
     int fd = openRetrying(path, flags);
     if (fd < 0 && errno == ENOENT && !underDev(path)) {
         fd = openRetrying(path, flags | O_CREAT | O_EXCL);
@@ -142,12 +150,16 @@ std::unique_ptr<PrinterLink> openPathPrinter(const std::string& path, const Prin
     if (S_ISREG(info.st_mode)) return std::make_unique<DescriptorPrinter>(fd, Kind::file, run);
     termios modes{};
     if (tcgetattr(fd, &modes) != 0) return std::make_unique<DescriptorPrinter>(fd, Kind::device, run);
-    // A serial port: bytes go out unchanged (no output processing, no echo);
-    // the speed and flow control stay as the administrator set them.
+    // A serial port: bytes go out unchanged (no output processing, no echo)
+    // and what the printer answers is read unchanged as it comes; the
+    // speed and flow control stay as the administrator set them. What it
+    // said before the run (a late answer to an earlier run) is dropped.
     termios raw = modes;
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL | ISTRIP);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     tcsetattr(fd, TCSANOW, &raw);
+    tcflush(fd, TCIFLUSH);
     return std::make_unique<DescriptorPrinter>(fd, Kind::serial, run, modes);
 }
 

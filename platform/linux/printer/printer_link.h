@@ -105,10 +105,10 @@ public:
     // Whole labels are gathered into writes of at least this many bytes
     // (0: each label is written as it ends).
     virtual size_t gatherBytes() const { return 0; }
-    // A printer that answers on its link (a connection, a device read back):
-    // what it sends within `wait` of being asked, read until `whole` says the
-    // answer is all there. Nothing when it sends no whole answer in time, or
-    // the link cannot be read back.
+    // A printer that answers on its link (a connection, a device or serial
+    // port read back): what it sends within `wait` of being asked, read until
+    // `whole` says the answer is all there. Nothing when it sends no whole
+    // answer in time, or the link cannot be read back.
     virtual bool answers() const { return false; }
     virtual std::optional<std::string> readAnswer(std::chrono::milliseconds wait,
                                                   const std::function<bool(std::string_view)>& whole) {
