@@ -1,6 +1,7 @@
 #include "platform/label_page/page_bitmap.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tav::labelpage {
 
@@ -14,20 +15,24 @@ void PageBitmap::fill(const DotRect& rect) {
     const int x0 = std::max(rect.x0, 0), x1 = std::min(rect.x1, width_);
     const int y0 = std::max(rect.y0, 0), y1 = std::min(rect.y1, height_);
     if (x0 >= x1 || y0 >= y1) return;
-    // The dots from x0 in the first byte, to x1 in the last, whole bytes
-    // between.
+    // The row's mask, the dots from x0 in its first byte to x1 in its last,
+    // made once (on the stack unless the rectangle is wider than 512 dots),
+    // then laid over every row.
     const int from = x0 >> 3, to = (x1 - 1) >> 3;
-    const auto first = static_cast<uint8_t>(0xff >> (x0 & 7));
-    const auto last = static_cast<uint8_t>(0xff << (7 - ((x1 - 1) & 7)));
+    const auto bytes = static_cast<size_t>(to - from + 1);
+    std::array<uint8_t, 64> small{};
+    std::vector<uint8_t> large;
+    uint8_t* mask = small.data();
+    if (bytes > small.size()) {
+        large.resize(bytes);
+        mask = large.data();
+    }
+    std::fill(mask, mask + bytes, uint8_t{0xff});
+    mask[0] &= static_cast<uint8_t>(0xff >> (x0 & 7));
+    mask[bytes - 1] &= static_cast<uint8_t>(0xff << (7 - ((x1 - 1) & 7)));
     for (int y = y0; y < y1; ++y) {
-        uint8_t* line = bits_.data() + static_cast<size_t>(y) * bytesPerLine_;
-        if (from == to) {
-            line[from] |= first & last;
-            continue;
-        }
-        line[from] |= first;
-        std::fill(line + from + 1, line + to, uint8_t{0xff});
-        line[to] |= last;
+        uint8_t* line = bits_.data() + static_cast<size_t>(y) * bytesPerLine_ + from;
+        for (size_t i = 0; i < bytes; ++i) line[i] |= mask[i];
     }
 }
 
