@@ -13,6 +13,7 @@
 #include "subsystems/label_pages/label_page_check.h"
 #include "subsystems/label_pages/label_page_drawing.h"
 #include "subsystems/label_pages/label_render.h"
+#include "subsystems/label_type/text_fit.h"
 
 namespace tav::labellayout {
 namespace {
@@ -367,6 +368,28 @@ TEST(LabelPageCheck, RefusesAPageThatReadsOtherwise) {
     const labelpages::PageCheck blank =
         labelpages::checkLabelPage(labelpage::PageBitmap(406, 203), "4006381333931", Symbology::ean13);
     EXPECT_EQ(blank.refusal, "the EAN-13 symbol of \"4006381333931\" does not read back from its page");
+}
+
+// A line too wide at the smallest size keeps the most characters that fit
+// with the ellipsis: one character more would not.
+TEST(TextFit, CutsToTheLongestStartThatFits) {
+    const std::string text = "https://example.com/p/4711 BRASS HINGE";
+    const size_t characters = labeltype::codePointsOf(text).size();
+    for (const int maxWidth : {0, 12, 40, 77, 150, 260}) {
+        const labeltype::FittedLine line = labeltype::fitLine(face(), text, 10, maxWidth, 203);
+        ASSERT_TRUE(line.cut) << maxWidth;
+        EXPECT_EQ(line.points, labeltype::smallestPoints) << maxWidth;
+        const size_t kept = labeltype::codePointsOf(line.text).size() - 1;
+        EXPECT_EQ(line.text, std::string(labeltype::firstCodePoints(text, kept)) + "\u2026") << maxWidth;
+        EXPECT_EQ(line.width, face().widthOf(line.text, line.points, 203)) << maxWidth;
+        if (kept > 0) {
+            EXPECT_LE(line.width, maxWidth) << maxWidth;
+        }
+        if (kept + 1 < characters) {
+            const std::string more = std::string(labeltype::firstCodePoints(text, kept + 1)) + "\u2026";
+            EXPECT_GT(face().widthOf(more, line.points, 203), maxWidth) << maxWidth;
+        }
+    }
 }
 
 // The page must hold its code and nothing else: a second symbol beside it
