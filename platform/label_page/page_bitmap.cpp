@@ -27,9 +27,10 @@ void PageBitmap::fill(const DotRect& rect) {
         large.resize(bytes);
         mask = large.data();
     }
-    std::fill(mask, mask + bytes, uint8_t{0xff});
-    mask[0] &= static_cast<uint8_t>(0xff >> (x0 & 7));
-    mask[bytes - 1] &= static_cast<uint8_t>(0xff << (7 - ((x1 - 1) & 7)));
+    const auto first = static_cast<uint8_t>(0xff >> (x0 & 7));
+    const auto last = static_cast<uint8_t>(0xff << (7 - ((x1 - 1) & 7)));
+    for (size_t i = 0; i < bytes; ++i)
+        mask[i] = static_cast<uint8_t>((i == 0 ? first : 0xff) & (i + 1 == bytes ? last : 0xff));
     for (int y = y0; y < y1; ++y) {
         uint8_t* line = bits_.data() + static_cast<size_t>(y) * bytesPerLine_ + from;
         for (size_t i = 0; i < bytes; ++i) line[i] |= mask[i];
