@@ -90,6 +90,18 @@ def preview_paper():
     write(t, "control_byte", b"AB\x0c")
     write(t, "overprint", b"WWW\rIII" + esc + b"3\x00\n" + strip)
     write(t, "too_much_ink", (b"\xdb" * 80 + b"\r") * 130)  # past the ink a page may hold
+    # A label as the program prints it: "*1*" in Code 39 at size 1 (bars of
+    # 1 and 3 columns, spaces of 2 and 4, the gap after each character too),
+    # five strips, the text line above and the code under them; then a label
+    # without bar codes.
+    columns = b""
+    for pattern in ("0100101000", "1001000010", "0100101000"):
+        for i, element in enumerate(pattern):
+            width = (3 if element == "1" else 1) + (i % 2)
+            columns += (b"\xff" if i % 2 == 0 else b"\x00") * width
+    bars = esc + b"*\x01" + bytes([len(columns), 0]) + columns + b"\r\n"
+    write(t, "program_label", esc + b"3\x1cTEXT\r\n" + esc + b"3\x16" + bars * 5 + esc + b"3\x04 \r\n" + esc +
+          b"3\x4a1\r\n" + esc + b"2" + esc + b"2TEXT\r\n \r\n \r\n1\r\n \r\n \r\n")
 
 
 def preview_options():
@@ -103,6 +115,8 @@ def preview_options():
     write(t, "operands_after_dashes", args(b"--", b"-x", b"y.PNG"))
     write(t, "extremes", args(b"--dot-diameter=0.001", b"--page-length", b"1000", b"--paper-width=100",
                               b"--left-margin=10", b"--top-margin=10", b"--dpi=2400", b"a", b"b.pdf"))
+    write(t, "media", args(b"--media", b"oe_2x1-label_2x1in", b"--resolution=300", b"--symbology", b"code128", b"a",
+                           b"b.png"))
 
 
 def feed(bytes_, step=0):

@@ -2,7 +2,8 @@
 // bytes), and the pages of a sample stream on any sheet it accepts.
 //
 // Parsing must end in options or a UsageError; accepted options must lie in
-// the documented ranges, and paginating on the accepted sheet must end and
+// the documented ranges (--media with PNG pages, a whole --resolution and no
+// option of the 9-pin paper), and paginating on the accepted sheet must end and
 // keep the page promises of preview_checks.h.
 #include <cmath>
 #include <cstddef>
@@ -81,6 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(within(sheet.dotDiameter, 0.001, 0.1));
     FUZZ_CHECK(options.format == OutputFormat::png || options.format == OutputFormat::pdf ||
                (options.check && options.output.empty()));
+    FUZZ_CHECK(options.resolution >= 100 && options.resolution <= 2400);
+    if (!options.media.empty()) {
+        FUZZ_CHECK(options.format == OutputFormat::png && !options.check);
+        FUZZ_CHECK(options.dpi == PreviewOptions{}.dpi && options.sheet.paperWidth == SheetSettings{}.paperWidth);
+    } else {
+        FUZZ_CHECK(options.resolution == PreviewOptions{}.resolution &&
+                   options.symbology == PreviewOptions{}.symbology);
+    }
     tav::fuzz::checkPages(samplePaper(), sheet);
     return 0;
 }

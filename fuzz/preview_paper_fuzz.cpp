@@ -12,7 +12,10 @@
 // ink; those handed out while the stream arrives in pieces of 1, 2, 3, ...
 // bytes (every command split somewhere) are the pages of the whole paper,
 // and each is drawn, coarsely, without fault and with no more shapes than
-// the bound on the ink a page holds counted for it.
+// the bound on the ink a page holds counted for it.  Cut into labels (as
+// --media reads them back), the pieces follow each other over the whole
+// stream; each is a label with a code (and a bar-code size 1 to 5 where it
+// has bars), or prints nothing, or says why it is no label.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,6 +27,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/preview_checks.h"
+#include "tools/preview/captured_labels.h"
 #include "tools/preview/escp_model.h"
 #include "tools/preview/page_layout.h"
 #include "tools/preview/page_stream.h"
@@ -139,6 +143,33 @@ int64_t errorInPieces(const uint8_t* data, size_t size, Split split, Paper& pape
     return -1;
 }
 
+void checkCapturedLabels(std::span<const uint8_t> stream) {
+    tav::Code39Table table;
+    table.loadCode39Table();
+    uint64_t next = 0;
+    for (const LabelBytes& piece : splitLabels(stream)) {
+        FUZZ_CHECK(piece.offset == next && piece.bytes.data() == stream.data() + piece.offset);
+        next += piece.bytes.size();
+        const RecoveredLabel label = recoverLabel(piece.bytes, table);
+        FUZZ_CHECK(label.blank + label.label.has_value() + !label.problem.empty() == 1);
+        if (label.label) {
+            FUZZ_CHECK(!label.label->code.empty());
+            FUZZ_CHECK(!label.label->barCodes || (label.label->size >= 1 && label.label->size <= 5));
+        }
+    }
+    FUZZ_CHECK(next == stream.size());
+    // Fed in pieces, the stream is cut in the same places.
+    const std::vector<LabelBytes> whole = splitLabels(stream);
+    for (Split split : {sevens, growing}) {
+        std::vector<uint64_t> cuts;
+        LabelCutter cutter([&](const LabelBytes& piece) { cuts.push_back(piece.offset); });
+        inPieces(stream.data(), stream.size(), split, [&](std::span<const uint8_t> piece) { cutter.feed(piece); });
+        cutter.finish();
+        FUZZ_CHECK(cuts.size() == whole.size());
+        for (size_t i = 0; i < cuts.size() && i < whole.size(); ++i) FUZZ_CHECK(cuts[i] == whole[i].offset);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -158,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        pieces.fedTo() == paper.fedTo());
         }
     }
+    checkCapturedLabels(std::span<const uint8_t>(data, size));
     if (error >= 0) return 0;
     checkPaper(paper);
     checkPages(paper, SheetSettings{});

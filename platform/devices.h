@@ -82,7 +82,7 @@ public:
     virtual void sendLabel(const PrinterLabel& label) = 0;
     // After beginRun, before the first label: a label the destination cannot
     // print (one that does not fit the media at the symbology's smallest
-    // module, a symbology a 9-pin printer cannot draw) is a printer fault,
+    // module) is a printer fault,
     // raised before anything is sent. Gives back the notes of the labels'
     // layout for the user (a size that fell to a smaller one, a text line
     // cut); nothing where the destination takes the bytes as they come.

@@ -43,16 +43,6 @@ std::string formatSetting() {
     return "TAVOMIRE_PRINTER_FORMAT=" + std::string(v ? v : "");
 }
 
-// A destination that never takes pages: a path, a raw port, or any
-// destination in escp.
-bool takesOnlyNinePinBytes(const Settings& settings) {
-    if (settings.printerFormat == PrinterFormat::escp) return true;
-    if (isLabelLanguage(settings.printerFormat)) return false;
-    const auto destination = parsePrinterDestination(settings.printer);
-    return destination && (destination->kind == PrinterDestination::Kind::path ||
-                           destination->kind == PrinterDestination::Kind::socket);
-}
-
 }  // namespace
 
 std::optional<int> parseStartLabel(std::string_view text, const labelpage::LabelSheet& sheet) {
@@ -148,13 +138,6 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
         const auto symbology = parseLabelSymbology(*v);
         if (!symbology) return {std::nullopt, problem("TAVOMIRE_SYMBOLOGY", *v, labelSymbologyNames)};
         settings.symbology = *symbology;
-        if (!printsOnNinePin(*symbology) && takesOnlyNinePinBytes(settings)) {
-            return {std::nullopt, "TAVOMIRE_SYMBOLOGY=" + quotedForMessage(*v) +
-                                      " is not printed on a printer that takes ESC/P bytes (" +
-                                      shownDestination(settings.printer) +
-                                      "): its labels carry Code 39 alone (code39 or auto), other symbologies go "
-                                      "to printers that take rendered pages (cups:QUEUE, ipp://...)."};
-        }
     }
 
     if (auto v = value("TAVOMIRE_PRINTER_TIMEOUT")) {

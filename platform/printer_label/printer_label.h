@@ -13,7 +13,7 @@
 namespace tav {
 
 // The symbology a label asks for; `automatic` lets the page maker choose by
-// the code and the stock (the 9-pin printer always prints Code 39).
+// the code and the stock (the 9-pin printer then prints Code 39).
 enum class LabelSymbology { automatic, code39, ean13, upca, ean8, code128, qr };
 
 // The names TAVOMIRE_SYMBOLOGY accepts, for the message that refuses a value.
@@ -25,12 +25,6 @@ std::optional<LabelSymbology> parseLabelSymbology(std::string_view name);
 
 // The setting's name of a symbology ("ean13").
 std::string_view labelSymbologyName(LabelSymbology symbology);
-
-// Whether a printer that takes only ESC/P bytes can print the symbology: the
-// 9-pin label draws Code 39 alone.
-inline bool printsOnNinePin(LabelSymbology symbology) {
-    return symbology == LabelSymbology::automatic || symbology == LabelSymbology::code39;
-}
 
 struct PrinterLabel {
     std::string code;  // code page 437, as typed, without the frame of '*'

@@ -1,29 +1,38 @@
 // The print run's steps (printLabelRun, printBarCodedLabels,
 // printTextOnlyLabels, declared in screens/printing/printing_steps.h): the run
-// the session's request makes (subsystems/barcode/label_run.h), printed label
-// by label.
+// the session's request makes in the labels' symbology
+// (subsystems/nine_pin_symbols/symbol_run.h), printed label by label.
 #include <cctype>
 #include <string>
 #include <vector>
 
 #include "base/program_error.h"
+#include "screens/printing/code_refusal.h"
 #include "screens/printing/illegal_character.h"
 #include "screens/printing/printer_taking.h"
 #include "screens/printing/run_progress.h"
 #include "screens/session.h"
 #include "screens/steps.h"
 #include "subsystems/barcode/label_run.h"
+#include "subsystems/nine_pin_symbols/symbol_run.h"
 
 namespace tav {
 
 Step printLabelRun(Session& session) {
     PrintRunState& run = session.run;
     run = PrintRunState{};
-    PlannedRun planned = planLabelRun(session.request.productCode, session.request.textLine, session.request.labelCount,
-                                      session.options.barCodeSize, session.options.withoutBarCodes, session.code39);
+    // The code is checked by the symbology the labels ask for: Code 39's
+    // characters in auto and code39.
+    PlannedRun planned = ninepin::planSymbologyRun(
+        session.request.productCode, session.request.textLine, session.request.labelCount, session.options.barCodeSize,
+        session.options.withoutBarCodes, session.platform.labelSymbology(), session.code39);
     run.labels = std::move(planned.run);
     if (planned.illegalCharacter) {
         reportIllegalCharacter(session.kit, *planned.illegalCharacter);
+        return {returnToEntry, stepReturnToEntry};
+    }
+    if (!planned.refusal.empty()) {
+        reportCodeRefusal(session.kit, planned.refusal);
         return {returnToEntry, stepReturnToEntry};
     }
     run.lastLabel = run.labels.labelCount;

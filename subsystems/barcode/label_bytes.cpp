@@ -33,6 +33,20 @@ void sendLine(PrinterBytes& printer, std::string_view text) {
 
 void sendLineSpacing(PrinterBytes& printer, uint8_t n216ths) { printer.send({esc::escape, esc::lineSpacing, n216ths}); }
 
+// The label around its symbol: the text line above, the plain line below.
+template <class DrawSymbol, class DrawPlainLine>
+std::vector<uint8_t> labelAround(std::string_view textLine, DrawSymbol&& drawSymbol, DrawPlainLine&& drawPlainLine) {
+    LabelCollector label;
+    sendLineSpacing(label, 28);
+    sendLine(label, textLine);
+    drawSymbol(label);
+    sendLineSpacing(label, 4);
+    sendLine(label, " ");
+    sendLineSpacing(label, 74);
+    drawPlainLine(label);
+    return std::move(label.bytes);
+}
+
 }  // namespace
 
 void frameProductCode(std::string& code) {
@@ -41,15 +55,22 @@ void frameProductCode(std::string& code) {
 }
 
 std::vector<uint8_t> barCodedLabel(const BarCodedLabelParts& parts) {
-    LabelCollector label;
-    sendLineSpacing(label, 28);
-    sendLine(label, parts.textLine);
-    renderBarCode(label, parts.barPattern, parts.geometry, parts.rowColumns);
-    sendLineSpacing(label, 4);
-    sendLine(label, " ");
-    sendLineSpacing(label, 74);
-    sendLine(label, parts.humanReadableLine);
-    return std::move(label.bytes);
+    return labelAround(
+        parts.textLine,
+        [&](PrinterBytes& label) { renderBarCode(label, parts.barPattern, parts.geometry, parts.rowColumns); },
+        [&](PrinterBytes& label) { sendLine(label, parts.humanReadableLine); });
+}
+
+std::vector<uint8_t> symbolLabel(std::string_view textLine, std::span<const uint8_t> symbolLines,
+                                 std::string_view humanReadableLine, std::span<const uint8_t> plainLine) {
+    return labelAround(
+        textLine, [&](PrinterBytes& label) { label.send(symbolLines); },
+        [&](PrinterBytes& label) {
+            if (plainLine.empty())
+                sendLine(label, humanReadableLine);
+            else
+                label.send(plainLine);
+        });
 }
 
 std::vector<uint8_t> textOnlyLabel(std::string_view textLine, std::string_view humanReadableLine) {

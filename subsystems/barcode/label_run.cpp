@@ -5,18 +5,25 @@
 
 namespace tav {
 
-PlannedRun planLabelRun(std::string_view productCode, std::string_view textLine, int labelCount, int barCodeSize,
-                        bool withoutBarCodes, const Code39Table& table) {
-    PlannedRun planned;
-    LabelRun& run = planned.run;
+LabelRun unencodedLabelRun(std::string_view productCode, std::string_view textLine, int labelCount, int barCodeSize,
+                           bool withoutBarCodes) {
+    LabelRun run;
     run.humanReadableLine = productCode;
     run.framedCode = productCode;
     frameProductCode(run.framedCode);
     run.textLine = textLine.empty() ? std::string_view("  ") : textLine;
     run.labelCount = labelCount;
     run.barCodeSize = barCodeSize;
-    // No check: any character may be printed as plain text.
     run.textOnly = withoutBarCodes;
+    return run;
+}
+
+PlannedRun planLabelRun(std::string_view productCode, std::string_view textLine, int labelCount, int barCodeSize,
+                        bool withoutBarCodes, const Code39Table& table) {
+    PlannedRun planned;
+    LabelRun& run = planned.run;
+    run = unencodedLabelRun(productCode, textLine, labelCount, barCodeSize, withoutBarCodes);
+    // No check: any character may be printed as plain text.
     if (run.textOnly) return planned;
 
     run.geometry = geometryForSize(barCodeSize);
@@ -32,6 +39,10 @@ PlannedRun planLabelRun(std::string_view productCode, std::string_view textLine,
 
 LabelRunBytes labelRunBytes(const LabelRun& run) {
     if (run.textOnly) return {sixthInchSpacing(), textOnlyLabel(run.textLine, run.humanReadableLine), {}};
+    if (!run.symbolLines.empty())
+        return {{},
+                symbolLabel(run.textLine, run.symbolLines, run.humanReadableLine, run.symbolDigits),
+                sixthInchSpacing()};
     return {{},
             barCodedLabel(
                 BarCodedLabelParts{run.textLine, run.barPattern, run.geometry, run.rowColumns, run.humanReadableLine}),

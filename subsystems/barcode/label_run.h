@@ -25,6 +25,12 @@ struct LabelRun {
     std::string barPattern;  // the framed code's elements
     BarCodeGeometry geometry;
     uint16_t rowColumns = 0;
+    // A symbology other than Code 39: its symbol's bit-image lines, printed
+    // where the Code 39 strips would be (barPattern is then empty).
+    std::vector<uint8_t> symbolLines;
+    // Its plain line where it sets the code's digits under their bars (EAN
+    // and UPC), printed in place of the code as entered.
+    std::vector<uint8_t> symbolDigits;
 };
 
 struct PlannedRun {
@@ -32,7 +38,16 @@ struct PlannedRun {
     // The first character of the framed code that Code 39 cannot encode: the
     // run must not print. Runs without bar codes are not checked.
     std::optional<uint8_t> illegalCharacter;
+    // Why another symbology cannot hold the code, in words: the run must not
+    // print either.
+    std::string refusal;
+    bool refused() const { return illegalCharacter || !refusal.empty(); }
 };
+
+// The run before any bar code is drawn: the code framed, the text line as
+// printed, the count and the size.
+LabelRun unencodedLabelRun(std::string_view productCode, std::string_view textLine, int labelCount, int barCodeSize,
+                           bool withoutBarCodes);
 
 // Frames the code, and for a bar-coded run checks and encodes it and
 // measures its strips (barCodeSize 1 to 5).

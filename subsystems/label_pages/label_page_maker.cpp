@@ -25,15 +25,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-labellayout::LabelRequest requestOf(const PrinterLabel& label) {
-    labellayout::LabelRequest request;
-    request.code = cp437::toUtf8(label.code);
-    request.text = cp437::toUtf8(trimmed(label.text));
-    request.choice = label.symbology;
-    request.size = label.size;
-    return request;
-}
-
 // A label without a bar code: its text line above its code, each set to fit
 // the stock's printable width, the two centred on it.
 labelpage::MadePage textOnlyPage(const labellayout::LabelRequest& request, const labellayout::LabelStock& stock,
@@ -121,6 +112,15 @@ labelpage::PageBitmap rowsAt(const labelpage::PageBitmap& square, int dotsAcross
 
 }  // namespace
 
+labellayout::LabelRequest layoutRequestOf(const PrinterLabel& label) {
+    labellayout::LabelRequest request;
+    request.code = cp437::toUtf8(label.code);
+    request.text = cp437::toUtf8(trimmed(label.text));
+    request.choice = label.symbology;
+    request.size = label.size;
+    return request;
+}
+
 LaidOutPageMaker::LaidOutPageMaker(std::vector<uint8_t> fontBytes, std::string fontProblem)
     : fontBytes_(std::move(fontBytes)), problem_(std::move(fontProblem)) {
     if (!problem_.empty()) return;
@@ -134,7 +134,7 @@ labelpage::MadePage LaidOutPageMaker::makePage(const PrinterLabel& label, const 
                                                labelpage::Resolution resolution) const {
     if (!problem_.empty()) return {std::nullopt, problem_, {}};
     labelpage::MadePage made =
-        makeOn(label, labelpage::isSheet(media) ? stockOnSheet(requestOf(label), media, resolution, *face_)
+        makeOn(label, labelpage::isSheet(media) ? stockOnSheet(layoutRequestOf(label), media, resolution, *face_)
                                                 : labellayout::stockOfMedia(media, resolution));
     if (made.page && resolution.y != resolution.x && resolution.x > 0 && resolution.y > 0)
         made.page = rowsAt(*made.page, resolution.x, resolution.y);
@@ -142,7 +142,7 @@ labelpage::MadePage LaidOutPageMaker::makePage(const PrinterLabel& label, const 
 }
 
 labelpage::MadePage LaidOutPageMaker::makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const {
-    const labellayout::LabelRequest request = requestOf(label);
+    const labellayout::LabelRequest request = layoutRequestOf(label);
     if (!label.barCodes) return textOnlyPage(request, stock, *face_);
     RenderedLabel rendered = renderLabel(request, stock, *face_);
     labelpage::MadePage made;

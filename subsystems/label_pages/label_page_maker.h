@@ -15,11 +15,18 @@
 #include <vector>
 
 #include "platform/label_page/label_page_maker.h"
+#include "subsystems/label_layout/label_layout.h"
 #include "subsystems/label_layout/label_stock.h"
 #include "subsystems/label_type/type_face.h"
 #include "subsystems/symbology/symbology_name.h"
 
 namespace tav::labelpages {
+
+// What a label is laid out from: its code and text line in UTF-8, the text
+// line without the blanks around it (the 9-pin bytes print an empty one as
+// two spaces), its symbology and size. tavomire-print's label files lay
+// their labels out from the same.
+labellayout::LabelRequest layoutRequestOf(const PrinterLabel& label);
 
 class LaidOutPageMaker : public labelpage::LabelPageMaker {
 public:

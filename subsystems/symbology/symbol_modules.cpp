@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/message_text.h"
@@ -106,6 +107,12 @@ EncodedSymbol encodeSymbol(std::string_view code, Symbology symbology) {
     symbol->symbology = zintSymbology(symbology);
     symbol->input_mode = DATA_MODE;
     symbol->show_hrt = 0;
+    // A QR Code says its text is UTF-8 (ECI 26) when it holds more than
+    // ASCII; without it a reader guesses, and takes such bytes for another
+    // character set.
+    if (symbology == Symbology::qr &&
+        std::any_of(code.begin(), code.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        symbol->eci = 26;
     const int status = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(code.data()),
                                        static_cast<int>(code.size()));
     if (status >= ZINT_ERROR) {

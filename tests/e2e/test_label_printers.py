@@ -27,7 +27,6 @@ from test_printer_sessions import closed_port, quit_from_entry
 from tmux_harness import TmuxSession, build_dir
 
 PRINT = os.path.abspath(os.path.join(build_dir(), "tools", "print", "tavomire-print"))
-PREVIEW = os.path.abspath(os.path.join(build_dir(), "tools", "preview", "tavomire-preview"))
 BOX = "PRINTER DOES NOT RESPOND"
 MEDIA = "oe_4x1-label_4x1in"
 
@@ -362,57 +361,6 @@ class CupsDriverQueues(unittest.TestCase):
         r = self.print_tool("--printer", "cups:" + QUEUE, "--count", "2", "Q-7")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(self.cups.jobs(2)[1][0], label_run("Q-7", count=2))
-
-
-class PreviewOfPrinterPages(unittest.TestCase):
-    """tavomire-preview --media --dpi: the pages a rendered printer gets."""
-
-    def setUp(self):
-        work = tempfile.TemporaryDirectory(prefix="tavomire-pages-")
-        self.addCleanup(work.cleanup)
-        self.work = work.name
-        self.capture = os.path.join(self.work, "run.prn")
-
-    def preview(self, *args):
-        return subprocess.run([PREVIEW, *args], capture_output=True, text=True, timeout=60)
-
-    def zbar(self, path):
-        out = subprocess.run(["zbarimg", "-q", "--raw", "-Sdisable", "-Scode39.enable", path],
-                             capture_output=True, text=True)
-        return out.stdout.split()
-
-    def test_one_page_a_label_on_label_stock_and_labels_tiled_on_a_sheet(self):
-        for args in (["--count", "3", "P-1", "TEXT"], ["--no-bar-codes", "--count", "3", "P-1"]):
-            subprocess.run([PRINT, "-o", self.capture, *args], check=True, timeout=30)
-        out = os.path.join(self.work, "label.png")
-        r = self.preview("--media", MEDIA, "--dpi", "203", self.capture, out)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        pages = sorted(n for n in os.listdir(self.work) if n.startswith("label-"))
-        self.assertEqual(len(pages), 6, pages)
-        for name in pages[:3]:
-            self.assertEqual(self.zbar(os.path.join(self.work, name)), ["P-1"])
-        # A letter sheet takes the bar-coded labels on one page, the text-only ones on the next.
-        sheet = os.path.join(self.work, "sheet.png")
-        r = self.preview("--media", "na_letter_8.5x11in", "--dpi", "300", self.capture, sheet)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("sheet-002.png", r.stdout)
-        self.assertNotIn("sheet-003.png", r.stdout)
-
-    def test_refusals(self):
-        subprocess.run([PRINT, "-o", self.capture, "--size", "5", "ABCDEFGHIJ"], check=True, timeout=30)
-        out = os.path.join(self.work, "label.png")
-        cases = [
-            (["--media", "oe_2x1-label_2x1in", self.capture, out], 1, "the media oe_2x1-label is 2.00 x 1.00 in"),
-            (["--media", "two-by-one", self.capture, out], 2, "--media"),
-            (["--media", MEDIA, self.capture, os.path.join(self.work, "x.pdf")], 2, "PNG"),
-            (["--media", MEDIA, "--dpi", "203.5", self.capture, out], 2, "whole dots"),
-        ]
-        for args, status, words in cases:
-            with self.subTest(args=args):
-                r = self.preview(*args)
-                self.assertEqual(r.returncode, status, r.stderr)
-                self.assertIn(words, r.stderr)
-        self.assertEqual([n for n in os.listdir(self.work) if n.endswith(".png")], [])
 
 
 if __name__ == "__main__":

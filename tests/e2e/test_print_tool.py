@@ -83,17 +83,21 @@ class PrintTool(unittest.TestCase):
         self.assertEqual(self.printed("plain.prn"), text_only_run("A#B{", "Soap") + text_only_run("7"))
 
     def test_the_full_screen_program_prints_the_same_runs(self):
-        for name, size_key, options, text in (("size 3", "3", ["--size", "3"], "1.95"),
-                                              ("no bar codes", "p", ["--no-bar-codes"], "")):
-            with self.subTest(name), TmuxSession() as t:
+        for name, size_key, options, text, env in (
+                ("size 3", "3", ["--size", "3"], "1.95", {}),
+                ("no bar codes", "p", ["--no-bar-codes"], "", {}),
+                ("code128 in 9-pin graphics", "3", ["--size", "3"], "1.95", {"TAVOMIRE_SYMBOLOGY": "code128"})):
+            with self.subTest(name), TmuxSession(env=env) as t:
                 t.start_run("AB-7", 2, text, size_key)
                 wait_run_over(t)
                 screens = read_printed(os.path.join(t.cwd, "LPT1.PRN"))
                 t.back_to_main_menu()
                 self.assertEqual(t.quit(), 0)
-                result = run_print(*options, "-c", "2", "-o", self.path(name), "ab-7", text)
+                result = run_print(*options, "-c", "2", "-o", self.path(name), "ab-7", text, env=env)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.printed(name), screens)
+                if env:  # not the Code 39 label
+                    self.assertNotEqual(screens, label_run("AB-7", text, count=2, size=3))
 
     def test_bad_lines_values_and_options_are_refused_with_nothing_printed(self):
         with open(self.list, "a", encoding="utf-8") as f:
@@ -140,9 +144,8 @@ class PrintTool(unittest.TestCase):
                 self.assertIn(message.encode(), result.stderr)
                 self.assertNotIn(b"\x1b", result.stderr)
                 self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
-        # Rendered pages, and symbologies other than Code 39, only to a printer
-        # that can be asked what pages it takes, named as they were given; also
-        # a dry run.
+        # Rendered pages only to a printer that can be asked what pages it
+        # takes, named as they were given; also a dry run.
         fifo = self.path("fifo")
         os.mkfifo(fifo)
         for args, env, words in (
@@ -153,14 +156,7 @@ class PrintTool(unittest.TestCase):
                  "TAVOMIRE_PRINTER_FORMAT=raster does not suit --printer %s:" % fifo),
                 (("--format", "raster"), {"TAVOMIRE_PRINTER": "/dev/null"},
                  "--format raster does not suit TAVOMIRE_PRINTER=/dev/null:"),
-                (("--format", "raster"), {}, "--format raster does not suit the printer LPT1.PRN"),
-                # The 9-pin label carries Code 39 alone.
-                (("--symbology", "ean13"), {}, "--symbology ean13 does not suit the printer LPT1.PRN (neither"),
-                (("-p", fifo, "--dry-run"), {"TAVOMIRE_SYMBOLOGY": "qr"},
-                 "TAVOMIRE_SYMBOLOGY=qr does not suit --printer %s: a printer that takes ESC/P bytes prints Code 39 "
-                 "alone (code39 or auto); other symbologies go to printers that take rendered pages" % fifo),
-                (("--symbology", "code128", "-p", "cups:labels", "--format", "escp"), {},
-                 "--symbology code128 does not suit --printer cups:labels:")):
+                (("--format", "raster"), {}, "--format raster does not suit the printer LPT1.PRN")):
             with self.subTest(args=args, env=env):
                 result = run_print("123", *args, cwd=self.work, env=env)
                 self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1), result.stderr)
@@ -179,6 +175,9 @@ class PrintTool(unittest.TestCase):
                  " it is 3 x 1 in (oe_3x1-label_3x1in); nothing printed"),
                 (("-p", "ipp://127.0.0.1:9/ipp/print"), {"TAVOMIRE_MEDIA": "oe_2x1-label_2x1in"}, 2, "line 3: "),
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--start-at", "3"), {}, 2, "line 3: "),
+                # On a sheet, the fit is its die-cut label's (4 x 2 in).
+                (("--sheet", "avery-5163", "-p", "cups:labels"), {}, 0, "dry run: 3 labels"),
+                (("--sheet", "avery-5167", "-p", "cups:labels"), {}, 2, "than the 1.75 x 0.50 in stock holds"),
                 (("--media", "oe_2x1-label_2x1in", "-p", "cups:labels", "--format", "escp"), {}, 0, "dry run: 3 labels"),
                 (("--media", "oe_2x1-label_2x1in"), {}, 0, "dry run: 3 labels for LPT1.PRN")):
             with self.subTest(args=args, env=env):
@@ -188,6 +187,37 @@ class PrintTool(unittest.TestCase):
         result = run_print("123", cwd=self.work, env={"TAVOMIRE_PRINTER": "socket://"})
         self.assertEqual((result.returncode, result.stderr.count(b"\n")), (2, 1))
         self.assertIn(b'TAVOMIRE_PRINTER="socket://" is not understood', result.stderr)
+
+    def test_other_symbologies_print_in_9_pin_graphics_that_read_back_as_their_code(self):
+        # Each symbology at every size to a capture file; the preview's check
+        # reads each symbol back as its code, in its own symbology.
+        preview = os.path.join(build_dir(), "tools", "preview", "tavomire-preview")
+        for symbology, code, read in (("ean13", "4006381333931", "EAN-13"), ("upca", "036000291452", "UPC-A"),
+                                      ("ean8", "96385074", "EAN-8"), ("code128", "ab@7_x", "CODE-128"),
+                                      ("qr", "WIDGET-7 {1.95}", "QR-Code"),
+                                      # rows of light modules between strips
+                                      ("qr", "WIDGET-7", "QR-Code")):
+            with self.subTest(symbology=symbology):
+                capture = self.path(symbology + str(len(code)) + ".prn")
+                listing = "".join('"%s",SOAP,1,%d\n' % (code, size) for size in range(1, 6))
+                result = run_print("--symbology", symbology, "--from", "-", "-o", capture,
+                                   stdin=listing.encode())
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                check = subprocess.run([preview, "--check", capture], capture_output=True, timeout=120)
+                self.assertEqual((check.returncode, check.stderr), (0, b""), check.stdout)
+                self.assertEqual(check.stdout.decode().splitlines(),
+                                 ['bar code %d (page 1): %s "%s"' % (n, read, code.upper()) for n in range(1, 6)])
+        # A code the symbology cannot hold is refused with its line and the
+        # symbology's reason, and nothing is printed; TAVOMIRE_SYMBOLOGY as
+        # --symbology.
+        listing = b"4006381333931\n4006381333932\n"
+        result = run_print("--from", "-", "-o", self.path("refused.prn"), stdin=listing,
+                           env={"TAVOMIRE_SYMBOLOGY": "ean13"})
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, b'tavomire-print: standard input: line 2: "4006381333932" is not an EAN-13 code: '
+                         b'its check digit is 2, the digits before it ask for 1 (--no-bar-codes prints labels '
+                         b'without bar codes)\ntavomire-print: nothing printed\n')
+        self.assertFalse(os.path.exists(self.path("refused.prn")))
 
     def test_a_printer_path_that_cannot_be_opened_is_one_line_with_the_cause(self):
         missing = self.path("no-such-directory", "labels.prn")

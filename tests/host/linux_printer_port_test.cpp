@@ -232,33 +232,23 @@ TEST_F(CaptureFile, AFullDiskIsDiskFullAndTheFileIsCutBackToWholeLabels) {
     EXPECT_EQ(readFile(file), expected);
 }
 
-// The 9-pin label draws Code 39 alone: a printer that takes its bytes
-// refuses another symbology before anything is sent, and takes the others.
-TEST_F(CaptureFile, TakesOnlyTheSymbologiesOfThe9PinLabel) {
+// A printer that takes ESC/P gets every symbology's label as its bytes: the
+// run draws them all in 9-pin graphics.
+TEST_F(CaptureFile, TakesTheBytesOfEverySymbology) {
     const fs::path file = dir / "capture.prn";
     LinuxPrinterPort port(file.string(), 20);
     PrinterLabel label;
     label.code = "4006381333931";
     label.bytes = bytesOf("label");
-    for (LabelSymbology symbology : {LabelSymbology::automatic, LabelSymbology::code39}) {
+    for (LabelSymbology symbology :
+         {LabelSymbology::automatic, LabelSymbology::code39, LabelSymbology::ean13, LabelSymbology::qr}) {
         label.symbology = symbology;
         ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
         EXPECT_EQ(port.checkLabelsFit({label}), std::vector<std::string>{});
         port.sendLabel(label);
         port.endRun();
     }
-    EXPECT_EQ(readFile(file), bytesOf("labellabel"));
-    label.symbology = LabelSymbology::ean13;
-    ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
-    const Fault fault = faultOf([&] { port.checkLabelsFit({label}); });
-    EXPECT_EQ(fault.number, err::deviceIoError);
-    EXPECT_EQ(fault.cause, file.string() +
-                               ": this printer takes ESC/P bytes, whose labels carry Code 39 alone, not ean13 "
-                               "(TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
-    // Sent without the check, the label is refused all the same.
-    ASSERT_EQ(port.beginRun("t"), PrinterPort::Taking::taken);
-    EXPECT_EQ(faultOf([&] { port.sendLabel(label); }).cause, fault.cause);
-    EXPECT_EQ(readFile(file), bytesOf("labellabel"));
+    EXPECT_EQ(readFile(file), bytesOf("labellabellabellabel"));
 }
 
 TEST_F(CaptureFile, OneRunAtATime) {

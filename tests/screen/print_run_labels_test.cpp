@@ -10,13 +10,28 @@
 
 #include "base/program_error.h"
 #include "platform/headless/headless_platform.h"
+#include "subsystems/nine_pin_symbols/nine_pin_symbol.h"
+#include "subsystems/symbology/symbol_modules.h"
 #include "tests/support/expected_labels.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/screen_attributes.h"
 
 namespace tav {
 namespace {
 
 using test::operator+;
+
+// A label of another symbology than Code 39 as the 9-pin printer gets it:
+// the Code 39 label's lines with the symbol's in place of the bars.
+test::PrinterBytes symbolLabel(const std::string& text, const std::string& code, symbology::Symbology symbology,
+                               int size) {
+    const symbology::EncodedSymbol encoded = symbology::encodeSymbol(code, symbology);
+    EXPECT_TRUE(encoded.encoded) << encoded.refusal;
+    return test::PrinterBytes{27, '3', 28} + test::PrinterBytes(text.begin(), text.end()) + test::PrinterBytes{13, 10} +
+           ninepin::ninePinSymbolLines(encoded.modules, size) +
+           test::PrinterBytes{27, '3', 4, ' ', 13, 10, 27, '3', 74} + test::PrinterBytes(code.begin(), code.end()) +
+           test::PrinterBytes{13, 10};
+}
 
 // Create Labels with descriptions and prices at size 3, the code, its text
 // line and the count: the run prints.
@@ -43,14 +58,50 @@ TEST(PrintRunLabels, ThePortGetsWholeLabelsWithTheSymbologySetting) {
         EXPECT_TRUE(label.sameLabel(printer.labels.front()));
         bytes.insert(bytes.end(), label.bytes.begin(), label.bytes.end());
     }
-    // The 9-pin bytes are the run's, the closing command after the last label.
-    const test::PrinterBytes one = test::barCodedLabel("LAMP \x9C 4", "*A-17*", "A-17", 3);
+    // The 9-pin bytes are the run's, in the symbology asked for, the closing
+    // command after the last label.
+    const test::PrinterBytes one = symbolLabel("LAMP \x9C 4", "A-17", symbology::Symbology::code128, 3);
     EXPECT_EQ(bytes, test::times(3, one));
     EXPECT_EQ(printer.delivered, test::times(3, one) + test::spacingSixth);
     // One check, of the run's first label, before anything was sent.
     ASSERT_EQ(printer.labelsChecked.size(), 1u);
     ASSERT_EQ(printer.labelsChecked.front().size(), 1u);
     EXPECT_EQ(printer.labelsChecked.front().front().bytes, one);
+}
+
+// With a symbology set, a code is checked by it, not as Code 39: one it
+// cannot hold is refused with its reason, blinking where the printer's words
+// show, before anything is sent; any key leads back to the empty entry.
+TEST(PrintRunLabels, ACodeTheSymbologyCannotHoldIsRefusedWithItsReason) {
+    test::ProgramHarness h;
+    h.platform.symbology = LabelSymbology::ean13;
+    h.startAtMainMenu();
+    h.type("<Enter><Enter><Enter>3");
+    h.type("4006381333932<Enter>SOAP<Enter>2<Enter>");
+    const size_t tones = h.platform.speakerDevice.tones.size();
+    h.settle();
+    const HeadlessPrinter& printer = h.platform.printerDevice;
+    EXPECT_TRUE(printer.labels.empty());
+    EXPECT_TRUE(printer.labelsChecked.empty());
+    // Broken at the last blank that fits the row, each row centred.
+    EXPECT_EQ(h.text(19, 2, 78), "\"4006381333932\" is not an EAN-13 code: its check digit is 2, the digits before");
+    EXPECT_EQ(h.text(20, 2, 78), std::string(24, ' ') + "it ask for 1 -- PRESS ANY KEY" + std::string(25, ' '));
+    EXPECT_EQ(h.cell(19, 40).attribute, test::blinkingAttr);
+    EXPECT_GT(h.platform.speakerDevice.tones.size(), tones);  // the alert
+    h.type("x");
+    h.settle();
+    EXPECT_EQ(h.text(8, 4, 21), "ENTER/SCAN PRODUCT #:");
+    EXPECT_EQ(h.text(8, 26, 50), std::string(50, ' '));
+    for (int row = 19; row <= 21; ++row) EXPECT_EQ(h.text(row, 2, 78), std::string(78, ' ')) << row;
+    EXPECT_TRUE(printer.labels.empty());
+
+    // Characters Code 39 has not, in a code the symbology holds, print.
+    h.platform.symbology = LabelSymbology::code128;
+    h.type("a@b_7<Enter>SOAP<Enter>1<Enter>");
+    h.settle();
+    ASSERT_EQ(printer.labels.size(), 1u);
+    EXPECT_EQ(printer.delivered, symbolLabel("SOAP", "A@B_7", symbology::Symbology::code128, 3) + test::spacingSixth);
+    EXPECT_EQ(h.text(19, 2, 78), std::string(78, ' '));
 }
 
 TEST(PrintRunLabels, TheLayoutsNoteShowsBelowTheEntryInTheCodePage) {

@@ -70,6 +70,10 @@ TEST(LabelPageMaker, PagesOfTheStockOrTheCoresWords) {
         {"A-17", "LAMP", LabelSymbology::code39, "oe_4x1-label_4x1in", 203, "", ""},
         {"2012345000011", "", LabelSymbology::code128, "oe_3x1-label_3x1in", 300, "", ""},
         {"123", "", LabelSymbology::qr, "oe_2x1-label_2x1in", 203, "", ""},
+        // Letters beyond ASCII read back as themselves (code page 437's E acute).
+        {"\x90"
+         "CU",
+         "", LabelSymbology::qr, "oe_2x1-label_2x1in", 203, "", ""},
         {"4006381333932", "", LabelSymbology::ean13, "oe_2x1-label_2x1in", 203, "its check digit is 2", ""},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "", LabelSymbology::code39, "oe_2x1-label_2x1in", 203,
          "the smallest common stock that takes it", ""},

@@ -129,16 +129,17 @@ TEST(PreviewSymbolCheck, ReadsEveryLabelInPrintOrderWithItsPage) {
     const Bytes stream = labelRun("111", "first run", 1, 12) + labelRun("ABC", "", 4, 1) + labelRun("*", "", 1, 1);
     const std::vector<SymbolReading> readings = readSymbols(parseStream(stream), SheetSettings{});
 
-    std::vector<SymbolReading> expected(11, {1, true, "111", {}, {}});
-    expected.push_back({2, true, "111", {}, {}});
-    expected.push_back({2, true, "ABC", {}, {}});
-    expected.push_back({2, false, "", {}, {}});  // a lone start character carries nothing
+    std::vector<SymbolReading> expected(11, {1, true, "111", {}, {}, "CODE-39"});
+    expected.push_back({2, true, "111", {}, {}, "CODE-39"});
+    expected.push_back({2, true, "ABC", {}, {}, "CODE-39"});
+    expected.push_back({2, false, "", {}, {}, ""});  // a lone start character carries nothing
     ASSERT_EQ(readings.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("bar code " + std::to_string(i + 1));
         EXPECT_EQ(readings[i].page, expected[i].page);
         EXPECT_EQ(readings[i].readable, expected[i].readable);
         EXPECT_EQ(readings[i].data, expected[i].data);
+        EXPECT_EQ(readings[i].symbology, expected[i].symbology);
         EXPECT_EQ(readings[i].offPaper, "");
         EXPECT_EQ(readings[i].shortQuietZone, "");
     }

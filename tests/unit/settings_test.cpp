@@ -211,36 +211,31 @@ TEST(Settings, SheetsGoToPrintersThatTakePages) {
     }
 }
 
-// Another symbology than Code 39 is for printers that take rendered pages: a
-// destination that takes only 9-pin bytes refuses it before the screen.
-TEST(Settings, SymbologiesOtherThanCode39NeedAPrinterThatTakesPages) {
+// Every symbology suits every printer: the 9-pin label draws them all in its
+// graphics, the rendered printers lay them out.
+TEST(Settings, EverySymbologySuitsEveryPrinter) {
     struct Row {
         const char* printer;
         const char* format;
         const char* symbology;
-        bool accepted;
+        LabelSymbology expected;
     };
     const Row rows[] = {
-        {"", "", "ean13", false},
-        {"/dev/usb/lp0", "", "code128", false},
-        {"socket://printer.shop", "", "qr", false},
-        {"cups:labels", "escp", "upca", false},
-        {"/dev/usb/lp0", "", "code39", true},
-        {"cups:labels", "", "ean13", true},
-        {"ipp://localhost:8631/ipp/print/zpl", "raster", "ean8", true},
-        {"ipp://localhost:8631/ipp/print/zpl", "auto", "qr", true},
-        {"socket://printer.shop", "zpl", "qr", true},
-        {"/dev/usb/lp0", "epl2", "ean13", true},
+        {"", "", "ean13", LabelSymbology::ean13},
+        {"/dev/usb/lp0", "", "code128", LabelSymbology::code128},
+        {"socket://printer.shop", "", "qr", LabelSymbology::qr},
+        {"cups:labels", "escp", "upca", LabelSymbology::upca},
+        {"/dev/usb/lp0", "", "code39", LabelSymbology::code39},
+        {"cups:labels", "", "ean8", LabelSymbology::ean8},
+        {"ipp://localhost:8631/ipp/print/zpl", "raster", "ean8", LabelSymbology::ean8},
+        {"socket://printer.shop", "zpl", "qr", LabelSymbology::qr},
     };
     for (const Row& row : rows) {
         const auto r = parse({{"TAVOMIRE_PRINTER", row.printer},
                               {"TAVOMIRE_PRINTER_FORMAT", row.format},
                               {"TAVOMIRE_SYMBOLOGY", row.symbology}});
-        EXPECT_EQ(r.settings.has_value(), row.accepted) << row.printer << " " << row.symbology << ": " << r.error;
-        if (row.accepted) continue;
-        EXPECT_EQ(r.error.rfind("TAVOMIRE_SYMBOLOGY=\"" + std::string(row.symbology) + "\" is not printed", 0), 0u)
-            << r.error;
-        EXPECT_NE(r.error.find("Code 39 alone"), std::string::npos) << r.error;
+        ASSERT_TRUE(r.settings.has_value()) << row.printer << " " << row.symbology << ": " << r.error;
+        EXPECT_EQ(r.settings->symbology, row.expected) << row.printer << " " << row.symbology;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/label_page/page_media.h"
+#include "subsystems/symbology/symbology_name.h"
 
 namespace tav::preview {
 namespace {
@@ -41,7 +42,9 @@ enum Option : int {
     leftMarginOption,
     topMarginOption,
     dotDiameterOption,
-    mediaOption
+    mediaOption,
+    resolutionOption,
+    symbologyOption
 };
 
 const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
@@ -52,6 +55,8 @@ const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
                               {"top-margin", required_argument, nullptr, topMarginOption},
                               {"dot-diameter", required_argument, nullptr, dotDiameterOption},
                               {"media", required_argument, nullptr, mediaOption},
+                              {"resolution", required_argument, nullptr, resolutionOption},
+                              {"symbology", required_argument, nullptr, symbologyOption},
                               {"help", no_argument, nullptr, 'h'},
                               {nullptr, 0, nullptr, 0}};
 
@@ -60,6 +65,7 @@ const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
 const char* helpText() {
     return "Usage: tavomire-preview [OPTIONS] INPUT OUTPUT\n"
            "       tavomire-preview --check [OPTIONS] INPUT [OUTPUT]\n"
+           "       tavomire-preview --media NAME [--resolution N] [--symbology S] INPUT OUTPUT.png\n"
            "\n"
            "Shows what a 9-pin dot-matrix printer would print from a captured printer\n"
            "stream (for example LPT1.PRN, or - for standard input): every fired pin a\n"
@@ -82,9 +88,15 @@ const char* helpText() {
            "  --top-margin IN      top of a page to its first printed row (default 0.25)\n"
            "  --dot-diameter IN    diameter of one dot (default 0.0139, 1/72 inch)\n"
            "  --media NAME         the pages a label printer or office printer gets\n"
-           "                       instead: each label in whole printer dots at --dpi\n"
-           "                       (whole dots per inch), one page of the PWG media NAME\n"
-           "                       (oe_4x1-label_4x1in) a label, tiled on sheets; PNG only\n"
+           "                       instead, as 1-bit PNG files: each label's code, text\n"
+           "                       line and size read back from the stream and laid out\n"
+           "                       for the PWG media NAME (oe_2x1-label_2x1in) as\n"
+           "                       tavomire-print lays it out, a page a label (copies of\n"
+           "                       a label tiled on sheet media such as na_letter_8.5x11in)\n"
+           "  --resolution N       with --media: the printer's dots per inch, 100 to 2400\n"
+           "                       (default 203)\n"
+           "  --symbology NAME     with --media: auto, code39, ean13, upca, ean8, code128\n"
+           "                       or qr, as tavomire-print --symbology (default auto)\n"
            "  -h, --help           show this text\n"
            "      --version        show the version\n"
            "\n"
@@ -94,8 +106,9 @@ const char* helpText() {
            "\n"
            "Exit status: 0 done; 1 failed while working (output that cannot be\n"
            "written); 2 a bad command line or INPUT (missing, or a stream the printer\n"
-           "could not follow); 3 --check found a bar code that does not decode or is not\n"
-           "wholly on the paper.\n";
+           "could not follow; with --media a label that cannot be read back from the\n"
+           "stream or laid out for the media); 3 --check found a bar code that does not\n"
+           "decode or is not wholly on the paper.\n";
 }
 
 PreviewOptions parseOptions(const std::vector<std::string>& args) {
@@ -107,7 +120,9 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
-    optind = 0;  // a fresh scan, also when called again in one process
+    std::string paperOption;      // the first option of the 9-pin paper given
+    std::string mediaOnlyOption;  // the first option of --media's pages given
+    optind = 0;                   // a fresh scan, also when called again in one process
     opterr = 0;
     for (;;) {
         int index = -1;
@@ -115,6 +130,9 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
         if (found == -1) break;
         const std::string option = index >= 0 ? std::string("--") + longOptions[index].name : "";
         const std::string value = optarg != nullptr ? optarg : "";
+        if (found >= dpiOption && found <= dotDiameterOption && paperOption.empty()) paperOption = option;
+        if ((found == resolutionOption || found == symbologyOption) && mediaOnlyOption.empty())
+            mediaOnlyOption = option;
         // The word that held the option, for options getopt could not take.
         std::string word = optind > 0 && optind <= argc ? argv[static_cast<size_t>(optind - 1)] : "";
         if (optopt > 0 && optopt < 256 && word.rfind("--", 0) != 0) word = std::string("-") + static_cast<char>(optopt);
@@ -132,6 +150,21 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
                 throw UsageError("--media takes " + std::string(labelpage::mediaNameForms) + ", not \"" + value + "\"");
             }
             options.media = value;
+            break;
+        case resolutionOption: {
+            const double dots = number(option, value, 100, 2400);
+            if (dots != std::floor(dots))
+                throw UsageError("--resolution takes whole dots per inch, not \"" + value + "\"");
+            options.resolution = static_cast<int>(dots);
+            break;
+        }
+        case symbologyOption:
+            if (const auto choice = symbology::parseSymbologyChoice(value)) {
+                options.symbology = *choice;
+            } else {
+                throw UsageError("--symbology takes " + std::string(symbology::symbologyChoices) + ", not \"" + value +
+                                 "\"");
+            }
             break;
         case ':': throw UsageError(word.substr(0, word.find('=')) + " needs a value");
         default: throw UsageError("unknown option " + word);
@@ -157,7 +190,13 @@ PreviewOptions parseOptions(const std::vector<std::string>& args) {
     if (!options.media.empty()) {
         if (options.format != OutputFormat::png) throw UsageError("--media writes PNG pages: OUTPUT must end in .png");
         if (options.check) throw UsageError("--media and --check do not go together");
-        if (options.dpi != std::floor(options.dpi)) throw UsageError("--media takes a --dpi of whole dots per inch");
+        if (!paperOption.empty()) {
+            throw UsageError(paperOption +
+                             " is for the 9-pin paper; --media pages are the media's, in the printer's "
+                             "dots (--resolution N)");
+        }
+    } else if (!mediaOnlyOption.empty()) {
+        throw UsageError(mediaOnlyOption + " is for the pages of --media NAME");
     }
     if (options.sheet.topMargin * 2 >= options.sheet.pageLength) {
         throw UsageError("--top-margin must be less than half the page length");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer_label/printer_label.h"
 #include "tools/preview/page_layout.h"
 #include "tools/preview/preview_error.h"
 
@@ -17,7 +18,9 @@ struct PreviewOptions {
     std::string output;  // empty only with --check
     OutputFormat format = OutputFormat::none;
     double dpi = 300;
-    std::string media;  // not empty: the pages a rendered printer gets, on this PWG media
+    std::string media;     // not empty: the pages a rendered printer gets, on this PWG media
+    int resolution = 203;  // --media: the printer's dots per inch
+    LabelSymbology symbology = LabelSymbology::automatic;  // --media: what the labels ask for
     SheetSettings sheet;
 };
 

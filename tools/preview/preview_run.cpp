@@ -66,6 +66,8 @@ public:
             out_ << "not on the paper: " << reading.offPaper;
             ++offPaper_;
         } else if (reading.readable) {
+            // Code 39, the 9-pin label's own, goes without its name.
+            if (reading.symbology != "CODE-39") out_ << reading.symbology << ' ';
             out_ << '"' << reading.data << '"';
         } else {
             out_ << "not readable";
@@ -102,7 +104,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const SheetSettings& sheet = options.sheet;
     InputStream input(options.input);
     if (!options.media.empty()) {
-        writePrinterPages(input, options.media, static_cast<int>(options.dpi), options.output, out);
+        writePrinterPages(input, {options.media, options.resolution, options.symbology}, options.output, out, err);
         return exitDone;
     }
 

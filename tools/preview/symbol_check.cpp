@@ -15,9 +15,9 @@ namespace tav::preview {
 namespace {
 
 // The white the check lays around a symbol's own raster: Code 39 asks for a
-// quiet zone of at least ten narrow elements or 1/4 inch.
+// quiet zone of at least ten narrow elements or 1/4 inch, the others less.
 constexpr double rasterQuietZone = 0.3 * unitsPerInch;
-constexpr double quietZoneElements = 10;
+constexpr double code39QuietZone = 10;  // narrow elements
 constexpr double tallestRead = 1.0 * unitsPerInch;
 constexpr double thinnestBand = 4 * unitsPerInch / checkDpi;  // a few scan lines
 constexpr double slack = 1e-6;                                // inches
@@ -149,14 +149,26 @@ std::pair<double, double> quietZones(const SymbolBox& box, const PageView& page,
     return {left, right};
 }
 
-// A quiet zone on the paper narrower than ten narrow elements, in words, or "".
+// The quiet zone the symbology read asks for on either side, in narrow
+// elements (the smaller side's for EAN-13); none for a QR Code, whose
+// modules the bars' measure does not give.
+double quietZoneElements(const std::string& symbology) {
+    if (symbology == "EAN-13" || symbology == "EAN-8") return 7;
+    if (symbology == "UPC-A") return 9;
+    if (symbology == "QR-Code") return 0;
+    return code39QuietZone;
+}
+
+// A quiet zone on the paper narrower than `elements` narrow elements, in
+// words, or "".
 std::string shortQuietZone(const SymbolBox& box, const std::vector<InkShape>& bars, const ScanBand& band,
-                           const PageView& page, const SheetSettings& sheet) {
+                           const PageView& page, const SheetSettings& sheet, double elements) {
     const std::vector<std::pair<double, double>> across = barsAcross(bars, band.middle(), sheet.radiusUnits());
-    if (across.empty()) return {};  // dots too small to meet: nothing to measure, and nothing reads
-    const double least = quietZoneElements * narrowElement(across);
+    if (across.empty() || elements == 0) return {};  // dots too small to meet: nothing to measure, and nothing reads
+    const double least = elements * narrowElement(across);
     const auto [left, right] = quietZones(box, page, sheet);
-    const std::string needed = ", less than 10 narrow elements (" + inches(least / unitsPerInch) + " inches)";
+    const std::string needed = ", less than " + std::to_string(static_cast<int>(elements)) + " narrow elements (" +
+                               inches(least / unitsPerInch) + " inches)";
     if (left < least && right < least) {
         return "the quiet zones left and right of it are " + inches(left / unitsPerInch) + " and " +
                inches(right / unitsPerInch) + " inches on the paper" + needed;
@@ -168,25 +180,65 @@ std::string shortQuietZone(const SymbolBox& box, const std::vector<InkShape>& ba
     return {};
 }
 
+// A QR Code's strips may leave a row of light modules between them, where
+// the symbol seems to end: symbols that share columns and lie closer than
+// this one under the other are one symbol. The bar codes of two labels lie
+// farther apart, with the text lines between them.
+constexpr double stackedReach = unitsPerInch / 8.0;
+
+std::vector<SymbolBox> joinedSymbols(const std::vector<SymbolBox>& symbols) {
+    std::vector<SymbolBox> joined;
+    for (const SymbolBox& box : symbols) {
+        auto above = std::find_if(joined.rbegin(), joined.rend(), [&](const SymbolBox& b) {
+            const auto gap = static_cast<double>(box.topDot() - b.bottomDot());
+            return box.left <= b.right && box.right >= b.left && gap > 0 && gap <= stackedReach;
+        });
+        if (above == joined.rend()) {
+            joined.push_back(box);
+            continue;
+        }
+        above->left = std::min(above->left, box.left);
+        above->right = std::max(above->right, box.right);
+        above->lastLine = box.lastLine;
+        above->lastPins = box.lastPins;
+    }
+    return joined;
+}
+
 }  // namespace
 
 std::vector<SymbolReading> checkSymbols(const PageView& page, const SheetSettings& sheet) {
     std::vector<SymbolReading> readings;
-    for (const SymbolBox& box : page.symbols) {
+    for (const SymbolBox& box : joinedSymbols(page.symbols)) {
         std::string off = offPaper(box, page, sheet);
         if (!off.empty()) {
-            readings.push_back({page.number, false, {}, std::move(off), {}});
+            readings.push_back({page.number, false, {}, std::move(off), {}, {}});
             continue;
         }
         const double radius = sheet.radiusUnits();
         const std::vector<InkShape> bars = symbolBars(box, page, radius);
         const ScanBand band = scanBand(box, radius);
         const GreyImage image = bandImage(box, bars, band, radius);
-        const std::vector<std::string> found = decodeCode39(image.pixels.data(), image.width, image.height);
-        std::string quiet = shortQuietZone(box, bars, band, page, sheet);
-        if (found.empty()) readings.push_back({page.number, false, {}, {}, std::move(quiet)});
-        for (const std::string& data : found)
-            readings.push_back({page.number, true, data, {}, std::exchange(quiet, {})});
+        std::vector<DecodedSymbol> found =
+            decodeSymbols(image.pixels.data(), image.width, image.height, SymbolKinds::code39);
+        if (found.empty())
+            found = decodeSymbols(image.pixels.data(), image.width, image.height, SymbolKinds::otherBarCodes);
+        if (found.empty()) {
+            // A QR Code is read from all of its height, each pixel black
+            // where ink covers most of it, as a scanner sees its modules.
+            const double r = radius + rasterQuietZone;
+            GreyImage whole = bandImage(
+                box, bars, {static_cast<double>(box.topDot()) - r, static_cast<double>(box.bottomDot()) + r}, radius);
+            for (uint8_t& pixel : whole.pixels) pixel = pixel < 128 ? 0 : 255;
+            found = decodeSymbols(whole.pixels.data(), whole.width, whole.height, SymbolKinds::qrCodes);
+        }
+        std::string quiet = shortQuietZone(box, bars, band, page, sheet,
+                                           quietZoneElements(found.empty() ? "" : found.front().symbology));
+        if (found.empty()) readings.push_back({page.number, false, {}, {}, std::move(quiet), {}});
+        for (DecodedSymbol& symbol : found) {
+            readings.push_back(
+                {page.number, true, std::move(symbol.data), {}, std::exchange(quiet, {}), std::move(symbol.symbology)});
+        }
     }
     return readings;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What a scanner reads from the printed paper: every bar-code symbol (a
 // stack of bit-image strips that touch) is drawn on its own small raster
-// and decoded with zbar, Code 39 only, in print order.  A symbol that does
+// and decoded with zbar, in print order: as Code 39, else as Code 128,
+// EAN-13, UPC-A or EAN-8 across its bars, else as a QR Code.  A symbol that does
 // not lie wholly on the paper cannot be scanned as printed.
 #include <cstddef>
 #include <string>
@@ -23,6 +24,7 @@ struct SymbolReading {
     // A quiet zone on the paper narrower than a scanner needs, in words; empty
     // when both are wide enough (only the first reading of a symbol says so).
     std::string shortQuietZone;
+    std::string symbology;  // zbar's name of the symbology read ("CODE-39", "EAN-13", ...)
 };
 
 // One reading per decoded symbol of the page, or one unreadable reading per

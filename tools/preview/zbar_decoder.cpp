@@ -32,6 +32,8 @@ struct Zbar {
     decltype(&zbar_symbol_get_loc_x) symbolLocX;
     decltype(&zbar_symbol_get_data) symbolData;
     decltype(&zbar_symbol_get_data_length) symbolDataLength;
+    decltype(&zbar_symbol_get_type) symbolType;
+    decltype(&zbar_get_symbol_name) symbolName;
 };
 
 template <class Fn>
@@ -64,6 +66,8 @@ const Zbar& zbarLibrary() {
         resolve(library, z.symbolLocX, "zbar_symbol_get_loc_x");
         resolve(library, z.symbolData, "zbar_symbol_get_data");
         resolve(library, z.symbolDataLength, "zbar_symbol_get_data_length");
+        resolve(library, z.symbolType, "zbar_symbol_get_type");
+        resolve(library, z.symbolName, "zbar_get_symbol_name");
         return z;  // the library stays loaded for the rest of the run
     }();
     return api;
@@ -71,15 +75,24 @@ const Zbar& zbarLibrary() {
 
 }  // namespace
 
-std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, int height) {
+std::vector<DecodedSymbol> decodeSymbols(const unsigned char* pixels, int width, int height, SymbolKinds kinds) {
     const Zbar& z = zbarLibrary();
     std::unique_ptr<zbar_image_scanner_t, decltype(z.scannerDestroy)> scanner(z.scannerCreate(), z.scannerDestroy);
     z.scannerSetConfig(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    z.scannerSetConfig(scanner.get(), ZBAR_CODE39, ZBAR_CFG_ENABLE, 1);
-    z.scannerSetConfig(scanner.get(), ZBAR_CODE39, ZBAR_CFG_MIN_LEN, 1);
-    // Bars stand upright: scan lines across them, every other pixel row; none down.
-    z.scannerSetConfig(scanner.get(), ZBAR_NONE, ZBAR_CFG_X_DENSITY, 0);
-    z.scannerSetConfig(scanner.get(), ZBAR_NONE, ZBAR_CFG_Y_DENSITY, 2);
+    if (kinds == SymbolKinds::code39) {
+        z.scannerSetConfig(scanner.get(), ZBAR_CODE39, ZBAR_CFG_ENABLE, 1);
+        z.scannerSetConfig(scanner.get(), ZBAR_CODE39, ZBAR_CFG_MIN_LEN, 1);
+    } else if (kinds == SymbolKinds::otherBarCodes) {
+        for (const zbar_symbol_type_t type : {ZBAR_CODE128, ZBAR_EAN13, ZBAR_UPCA, ZBAR_EAN8})
+            z.scannerSetConfig(scanner.get(), type, ZBAR_CFG_ENABLE, 1);
+    } else {
+        z.scannerSetConfig(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    }
+    // Bars stand upright: scan lines across them, every other pixel row; none
+    // down. A QR Code is scanned both ways.
+    const bool matrix = kinds == SymbolKinds::qrCodes;
+    z.scannerSetConfig(scanner.get(), ZBAR_NONE, ZBAR_CFG_X_DENSITY, matrix ? 1 : 0);
+    z.scannerSetConfig(scanner.get(), ZBAR_NONE, ZBAR_CFG_Y_DENSITY, matrix ? 1 : 2);
     std::unique_ptr<zbar_image_t, decltype(z.imageDestroy)> image(z.imageCreate(), z.imageDestroy);
     z.imageSetFormat(image.get(), zbar_fourcc('Y', '8', '0', '0'));
     z.imageSetSize(image.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -87,15 +100,16 @@ std::vector<std::string> decodeCode39(const unsigned char* pixels, int width, in
     if (z.scanImage(scanner.get(), image.get()) < 0) {
         throw PreviewError("the bar code decoder failed on a symbol image");
     }
-    std::vector<std::pair<int, std::string>> found;
+    std::vector<std::pair<int, DecodedSymbol>> found;
     for (const zbar_symbol_t* symbol = z.imageFirstSymbol(image.get()); symbol != nullptr;
          symbol = z.symbolNext(symbol)) {
         int left = width;
         for (unsigned i = 0; i < z.symbolLocSize(symbol); ++i) left = std::min(left, z.symbolLocX(symbol, i));
-        found.emplace_back(left, std::string(z.symbolData(symbol), z.symbolDataLength(symbol)));
+        found.emplace_back(left, DecodedSymbol{z.symbolName(z.symbolType(symbol)),
+                                               std::string(z.symbolData(symbol), z.symbolDataLength(symbol))});
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> data;
+    std::vector<DecodedSymbol> data;
     for (auto& entry : found) data.push_back(std::move(entry.second));
     return data;
 }

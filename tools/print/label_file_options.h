@@ -19,7 +19,7 @@ struct LabelFileChoice {
     LabelFileRequest request;
     // What the labels ask for, in a file or on a printer (--symbology, else
     // TAVOMIRE_SYMBOLOGY, else auto); a printer that takes ESC/P bytes
-    // refuses any but auto and code39 itself.
+    // draws it in 9-pin graphics.
     LabelSymbology symbology = LabelSymbology::automatic;
     // The sheet of die-cut labels, in a file or on a printer that takes
     // pages (request.sheet, request.startLabel), as the user named it

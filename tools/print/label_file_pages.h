@@ -1,7 +1,7 @@
 #pragma once
-// The encodings of a 1-bit page (1 = black) tavomire-print writes to files:
-// a PNG image of one bit a pixel with its resolution recorded, and a PDF
-// page object that shows it at the paper's size.
+// The PDF encoding of a 1-bit page (1 = black) tavomire-print writes to
+// files: an image object, and a page object that shows it at the paper's
+// size. Its PNG pages are the preview's (tools/preview/page_bitmap_png.h).
 #include <cstdint>
 #include <string>
 
@@ -9,8 +9,6 @@
 #include "tools/pdf/pdf_objects.h"
 
 namespace tav::print {
-
-std::string pngOfPage(const labelpage::PageBitmap& page, int dotsPerInch);
 
 // The page as an image object of `pdf`; its number.
 size_t pdfImageOfPage(pdf::PdfObjects& pdf, const labelpage::PageBitmap& page);

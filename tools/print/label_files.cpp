@@ -4,13 +4,14 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "platform/cp437.h"
 #include "platform/label_page/made_label_pages.h"
 #include "platform/label_page/pwg_raster.h"
 #include "platform/linux/label_font_file.h"
+#include "subsystems/label_pages/label_page_maker.h"
 #include "subsystems/label_pages/label_render.h"
 #include "tools/cli/tool_messages.h"
 #include "tools/preview/output_file.h"
+#include "tools/preview/page_bitmap_png.h"
 #include "tools/preview/png_page.h"
 #include "tools/preview/preview_error.h"
 #include "tools/print/label_file_pages.h"
@@ -80,9 +81,9 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
         const auto [first, isNew] = made.try_emplace({run.code, run.text, run.size}, rendered.size());
         labelOf.push_back(first->second);
         if (isNew) {
-            const labellayout::LabelRequest label{cp437::toUtf8(run.code), cp437::toUtf8(run.text), request.choice,
-                                                  run.size};
-            rendered.push_back(labelpages::renderLabel(label, stock, face));
+            // Laid out as a printer that takes pages lays the label out.
+            const PrinterLabel asked{run.code, run.text, run.size, true, request.choice, {}};
+            rendered.push_back(labelpages::renderLabel(labelpages::layoutRequestOf(asked), stock, face));
         }
         const labelpages::RenderedLabel& label = rendered[labelOf.back()];
         if (!label.page) {
@@ -127,7 +128,7 @@ int writeLabelFiles(const LabelFileRequest& request, const std::vector<LabelLine
         if (request.format == LabelFileFormat::png) {
             for (size_t p = 0; p < pages.size(); ++p) {
                 preview::OutputFile file(preview::pngPageName(request.path, p + 1, pages.size()));
-                file.write(pngOfPage(pageBitmap(pages[p]), dpi));
+                file.write(preview::pngOfPage(pageBitmap(pages[p]), dpi));
                 file.finish();
             }
         } else if (request.format == LabelFileFormat::pdf) {

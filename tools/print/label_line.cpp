@@ -9,6 +9,7 @@
 #include "subsystems/labels/label_options.h"
 #include "subsystems/labels/label_request.h"
 #include "subsystems/labels/text_trim.h"
+#include "subsystems/nine_pin_symbols/symbol_run.h"
 #include "tools/csv/csv_fields.h"
 
 namespace tav::print {
@@ -80,10 +81,13 @@ std::vector<std::string> checkLabelLine(std::string_view code, std::string_view 
     line.count = givenCount.value_or(defaults.count);
     line.size = givenSize.value_or(defaults.size);
     if (problems.empty() && defaults.barCodes) {
-        const PlannedRun planned = planLabelRun(line.code, "", line.count, line.size, false, table);
+        const PlannedRun planned =
+            ninepin::planSymbologyRun(line.code, "", line.count, line.size, false, defaults.symbology, table);
         if (planned.illegalCharacter) {
             problems.push_back(shownCode + " holds " + shownCharacter(*planned.illegalCharacter) +
                                ", which Code 39 cannot encode (--no-bar-codes prints labels without bar codes)");
+        } else if (!planned.refusal.empty()) {
+            problems.push_back(planned.refusal + " (--no-bar-codes prints labels without bar codes)");
         }
     }
 

@@ -4,14 +4,15 @@
 // (a code of 1 to 50 characters without leading or trailing spaces and with
 // its letters in upper case, a text line of up to 50 characters without
 // trailing spaces), the count prompt's 1 to 999, the size menu's 1 to 5, and
-// for labels with bar codes the print run's Code 39 check. Text is UTF-8 and
-// becomes code page 437.
+// for labels with bar codes the print run's check by the symbology (Code 39's
+// characters in auto). Text is UTF-8 and becomes code page 437.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/printer_label/printer_label.h"
 #include "subsystems/barcode/code39_table.h"
 #include "subsystems/labels/label_request.h"
 
@@ -27,11 +28,13 @@ struct LabelLine {
 };
 
 // What the options set for every run: the count and size of a line that
-// leaves them empty, and whether the labels carry bar codes.
+// leaves them empty, whether the labels carry bar codes, and the symbology
+// that checks their codes.
 struct RunDefaults {
     int count = 1;
     int size = 1;
     bool barCodes = true;
+    LabelSymbology symbology = LabelSymbology::automatic;
 };
 
 // The codes a run takes: the entry screen's, or with `productCodes` those

@@ -5,6 +5,7 @@
 
 #include "base/program_error.h"
 #include "subsystems/barcode/label_run.h"
+#include "subsystems/nine_pin_symbols/symbol_run.h"
 
 namespace tav::print {
 
@@ -20,7 +21,8 @@ std::vector<PrinterLabel> PrintJob::firstLabels(long startAt) const {
         const long last = first + line.count - 1;
         first = last + 1;
         if (last < startAt) continue;
-        const LabelRun run = planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_).run;
+        const LabelRun run =
+            ninepin::planSymbologyRun(line.code, line.text, line.count, line.size, !barCodes_, symbology_, table_).run;
         labels.push_back(printerLabel(run, labelRunBytes(run), symbology_, true, false));
     }
     return labels;
@@ -53,8 +55,9 @@ PrintJob::Ending PrintJob::printFrom(PrinterPort& printer, std::string_view jobT
             first = last + 1;
             continue;
         }
-        const PlannedRun planned = planLabelRun(line.code, line.text, line.count, line.size, !barCodes_, table_);
-        if (planned.illegalCharacter) throw std::logic_error("a run that was not checked reached the printer");
+        const PlannedRun planned =
+            ninepin::planSymbologyRun(line.code, line.text, line.count, line.size, !barCodes_, symbology_, table_);
+        if (planned.refused()) throw std::logic_error("a run that was not checked reached the printer");
         const LabelRunBytes bytes = labelRunBytes(planned.run);
         for (long label = std::max(first, startAt); label <= last; ++label) {
             watcher.labelStarting(label, total_, line);

@@ -259,8 +259,10 @@ int run(int argc, char** argv) {
         render.startLabel = toFile.request.startLabel;
     }
     // Rendered labels: each code is checked by its symbology, not as Code 39.
+    // A printer's labels: by the symbology asked for (Code 39 in auto).
     PrintOptions lineOptions = options;
     if (toFile.wanted) lineOptions.defaults.barCodes = false;
+    lineOptions.defaults.symbology = toFile.symbology;
     const std::string printerNamed =
         options.printer ? "--printer " + destination
         : std::getenv("TAVOMIRE_PRINTER") && *std::getenv("TAVOMIRE_PRINTER")
@@ -298,20 +300,6 @@ int run(int argc, char** argv) {
             return badCommandLine;
         }
     }
-    // A printer that surely takes ESC/P bytes is refused another symbology
-    // before anything is read; a CUPS queue or IPP printer that turns out to
-    // take them refuses it itself once it is taken, before anything is sent.
-    if (!toFile.wanted && !printsOnNinePin(toFile.symbology) &&
-        (render.format == PrinterFormat::escp ||
-         (render.format == PrinterFormat::automatic && !takesRenderedPages(*parsePrinterDestination(destination))))) {
-        const std::string named = std::string(labelSymbologyName(toFile.symbology));
-        say((options.symbology ? "--symbology " + named : "TAVOMIRE_SYMBOLOGY=" + named) + " does not suit " +
-            withControlBytesEscaped(printerNamed) +
-            ": a printer that takes ESC/P bytes prints Code 39 alone (code39 or auto); other symbologies go to "
-            "printers that take rendered pages (cups:QUEUE, ipp://...); nothing printed");
-        return badCommandLine;
-    }
-
     Code39Table table;
     table.loadCode39Table();
     std::vector<LabelLine> runs;
@@ -343,10 +331,14 @@ int run(int argc, char** argv) {
     if (options.dryRun) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
-        if (!toFile.wanted && !render.media.empty() && render.format != PrinterFormat::escp &&
+        // On a sheet, that is its die-cut label.
+        const std::optional<labelpage::PageMedia> media =
+            render.sheet ? labelpage::dieCutLabelMedia(*render.sheet, labelpage::sheetPaper(*render.sheet))
+                         : mediaOfName(render.media);
+        if (!toFile.wanted && media && render.format != PrinterFormat::escp &&
             (takesRenderedPages(*parsePrinterDestination(destination)) || isLabelLanguage(render.format))) {
-            const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, render.media,
-                                                   options.startAt, pageMaker, job.symbology());
+            const std::string misfit = firstMisfit(runs, options.defaults.barCodes, table, *media, options.startAt,
+                                                   pageMaker, job.symbology());
             if (!misfit.empty()) {
                 say(misfit + "; nothing printed");
                 return badCommandLine;

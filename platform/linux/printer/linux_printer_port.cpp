@@ -108,20 +108,9 @@ std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<Prin
             }
             return;
         }
-        if (!link.takesLabels())
-            for (const PrinterLabel& label : labels) refuseOnNinePin(label);
         notes = link.checkLabels(labels);
     });
     return notes;
-}
-
-void LinuxPrinterPort::refuseOnNinePin(const PrinterLabel& label) {
-    if (printsOnNinePin(label.symbology)) return;
-    // The 9-pin label draws Code 39 alone.
-    raisePrinterFault(err::deviceIoError, pos::printerSetting, name_,
-                      "this printer takes ESC/P bytes, whose labels carry Code 39 alone, not " +
-                          std::string(labelSymbologyName(label.symbology)) +
-                          " (TAVOMIRE_SYMBOLOGY=code39 or auto, or TAVOMIRE_PRINTER_FORMAT=raster)");
 }
 
 void LinuxPrinterPort::startLanguagePages() {
@@ -288,7 +277,6 @@ void LinuxPrinterPort::sendLabel(const PrinterLabel& label) {
         if (asksStatus_) heedHostStatus(hostStatusNow());
         return;
     }
-    throughLink([&](PrinterLink&) { refuseOnNinePin(label); });
     labels_.labelStarts(sent_);
     put(label.bytes);
     finishLabel();

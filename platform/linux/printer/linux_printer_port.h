@@ -113,9 +113,6 @@ private:
     void flush();
     // The label's bytes have been sent: it ends here.
     void finishLabel();
-    // A printer that takes ESC/P refuses a symbology the 9-pin label cannot
-    // draw (within throughLink, which lets the printer go).
-    void refuseOnNinePin(const PrinterLabel& label);
     // zpl, epl2: the label's page in the printer's language; a label that
     // cannot be laid out for the media is refused in the layout's words
     // (within throughLink).
