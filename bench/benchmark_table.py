@@ -3,7 +3,7 @@
 that scripts/run_benchmarks.sh collects in a folder: print_run_bench.json,
 lookup_bench.json, delivery_bench.json, preview_bench.json (Google Benchmark output),
 terminal_bytes.json, session_memory.json and startup_time.json; label_page_bench.json,
-label_printer_run.json and print_run_vs_dd.json where they are.
+label_printer_run.json, label_page_vs_zint.json and print_run_vs_dd.json where they are.
 
     bench/benchmark_table.py FOLDER [BUILD_DIR]"""
 import json
@@ -82,13 +82,32 @@ def label_printer_rows(folder):
     except (OSError, ValueError):
         return rows
     if "error" in run:
-        rows.append(("999-label run to LPrint (ZPL 203 dpi)", "not run", run["error"]))
+        rows.append(("999-label EAN-13 run to LPrint (ZPL 203 dpi)", "not run", run["error"]))
     else:
-        rows.append(("999-label run to LPrint (ZPL 203 dpi), until the printer has printed it",
-                     "%.3f s, %.1f MiB peak" % (run["program_s"], run["program_peak_rss_mib"]),
-                     "lprint submit of the same 999 PWG pages: %.3f s, ratio %.2f (goal: 1.5 or less, under 32 MiB)"
-                     % (run["lprint_submit_s"], run["ratio"])))
+        rows.append(("999-label EAN-13 run to LPrint (ZPL 203 dpi), until the printer has printed it, %d pairs"
+                     % run["pairs"],
+                     "%s s, %s MiB peak" % (run["program_s"]["text"], run["program_peak_rss_mib"]["text"]),
+                     "lprint submit of the same 999 PWG pages, in turn with it: %s s, ratio %s pair by pair "
+                     "(goal: 1.5 or less, under 32 MiB)" % (run["lprint_submit_s"]["text"], run["ratio"]["text"])))
     return rows
+
+
+def label_page_rows(folder):
+    """One label page as a PNG against zint writing the same symbol, whole
+    processes side by side (bench/label_page_vs_zint.py)."""
+    try:
+        run = load(folder, "label_page_vs_zint.json")
+    except (OSError, ValueError):
+        return []
+    start = run["version_only"]
+    return [("Label page as a PNG, %s at %d dpi, tavomire-print as a whole process, %d pairs"
+             % (page["symbology"], page["dpi"], page["pairs"]), "%s ms" % page["ours_wall_ms"]["text"],
+             "`%s`, in turn with it: %s ms; ours %sx its time, pair by pair (goal: 1.0x); CPU time %sx"
+             % (page["zint"], page["zint_wall_ms"]["text"], page["wall_ratio"]["text"], page["cpu_ratio"]["text"]))
+            for page in run["pages"]] + [
+        ("tavomire-print --version as a whole process (its start alone)", "%s ms" % start["ours_wall_ms"]["text"],
+         "zint --version, in turn with it: %s ms; ours %sx" % (start["zint_wall_ms"]["text"],
+                                                               start["wall_ratio"]["text"]))]
 
 
 def whole_process_rows(folder):
@@ -182,7 +201,7 @@ def main():
          "%.1f MiB" % (memory["database_run_kib"] / 1024),
          "goal: 16 MiB or less; the search helper beside it: %.1f MiB"
          % (memory["database_run_helper_kib"] / 1024)),
-    ] + preview_rows(preview) + label_printer_rows(folder)
+    ] + preview_rows(preview) + label_printer_rows(folder) + label_page_rows(folder)
     print("| Benchmark | Measured | Compared with |")
     print("|---|---|---|")
     for name, figure, note in rows:

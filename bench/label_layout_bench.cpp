@@ -70,7 +70,8 @@ void readBack(benchmark::State& state) {
     }
     const labelpage::PageBitmap page = labelpages::drawLabelPage(laid.layout, face());
     for (auto _ : state) {
-        const labelpages::PageCheck check = labelpages::checkLabelPage(page, laid.layout.code, laid.layout.symbology);
+        const labelpages::PageCheck check = labelpages::checkLabelPage(page, laid.layout.code, laid.layout.symbology,
+                                                                       labelpages::symbolAreaOnPage(laid.layout));
         if (!check.readsBack) {
             state.SkipWithError(check.refusal.c_str());
             return;

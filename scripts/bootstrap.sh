@@ -30,14 +30,15 @@ packages=(
 # clang-tidy check the house style,
 # cupsd and the CUPS commands run a private print server for the queue tests,
 # strace kills tavomire-mkdb at each of its system calls in its tests,
-# time measures the memory a printer's hostile answers leave the program.
+# time measures the memory a printer's hostile answers leave the program, and
+# a 999-label run's peak in bench/label_printer_run.py.
 test_packages=(
   libcairo2-dev python3 tmux zbar-tools poppler-utils groff-base cups-daemon cups-client strace time
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev
   lprint cups cups-filters cups-ipp-utils  # label printers and CUPS drivers for the rendered-printer tests
   dbus-daemon  # a bus of its own for the IPP Everywhere reference printer's DNS-SD in its tests
-  zint barcode  # bench/preview_bench.cpp compares the preview with these; no program uses them
+  zint barcode  # bench/preview_bench.cpp and bench/label_page_vs_zint.py compare with these; no program uses them
 )
 font_packages=(python3 xfonts-base)
 

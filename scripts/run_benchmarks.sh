@@ -18,6 +18,8 @@ python3 "$root/bench/terminal_bytes.py" "$build" > "$out/terminal_bytes.json"
 python3 "$root/bench/session_memory.py" "$build" > "$out/session_memory.json"
 python3 "$root/bench/startup_time.py" "$build" > "$out/startup_time.json"
 python3 "$root/bench/label_printer_run.py" "$build" > "$out/label_printer_run.json" || true
+echo "running label pages against zint, as whole processes ..." >&2
+python3 "$root/bench/label_page_vs_zint.py" "$build" > "$out/label_page_vs_zint.json"
 echo "running the print run against dd, as whole processes ..." >&2
 python3 "$root/bench/print_run_vs_dd.py" "$build" > "$out/print_run_vs_dd.json"
 python3 "$root/bench/benchmark_table.py" "$out" "$build"

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace tav {
 
@@ -15,7 +14,20 @@ FontBytes readLabelFont(const std::string& path) {
                        " (it comes with the Debian package fonts-dejavu-core)";
         return font;
     }
-    font.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read of the file's size where it tells it (a byte at a time
+    // through a stream iterator took longer than the label it serves), in
+    // large pieces into a growing buffer where it does not.
+    const std::streamoff size = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    in.rdbuf()->pubseekpos(0, std::ios::in);
+    constexpr size_t piece = 256 * 1024;
+    size_t have = 0;
+    while (in) {
+        const size_t want = size > 0 && have == 0 ? static_cast<size_t>(size) + 1 : piece;
+        font.bytes.resize(have + want);
+        in.read(reinterpret_cast<char*>(font.bytes.data() + have), static_cast<std::streamsize>(want));
+        have += static_cast<size_t>(in.gcount());
+    }
+    font.bytes.resize(have);
     if (in.bad()) {
         font.bytes.clear();
         font.problem = "the label font " + path + " cannot be read";

@@ -10,4 +10,8 @@ namespace tav::labelpages {
 
 labelpage::PageBitmap drawLabelPage(const labellayout::LabelLayout& layout, const labeltype::TypeFace& face);
 
+// Where drawLabelPage puts the symbol on the page, with its quiet zones on
+// every side (as far as the page reaches): what a scanner aimed at it sees.
+labelpage::DotRect symbolAreaOnPage(const labellayout::LabelLayout& layout);
+
 }  // namespace tav::labelpages

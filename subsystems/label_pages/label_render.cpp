@@ -12,7 +12,8 @@ RenderedLabel renderLabel(const labellayout::LabelRequest& request, const labell
     }
     rendered.layout = std::move(laid.layout);
     labelpage::PageBitmap page = drawLabelPage(rendered.layout, face);
-    const PageCheck check = checkLabelPage(page, rendered.layout.code, rendered.layout.symbology);
+    const PageCheck check =
+        checkLabelPage(page, rendered.layout.code, rendered.layout.symbology, symbolAreaOnPage(rendered.layout));
     if (!check.readsBack) {
         rendered.refusal = check.refusal;
         return rendered;

@@ -13,6 +13,10 @@ namespace tav::labeltype {
 struct TypeFace::Library {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    // The size set last: setting a size runs the font's hinting program
+    // again, so a size already set is not set anew.
+    FT_F26Dot6 size = -1;
+    FT_UInt dotsPerInch = 0;
     ~Library() {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
@@ -85,8 +89,15 @@ TypeFace::TypeFace(std::span<const uint8_t> fontBytes) : library_(std::make_uniq
 TypeFace::~TypeFace() = default;
 
 void TypeFace::setSize(double points, int dotsPerInch) const {
-    FT_Set_Char_Size(library_->face, 0, static_cast<FT_F26Dot6>(std::lround(points * 64)),
-                     static_cast<FT_UInt>(dotsPerInch), static_cast<FT_UInt>(dotsPerInch));
+    const auto size = static_cast<FT_F26Dot6>(std::lround(points * 64));
+    const auto dpi = static_cast<FT_UInt>(dotsPerInch);
+    if (size == library_->size && dpi == library_->dotsPerInch) return;
+    if (FT_Set_Char_Size(library_->face, 0, size, dpi, dpi) == 0) {
+        library_->size = size;
+        library_->dotsPerInch = dpi;
+    } else {
+        library_->size = -1;
+    }
 }
 
 int TypeFace::lineHeight(double points, int dotsPerInch) const {

@@ -54,7 +54,7 @@ class PrinterListener(threading.Thread):
         self.server.listen(16)
         self.port = self.server.getsockname()[1]
         self.jobs = []
-        self.lock = threading.Lock()
+        self.lock = threading.Condition()
         self.start()
 
     def run(self):
@@ -83,15 +83,13 @@ class PrinterListener(threading.Thread):
         if data and not re.fullmatch(rb"(\s*~H(QES|S)\s*)*", data):
             with self.lock:
                 self.jobs.append(data)
+                self.lock.notify_all()
 
     def wait_jobs(self, count, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
-            with self.lock:
-                if len(self.jobs) >= count:
-                    return list(self.jobs)
-            time.sleep(0.1)
+        """The jobs, once there are `count` of them or `timeout` seconds have
+        passed; woken by each job as it ends."""
         with self.lock:
+            self.lock.wait_for(lambda: len(self.jobs) >= count, timeout)
             return list(self.jobs)
 
     def stop(self):

@@ -13,6 +13,7 @@
 #include "subsystems/label_pages/label_page_check.h"
 #include "subsystems/label_pages/label_page_drawing.h"
 #include "subsystems/label_pages/label_render.h"
+#include "subsystems/label_type/text_fit.h"
 
 namespace tav::labellayout {
 namespace {
@@ -103,6 +104,14 @@ TEST(LabelLayout, TableOfLabels) {
         EXPECT_EQ(l.moduleDots, c.moduleDots) << name;
         EXPECT_EQ(l.size, c.laidSize) << name;
         EXPECT_EQ(l.quarterTurn, c.turned) << name;
+        // The symbol's area on the page holds all of it: the page cut to it
+        // reads back.
+        const labelpage::DotRect area = labelpages::symbolAreaOnPage(l);
+        labelpage::PageBitmap cut(r.page->width(), r.page->height());
+        for (int y = area.y0; y < area.y1; ++y)
+            for (int x = area.x0; x < area.x1; ++x)
+                if (r.page->black(x, y)) cut.fill({x, y, x + 1, y + 1});
+        EXPECT_TRUE(labelpages::checkLabelPage(cut, l.code, l.symbology).readsBack) << name;
         EXPECT_EQ(l.size < c.size, !l.notes.empty() && l.notes[0].rfind("size ", 0) == 0) << name;
         const double xMm = millimetres(l.moduleDots, c.dpi);
         const bool gtin =
@@ -359,6 +368,70 @@ TEST(LabelPageCheck, RefusesAPageThatReadsOtherwise) {
     const labelpages::PageCheck blank =
         labelpages::checkLabelPage(labelpage::PageBitmap(406, 203), "4006381333931", Symbology::ean13);
     EXPECT_EQ(blank.refusal, "the EAN-13 symbol of \"4006381333931\" does not read back from its page");
+}
+
+// A line too wide at the smallest size keeps the most characters that fit
+// with the ellipsis: one character more would not.
+TEST(TextFit, CutsToTheLongestStartThatFits) {
+    const std::string text = "https://example.com/p/4711 BRASS HINGE";
+    const size_t characters = labeltype::codePointsOf(text).size();
+    for (const int maxWidth : {0, 12, 40, 77, 150, 260}) {
+        const labeltype::FittedLine line = labeltype::fitLine(face(), text, 10, maxWidth, 203);
+        ASSERT_TRUE(line.cut) << maxWidth;
+        EXPECT_EQ(line.points, labeltype::smallestPoints) << maxWidth;
+        const size_t kept = labeltype::codePointsOf(line.text).size() - 1;
+        EXPECT_EQ(line.text, std::string(labeltype::firstCodePoints(text, kept)) + "\u2026") << maxWidth;
+        EXPECT_EQ(line.width, face().widthOf(line.text, line.points, 203)) << maxWidth;
+        if (kept > 0) {
+            EXPECT_LE(line.width, maxWidth) << maxWidth;
+        }
+        if (kept + 1 < characters) {
+            const std::string more = std::string(labeltype::firstCodePoints(text, kept + 1)) + "\u2026";
+            EXPECT_GT(face().widthOf(more, line.points, 203), maxWidth) << maxWidth;
+        }
+    }
+}
+
+// The page must hold its code and nothing else: a second symbol beside it
+// is refused by name, upright and turned; the code alone reads back however
+// little of the page its bars take, and wherever they stand on it.
+TEST(LabelPageCheck, HoldsItsCodeAndNothingElse) {
+    const LayoutResult own = layoutLabel({"4006381333931", "", SymbologyChoice::ean13, 1}, stock(2, 1, 203), face());
+    const LayoutResult other = layoutLabel({"4006381333948", "", SymbologyChoice::ean13, 1}, stock(2, 1, 203), face());
+    ASSERT_TRUE(own.laidOut && other.laidOut);
+    const labelpage::PageBitmap left = labelpages::drawLabelPage(own.layout, face());
+    const labelpage::PageBitmap right = labelpages::drawLabelPage(other.layout, face());
+    // Pages built dot by dot: `place` puts a page's dots at (dx, dy), turned
+    // clockwise when asked, its rows from `fromRow` to `toRow` only.
+    auto place = [](labelpage::PageBitmap& on, const labelpage::PageBitmap& page, int dx, int dy, bool turned,
+                    int fromRow, int toRow) {
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.black(x, y)) {
+                    if (turned)
+                        on.fill({dx + page.height() - 1 - y, dy + x, dx + page.height() - y, dy + x + 1});
+                    else
+                        on.fill({dx + x, dy + y, dx + x + 1, dy + y + 1});
+                }
+    };
+    for (const bool turned : {false, true}) {
+        const int w = left.width(), h = left.height();
+        labelpage::PageBitmap both(turned ? h : 2 * w, turned ? 2 * w : h);
+        place(both, left, 0, 0, turned, 0, h);
+        place(both, right, turned ? 0 : w, turned ? w : 0, turned, 0, h);
+        const labelpages::PageCheck check = labelpages::checkLabelPage(both, "4006381333931", Symbology::ean13);
+        EXPECT_FALSE(check.readsBack) << (turned ? "turned" : "upright");
+        EXPECT_NE(check.refusal.find("EAN-13 \"4006381333948\""), std::string::npos) << check.refusal;
+        EXPECT_NE(check.read.find("EAN-13 \"4006381333931\""), std::string::npos) << check.read;
+    }
+    // The bars cut to a band of a twentieth of a tall page, at its top, in its
+    // middle and at its bottom.
+    const int band = own.layout.top + own.layout.symbolTop;
+    for (const int at : {0, 1, 2}) {
+        labelpage::PageBitmap tall(left.width(), 20 * left.height());
+        place(tall, left, 0, at * (tall.height() - left.height()) / 2 - band, false, band, band + left.height() / 20);
+        EXPECT_TRUE(labelpages::checkLabelPage(tall, "4006381333931", Symbology::ean13).readsBack) << at;
+    }
 }
 
 }  // namespace

@@ -36,12 +36,12 @@ std::string deflated(const std::string& bytes) {
 // Each row behind its filter byte (none), its bits inverted: in a grey
 // image of one bit 0 is black.
 std::string pngRows(const labelpage::PageBitmap& page) {
-    std::string out;
-    out.reserve(static_cast<size_t>(page.height()) * (page.bytesPerLine() + 1));
+    std::string out(static_cast<size_t>(page.height()) * (page.bytesPerLine() + 1), '\0');
+    char* at = out.data();
     for (int y = 0; y < page.height(); ++y) {
-        out += '\0';
+        *at++ = '\0';
         const uint8_t* row = page.row(y);
-        for (int i = 0; i < page.bytesPerLine(); ++i) out += static_cast<char>(~row[i]);
+        for (int i = 0; i < page.bytesPerLine(); ++i) *at++ = static_cast<char>(~row[i]);
     }
     return out;
 }

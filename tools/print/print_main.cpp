@@ -317,15 +317,17 @@ int run(int argc, char** argv) {
     }
     PrintJob job(runs, lineOptions.defaults.barCodes, table);
     job.setSymbology(toFile.symbology);
-    // The pages of printers that take them are laid out from the labels, in
-    // the labels' typeface, read once.
-    FontBytes font = readLabelFont();
-    const labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
     if (options.startAt > job.total()) {
         say("--start-at " + std::to_string(options.startAt) + " is past the last label, " +
             std::to_string(job.total()) + "; nothing printed");
         return badCommandLine;
     }
+    // Label files read the typeface themselves.
+    if (toFile.wanted && !options.dryRun) return writeLabelFiles(toFile.request, runs);
+    // The pages of printers that take them are laid out from the labels, in
+    // the labels' typeface, read once.
+    FontBytes font = readLabelFont();
+    const labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
     if (options.dryRun) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
@@ -344,7 +346,6 @@ int run(int argc, char** argv) {
         }
         return listRuns(options, runs, job.total(), shownDestination(destination)) ? done : failed;
     }
-    if (toFile.wanted) return writeLabelFiles(toFile.request, runs);
 
     stopOnSignals();
     LinuxPrinterPort printer(destination, timeoutSeconds, render, &pageMaker);
