@@ -4,7 +4,7 @@ qarno-alternate, whose routine reads another slot coding): the bytes of a
 delivery equal the full-screen database flow's for the same products and
 options (driven in tmux) and those of the independent builder, for
 descriptions only, prices only, both and neither; --dry-run lists the records
-found; one connection for a whole delivery and --start-at over the whole list;
+found; a whole delivery as one run and --start-at over the whole list;
 a delivery of 1,000 lines; the README's worked example. Refused with nothing
 printed: a product list given as a list of labels or as a delivery (its
 header, or a price), a missing set (the files named), codes that name no
@@ -149,7 +149,7 @@ class PrintDatabase(unittest.TestCase):
             "tavomire-print: dry run: 13 labels for LPT1.PRN; nothing printed"])
         self.assertFalse(os.path.exists(self.path("LPT1.PRN")))
 
-    def test_one_connection_for_a_delivery_and_start_at_counts_over_the_whole_list(self):
+    def test_a_delivery_is_one_run_and_start_at_counts_over_the_whole_list(self):
         printer = Listener()
         self.addCleanup(printer.close)
         delivery = self.write_list("123,2\nWIDGET-7,3\n")
@@ -158,8 +158,8 @@ class PrintDatabase(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         whole = label_run("WIDGET-7", "$19.95", 3)
         label = len(whole[:-2]) // 3
-        self.assertEqual(printer.wait_connections(1), [whole[label:]])    # labels 4 and 5 of 5
-        self.assertEqual(printer.connections_made(), 1)
+        # Labels 4 and 5 of 5, on one connection or one a label.
+        self.assertEqual(printer.wait_runs([whole[label:]]), [whole[label:]])
 
     def test_a_delivery_of_1000_lines(self):
         directory = self.path("shop")

@@ -4,7 +4,7 @@ program's bytes (the independent builder of printer_bytes, and the full-screen
 program itself in tmux); a bad line, value or option is refused with nothing
 printed; a printer that cannot be opened or fails half-way is one line with
 the cause and how far it got, and --start-at resumes there; --dry-run prints
-nothing; a whole list is one connection to a network printer, one CUPS job
+nothing; a whole list is one run to a network printer, one CUPS job
 and one lock; progress only on a terminal; Ctrl+C stops after the label."""
 import fcntl
 import os
@@ -280,13 +280,13 @@ class PrintTool(unittest.TestCase):
         self.assertEqual(result.stdout.decode().splitlines()[0],
                          'label 1: code "A\\"1\\\\", text "SAY \\"HI\\"", no bar code')
 
-    def test_a_network_printer_gets_one_connection_for_a_whole_list(self):
+    def test_a_network_printer_gets_a_whole_list_as_one_run(self):
         printer = Listener()
         self.addCleanup(printer.close)
         result = run_print("--from", self.list, "-c", "2", "--printer", "socket://127.0.0.1:%d" % printer.port)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(printer.wait_connections(1), [list_bytes()])
-        self.assertEqual(printer.connections_made(), 1)
+        # One connection, or one a label where its window tells nothing.
+        self.assertEqual(printer.wait_runs([list_bytes()]), [list_bytes()])
 
         closed = closed_port()
         self.addCleanup(closed.close)

@@ -33,9 +33,9 @@ from tmux_harness import BOX_TEXT, TmuxSession
 CODE, SIZE = "123", 5
 
 
-def pieces(count):
+def pieces(count, size=SIZE):
     """The labels of a run of CODE in order, the closing bytes with the last."""
-    label = bar_coded_label("  ", framed(CODE), CODE, SIZE)
+    label = bar_coded_label("  ", framed(CODE), CODE, size)
     return [label] * (count - 1) + [label + SPACING_SIXTH]
 
 
@@ -81,33 +81,37 @@ class TakenCase(unittest.TestCase):
         self.assertLessEqual(whole - printed, 1, "more than one label the printer read prints twice")
         self.assertEqual(resumed, b"".join(labels[printed:]))
 
-    def resume(self, printed, count):
-        """Prints the rest from printed + 1 to a listener that takes everything."""
+    def resume(self, printed, count, size=SIZE):
+        """Prints the rest from printed + 1 to a listener that takes everything
+        (on one connection, or one a label)."""
         if printed == count:
             return b""
         printer = Listener()
         self.addCleanup(printer.close)
-        result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--start-at", str(printed + 1),
+        result = run_print(CODE, "-s", str(size), "-c", str(count), "--start-at", str(printed + 1),
                            "-p", "socket://127.0.0.1:%d" % printer.port)
         self.assertEqual(result.returncode, 0, result.stderr)
-        return printer.wait_connections(1)[0]
+        return printer.wait_runs([b"".join(pieces(count, size)[printed:])])[0]
 
 
 class Taken(TakenCase):
     def test_a_network_printer_that_resets_stalls_or_never_reads(self):
         count = 60
-        labels = pieces(count)
-        size = len(labels[0])
         # A small buffer tells what the printer read by its window; a large
         # one, and one the kernel tunes itself (a print server's raw-port
         # daemon), widen their window as data comes and tell nothing by it:
-        # each label is confirmed by the printer closing its connection.
-        for buffer, timeout in ((2048, "1"), (1 << 20, "2"), (None, "2")):
+        # each label is confirmed by the printer closing its connection. So
+        # are labels short against a small buffer, which Linux reopens only
+        # once it is half empty.
+        for buffer, timeout, bar_size in ((2048, "1", SIZE), (1 << 20, "2", SIZE), (None, "2", SIZE),
+                                          (4096, "1", 1)):
+            labels = pieces(count, bar_size)
+            size = len(labels[0])
             for reset_at in (100, size * 5, size * 30 + 700):  # in label 1, on a label's end, deep in the run
                 with self.subTest(buffer=buffer, reset_at=reset_at):
                     printer = ReadingListener(buffer, reset_at=reset_at)
                     self.addCleanup(printer.close)
-                    result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
+                    result = run_print(CODE, "-s", str(bar_size), "-c", str(count), "--timeout", timeout,
                                        "-p", "socket://127.0.0.1:%d" % printer.port)
                     received = printer.wait()
                     self.assertEqual(result.returncode, 1, result.stderr)
@@ -115,14 +119,15 @@ class Taken(TakenCase):
                     self.assertIn("the printer reset the connection", result.stderr.decode())
                     printed, resume_at = reported(result.stderr)
                     self.assertIn(resume_at, (None, printed + 1))
-                    self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
+                    self.assert_none_lost_at_most_one_twice(labels, received, printed,
+                                                           self.resume(printed, count, bar_size))
             # A printer that stops reading past the time-out and then reads on
             # gets what was on its way: nothing more than one label. Where its
             # buffer took the label whole, the wait is for its close.
             with self.subTest(buffer=buffer, stall_at=size * 10 + 300):
                 printer = ReadingListener(buffer, stall_at=size * 10 + 300, stall=float(timeout) + 1.5)
                 self.addCleanup(printer.close)
-                result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
+                result = run_print(CODE, "-s", str(bar_size), "-c", str(count), "--timeout", timeout,
                                    "-p", "socket://127.0.0.1:%d" % printer.port)
                 received = printer.wait()
                 self.assertEqual(result.returncode, 1, result.stderr)
@@ -130,14 +135,15 @@ class Taken(TakenCase):
                                  "the printer took (no byte|every byte but has not closed the connection) for %s "
                                  "second" % timeout)
                 printed, _ = reported(result.stderr)
-                self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
+                self.assert_none_lost_at_most_one_twice(labels, received, printed,
+                                                           self.resume(printed, count, bar_size))
             # A printer that reads everything and never closes the connection
             # cannot tell that it read the last label: a time-out in those
             # words, that label not counted.
             with self.subTest(buffer=buffer, closes=False):
                 printer = ReadingListener(buffer, closes=False)
                 self.addCleanup(printer.close)
-                result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", timeout,
+                result = run_print(CODE, "-s", str(bar_size), "-c", str(count), "--timeout", timeout,
                                    "-p", "socket://127.0.0.1:%d" % printer.port)
                 received = printer.wait()
                 self.assertEqual(result.returncode, 1, result.stderr)
@@ -146,7 +152,8 @@ class Taken(TakenCase):
                 printed, resume_at = reported(result.stderr)
                 self.assertIn("part of label %d may have printed" % (printed + 1), result.stderr.decode())
                 self.assertIn(resume_at, (None, printed + 1))
-                self.assert_none_lost_at_most_one_twice(labels, received, printed, self.resume(printed, count))
+                self.assert_none_lost_at_most_one_twice(labels, received, printed,
+                                                           self.resume(printed, count, bar_size))
 
         silent = SilentListener()
         result = run_print(CODE, "-s", str(SIZE), "-c", str(count), "--timeout", "1",

@@ -401,10 +401,13 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
             // A stack that opens its window only in whole segments may
             // never tell of a short label read: once everything is taken
             // and the window has long said nothing new, the run's labels
-            // are confirmed by their connections' close from here on.
+            // are confirmed by their connections' close from here on,
+            // beginning with the label before and the pieces of this one
+            // sent, so that no more than one label is ever unconfirmed.
             if (PrinterClock::now() - waitStarted >= windowSilence) {
                 confirmsByClose_ = true;
-                continue;
+                if (!lastLabelSent_) confirmByClose();
+                return wanted;
             }
         }
         waitForProgress(lastRead_, pause);
