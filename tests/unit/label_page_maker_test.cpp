@@ -185,6 +185,12 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
         labelpage::HostStatusWord hostStatusOf(std::string_view received) const override {
             return maker().hostStatusOf(received);
         }
+        labelpage::StockWord resolutionOfIdentification(std::string_view received) const override {
+            return maker().resolutionOfIdentification(received);
+        }
+        labelpage::StockWord printWidthOfConfiguration(std::string_view received) const override {
+            return maker().printWidthOfConfiguration(received);
+        }
         labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override {
             return maker().languageOfDeviceId(answer);
         }

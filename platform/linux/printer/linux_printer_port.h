@@ -117,8 +117,23 @@ private:
     // cannot be laid out for the media is refused in the layout's words
     // (within throughLink).
     std::string languageLabel(const PrinterLabel& label);
-    // zpl, epl2: the run's pages for the media given; none given is refused.
-    void startLanguagePages();
+    // What a ZPL printer that answers says of the stock it holds, where no
+    // setting names it: its resolution, print width and label length, or
+    // the first of them it does not say.
+    struct AskedStock {
+        bool asked = false;
+        int dotsPerInch = 0;
+        int widthDots = 0;
+        int lengthDots = 0;
+        std::string missing;  // empty: all three said
+    };
+    AskedStock askStock();
+    // Sends a query and reads the answer until `whole` says it is all there
+    // (within throughLink); nothing when none comes within hostStatusWait.
+    std::optional<std::string> askPrinter(std::string_view query, const std::function<bool(std::string_view)>& whole);
+    // zpl, epl2: the run's pages for the media given, else the stock the
+    // printer said; neither is refused, naming the setting.
+    void startLanguagePages(const AskedStock& asked);
     // A ZPL printer's word on its state (within throughLink); nothing when it
     // sends no whole answer within `wait`.
     std::optional<labelpage::HostStatusWord> askHostStatus(std::chrono::milliseconds wait);
