@@ -19,6 +19,9 @@ constexpr std::string_view cancelAllFormats = "~JA";
 // its configuration label returned as text, inside a format of its own.
 constexpr std::string_view hostIdentificationQuery = "~HI";
 constexpr std::string_view configurationQuery = "^XA^HH^XZ";
+// The longest side ZPL lays a label out to (^PW, ^LL), in dots: a printer's
+// word beyond it is not believed.
+constexpr int longestLabelSide = 32000;
 // How often a printer working through its buffer is asked again.
 constexpr auto printedPollPause = std::chrono::milliseconds(100);
 
@@ -134,8 +137,7 @@ LinuxPrinterPort::AskedStock LinuxPrinterPort::askStock() {
         });
         const auto dots = answer ? maker.resolutionOfIdentification(*answer).value : std::nullopt;
         if (!dots) {
-            asked.missing = answer ? "its identification (~HI) names no print head resolution"
-                                   : "it gave no answer to its identification query (~HI)";
+            asked.missing = answer ? "~HI names no print head resolution" : "no answer to ~HI";
             return asked;
         }
         asked.dotsPerInch = *dots;
@@ -143,16 +145,14 @@ LinuxPrinterPort::AskedStock LinuxPrinterPort::askStock() {
     const auto configuration = askPrinter(
         configurationQuery, [&](std::string_view received) { return maker.printWidthOfConfiguration(received).whole; });
     const auto width = configuration ? maker.printWidthOfConfiguration(*configuration).value : std::nullopt;
-    if (!width || *width <= 0) {
-        asked.missing = configuration ? "its configuration (^HH) gives no PRINT WIDTH in dots"
-                                      : "it gave no answer to its configuration query (^HH)";
+    if (!width || *width <= 0 || *width > longestLabelSide) {
+        asked.missing = configuration ? "^HH gives no PRINT WIDTH of 1 to 32000 dots" : "no answer to ^HH";
         return asked;
     }
     asked.widthDots = *width;
     const auto status = askHostStatus(hostStatusWait);
-    if (!status || !status->labelLengthDots) {
-        asked.missing =
-            status ? "its host status (~HS) gives no label length" : "it gave no answer to its host status query (~HS)";
+    if (!status || !status->labelLengthDots || *status->labelLengthDots > longestLabelSide) {
+        asked.missing = status ? "~HS gives no label length" : "no answer to ~HS";
         return asked;
     }
     asked.lengthDots = *status->labelLengthDots;
@@ -180,12 +180,12 @@ void LinuxPrinterPort::startLanguagePages(const AskedStock& asked) {
         dotsPerInch = asked.dotsPerInch;
         media = labelpage::mediaOfDots(asked.widthDots, asked.lengthDots, dotsPerInch);
     }
-    const std::string printer = model_.empty() ? std::string("a ZPL or EPL2 printer") : model_;
-    const std::string setting = "set TAVOMIRE_MEDIA (tavomire-print: --media; a PWG name such as oe_4x1-label_4x1in)";
+    const std::string setting = "set TAVOMIRE_MEDIA (--media), such as oe_4x1-label_4x1in";
     if (asked.asked && !asked.missing.empty())
         raisePrinterFault(err::deviceIoError, pos::printerMedia, name_,
-                          (model_.empty() ? std::string("the ZPL printer") : model_) +
-                              " does not say its label stock: " + asked.missing + "; " + setting);
+                          (model_.empty() ? std::string("the printer") : model_) + " does not say its label stock (" +
+                              asked.missing + "): " + setting);
+    const std::string printer = model_.empty() ? std::string("a ZPL or EPL2 printer") : model_;
     if (media.width <= 0 || labelpage::isSheet(media))
         raisePrinterFault(err::deviceIoError, pos::printerMedia, name_,
                           printer + " cannot be asked its label stock: " + setting);
