@@ -27,7 +27,10 @@
 // a run that resumes prints none twice, and a label counts as taken once the
 // printer has printed it (no longer among the formats in its buffer); the run
 // ends when the buffer is empty. One that does not answer in time is driven
-// as any raw printer.
+// as any raw printer. Where no media is given, such a printer is asked its
+// stock when the run takes it (askStock): its resolution (~HI, unless a
+// resolution is given), its print width (^HH) and label length (~HS), in its
+// dots; one that does not say them all is refused, naming the media setting.
 //
 // In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
 // names ZPL or EPL in its command sets is driven in that language, its model
