@@ -219,6 +219,23 @@ def zpl_host_status():
     write(t, "bad_fields", b"\x80" + host_status(b"2", b" 1", b"", b"-01"))
 
 
+def zpl_host_identification():
+    t = "zpl_host_identification"   # the share of the answer in the first read, then the answer
+    write(t, "ready", b"\x80\x02ZD420,V84.20.18Z,8,8192KB\x03\r\n")
+    write(t, "cutter_300dpi", b"\x40\x02ZT410-300dpi,V75.19.15Z,12,65536KB,C\x03\r\n")
+    write(t, "cut_and_tail", b"\x20" + b"0,0\x03\r\n\x02ZD4\x02S4M,V53.15.5Z,6,2048KB\x03\x02ZD")
+    write(t, "bad_head", b"\xff\x02ZD420,V84.20.18Z,10,8192KB\x03")
+
+
+def zpl_configuration():
+    t = "zpl_configuration"   # the share of the answer in the first read, then the answer
+    lines = (b"\x02  +10.0               DARKNESS\r\n  832                 PRINT WIDTH\r\n"
+             b"  1218                LABEL LENGTH\r\n  39.0IN   988MM      MAXIMUM LENGTH\r\n\x03\r\n")
+    write(t, "4x6_203dpi", b"\x80" + lines)
+    write(t, "lf_other_case", b"\x10\x02  600 Print Width\n  0300 label length\n\x03")
+    write(t, "twice_and_inches", b"\xc0\x02832 PRINT WIDTH\r\n600 PRINT WIDTH\r\n4.09IN LABEL LENGTH\x03")
+
+
 def device_id():
     t = "device_id"   # the answer: two length bytes, then the pairs
     for name, text in (("zpl", b"MFG:Zebra Technologies;CMD:ZPL;MDL:ZD420;CLS:PRINTER;"),
@@ -313,6 +330,6 @@ def printer_attributes():
 
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
-                 settings, product_list, label_list, delivery_list, zpl_host_status, device_id, label_layout,
-                 printer_attributes):
+                 settings, product_list, label_list, delivery_list, zpl_host_status, zpl_host_identification,
+                 zpl_configuration, device_id, label_layout, printer_attributes):
         make()

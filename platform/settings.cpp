@@ -132,6 +132,7 @@ SettingsResult parseSettings(const std::function<std::optional<std::string>(std:
         const auto dots = parseLabelPrinterResolution(*v);
         if (!dots) return {std::nullopt, problem("TAVOMIRE_PRINTER_RESOLUTION", *v, labelPrinterResolutionForms)};
         settings.labelPrinterResolution = *dots;
+        settings.labelPrinterResolutionGiven = true;
     }
 
     if (auto v = value("TAVOMIRE_SYMBOLOGY")) {
@@ -189,7 +190,7 @@ SettingsResult settingsFromEnvironment() {
     }
     if (isLabelLanguage(parsed.settings->printerFormat)) {
         const std::string refusal =
-            labelLanguageRefusal(*parsePrinterDestination(printer),
+            labelLanguageRefusal(*parsePrinterDestination(printer), parsed.settings->printerFormat,
                                  "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
                                  parsed.settings->media, "TAVOMIRE_MEDIA");
         if (!refusal.empty()) return {std::nullopt, refusal + "."};

@@ -36,6 +36,7 @@ struct Settings {
     std::optional<labelpage::LabelSheet> sheet;                  // labels on sheets of die-cut labels
     int startLabel = 1;                                          // the first free label of the sheet loaded
     int labelPrinterResolution = defaultLabelPrinterResolution;  // zpl, epl2
+    bool labelPrinterResolutionGiven = false;                    // set, not the default
     LabelSymbology symbology = LabelSymbology::automatic;
     double printerTimeoutSeconds = 20;
     std::optional<DisplayChoice> display;  // nothing: ask the terminal

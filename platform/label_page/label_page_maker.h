@@ -35,8 +35,16 @@ enum class PrinterLanguage { zpl, epl2 };
 struct HostStatusWord {
     bool whole = false;                  // the bytes hold the whole answer
     std::optional<int> formatsInBuffer;  // nothing: not an answer that reads
+    std::optional<int> labelLengthDots;  // the length of its labels; nothing: 0 or unread
     // What keeps it from printing, in the printer check's words; empty: ready.
     std::vector<std::string> faults;
+};
+
+// A ZPL printer's word on one thing of its stock, from the bytes it answered
+// to the query that asks it: its resolution (~HI), its print width (^HH).
+struct StockWord {
+    bool whole = false;        // the bytes hold the whole answer
+    std::optional<int> value;  // nothing: the answer does not say it
 };
 
 // The language a USB printer names in its IEEE 1284 device ID.
@@ -53,6 +61,10 @@ public:
     // in compressed hex, EPL2 N ... P1.
     virtual std::string encodeLabel(const PageBitmap& page, PrinterLanguage language) const = 0;
     virtual HostStatusWord hostStatusOf(std::string_view received) const = 0;
+    // In dots per inch, from the answer to ~HI.
+    virtual StockWord resolutionOfIdentification(std::string_view received) const = 0;
+    // In dots, from the answer to ^HH (the configuration label as text).
+    virtual StockWord printWidthOfConfiguration(std::string_view received) const = 0;
     // From the device ID as the printer answered it (two length bytes, then
     // the KEY:value; pairs).
     virtual DeviceLanguage languageOfDeviceId(std::string_view answer) const = 0;

@@ -64,6 +64,25 @@ std::string mediaShortName(std::string_view name) {
 
 bool isSheet(const PageMedia& media) { return media.width >= smallestSheetSide && media.height >= smallestSheetSide; }
 
+PageMedia mediaOfDots(int widthDots, int lengthDots, int dotsPerInch) {
+    const auto hundredths = [&](int dots) {
+        return static_cast<int>(std::lround(static_cast<double>(dots) * hundredthsMmPerInch / dotsPerInch));
+    };
+    const auto millimetres = [](int hundredthsMm) {
+        std::string text = std::to_string(hundredthsMm / 100);
+        const int rest = hundredthsMm % 100;
+        if (rest != 0) text += (rest < 10 ? ".0" : ".") + std::to_string(rest);
+        while (text.back() == '0' && text.find('.') != std::string::npos) text.pop_back();
+        return text;
+    };
+    PageMedia media;
+    media.width = hundredths(widthDots);
+    media.height = hundredths(lengthDots);
+    media.name = "custom_" + std::to_string(widthDots) + "x" + std::to_string(lengthDots) + "-dots_" +
+                 millimetres(media.width) + "x" + millimetres(media.height) + "mm";
+    return media;
+}
+
 int dotsOf(int hundredthsMm, int dotsPerInch) {
     return static_cast<int>(std::lround(static_cast<double>(hundredthsMm) * dotsPerInch / hundredthsMmPerInch));
 }

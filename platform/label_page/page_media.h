@@ -45,6 +45,11 @@ std::string mediaShortName(std::string_view name);
 // Office paper (letter, A4 and the like) rather than a label: labels tile it.
 bool isSheet(const PageMedia& media);
 
+// The stock a label printer says it holds, in its own dots: label media of
+// that size (named by it, "custom_832x1218-dots_104.06x152.25mm"), which
+// comes back to the same dots at that resolution.
+PageMedia mediaOfDots(int widthDots, int lengthDots, int dotsPerInch);
+
 // Hundredths of a millimetre in printer dots, rounded to the nearest dot.
 int dotsOf(int hundredthsMm, int dotsPerInch);
 

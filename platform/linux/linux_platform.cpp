@@ -35,7 +35,7 @@ LinuxPlatform::LinuxPlatform(const Settings& settings, std::vector<std::string> 
       speaker_(terminal_),
       printer_(settings.printer, settings.printerTimeoutSeconds,
                {settings.printerFormat, settings.media, settings.labelPrinterResolution, settings.sheet,
-                settings.startLabel},
+                settings.startLabel, nullptr, settings.labelPrinterResolutionGiven},
                pageMaker),
       presentingPrinter_(terminal_, printer_),
       process_(terminal_, std::move(arguments), settings.memoryTop),

@@ -6,6 +6,8 @@
 #include "platform/cp437.h"
 #include "subsystems/label_languages/device_id.h"
 #include "subsystems/label_languages/epl2_label.h"
+#include "subsystems/label_languages/zpl_configuration.h"
+#include "subsystems/label_languages/zpl_host_identification.h"
 #include "subsystems/label_languages/zpl_host_status.h"
 #include "subsystems/label_languages/zpl_label.h"
 #include "subsystems/label_layout/label_layout.h"
@@ -168,7 +170,24 @@ labelpage::HostStatusWord LaidOutPageMaker::hostStatusOf(std::string_view receiv
     const auto status = labellang::parseZplHostStatus(received);
     if (!status) return word;
     word.formatsInBuffer = status->formatsInBuffer;
+    if (status->labelLengthDots > 0) word.labelLengthDots = status->labelLengthDots;
     word.faults = labellang::zplHostStatusFaults(*status);
+    return word;
+}
+
+labelpage::StockWord LaidOutPageMaker::resolutionOfIdentification(std::string_view received) const {
+    labelpage::StockWord word;
+    word.whole = labellang::zplHostIdentificationComplete(received);
+    if (const auto identification = labellang::parseZplHostIdentification(received))
+        word.value = identification->dotsPerInch;
+    return word;
+}
+
+labelpage::StockWord LaidOutPageMaker::printWidthOfConfiguration(std::string_view received) const {
+    labelpage::StockWord word;
+    word.whole = labellang::zplConfigurationComplete(received);
+    if (const auto configuration = labellang::parseZplConfiguration(received))
+        word.value = configuration->printWidthDots;
     return word;
 }
 

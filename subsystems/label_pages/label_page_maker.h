@@ -42,6 +42,8 @@ public:
                                  labelpage::Resolution resolution) const override;
     std::string encodeLabel(const labelpage::PageBitmap& page, labelpage::PrinterLanguage language) const override;
     labelpage::HostStatusWord hostStatusOf(std::string_view received) const override;
+    labelpage::StockWord resolutionOfIdentification(std::string_view received) const override;
+    labelpage::StockWord printWidthOfConfiguration(std::string_view received) const override;
     labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override;
 
 private:

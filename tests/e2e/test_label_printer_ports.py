@@ -9,7 +9,10 @@ that holds its labels unprinted is a time-out; a printer that does not
 answer ~HS gets the labels as a raw printer does; a serial line that drops
 just after a query names no label cut; in auto a serial line or a file,
 whose drivers refuse the device-ID request, gets ESC/P; a label the stock
-cannot take, or a missing or sheet media, sends nothing. In the full-screen
+cannot take, or a missing or sheet media, sends nothing. A ZPL printer that
+says its stock (~HI, ^HH, ~HS) gets, with no media set, labels of its print
+width and label length at its resolution; one that does not say it is
+refused in words naming TAVOMIRE_MEDIA. In the full-screen
 program (tmux) a printer with its head open, then paused, is the printer
 check in those words, and Retry once it is ready prints the run; while a
 printer holds back its answer, Escape gives the run up and Ctrl+C ends the
@@ -54,7 +57,10 @@ class SilentPrinter:
                 return
             with conn:
                 while True:
-                    piece = conn.recv(65536)
+                    try:
+                        piece = conn.recv(65536)
+                    except OSError:   # a run given up resets its connection
+                        break
                     if not piece:
                         break
                     self.received += piece
@@ -186,8 +192,59 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertEqual(bytes(line.received), expected)
         self.assertEqual(printer_bytes.read_printed(capture, len(expected)), expected)
 
+    def test_a_printer_that_says_its_stock_gets_labels_of_that_stock(self):
+        for kind in (zpl_printer.ZplPrinter, zpl_printer.PtyZplPrinter):   # its network port, a serial line
+            for stock in (zpl_printer.FOUR_BY_SIX_203, zpl_printer.TWO_BY_ONE_300):
+                with self.subTest(printer=kind.__name__, stock=stock.model):
+                    printer = self.printer(kind, stock=stock)
+                    done = subprocess.run([PRINT, "-p", printer.uri, "--format", "zpl", "--from", self.list],
+                                          capture_output=True, text=True, timeout=120, cwd=self.work)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    received = bytes(printer.received)
+                    labels = [f for f in ll.zpl_formats(received) if f != b"^XA^HH^XZ"]
+                    self.assertEqual(len(labels), len(CODES))
+                    for label in labels:
+                        self.assertIn(b"^PW%d\n^LL%d\n" % (stock.width, stock.length), label)
+                    decoded = ll.decode_zpl(received)
+                    self.assertEqual([len(rows) for rows, _ in decoded], [stock.length] * len(CODES))
+                    self.assertEqual(self.codes_of(decoded), CODES)
+                    self.assertEqual(printer.printed, len(CODES))
+
+    def test_a_setting_given_wins_over_the_printers_word(self):
+        stock = zpl_printer.FOUR_BY_SIX_203
+        for given, size in ((["--media", MEDIA], (406, 203)), (["--resolution", "300"], (812, 1218))):
+            with self.subTest(given=given):
+                printer = self.printer(stock=stock)
+                done = subprocess.run([PRINT, "-p", printer.uri, "--format", "zpl", "--count", "2", "123"] + given,
+                                      capture_output=True, text=True, timeout=120, cwd=self.work)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                received = bytes(printer.received)
+                self.assertIn(b"^PW%d\n^LL%d\n" % size, received)
+                self.assertNotIn(b"~HI", received, "a printer asked what the settings say")
+                self.assertEqual(self.codes_of(ll.decode_zpl(received)), ["123", "123"])
+
+    def test_a_printer_that_does_not_say_its_stock_is_refused_naming_the_media_setting(self):
+        silent = SilentPrinter()
+        self.addCleanup(silent.stop)
+        for printer, words in ((silent, "no answer to ~HI"),
+                               (self.printer(zpl_printer.PtyZplPrinter, answers=False), "no answer to ~HI"),
+                               (self.printer(), "no answer to ~HI"),   # answers ~HS alone
+                               (self.printer(stock=zpl_printer.FOUR_BY_SIX_203._replace(width=0)),
+                                "^HH gives no PRINT WIDTH")):
+            with self.subTest(printer=type(printer).__name__, words=words):
+                done = subprocess.run([PRINT, "-p", printer.uri, "--format", "zpl", "--count", "2", "123"],
+                                      capture_output=True, text=True, timeout=120, cwd=self.work)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                lines = done.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn("does not say its label stock (%s" % words, lines[0])
+                self.assertIn("set TAVOMIRE_MEDIA (--media)", lines[0])
+                self.assertIn("nothing printed", lines[0])
+                self.assertNotIn(b"^XA^PW", bytes(printer.received))
+
     def test_refused_before_anything_without_media_or_to_a_job_printer(self):
-        for args, words in ((["--format", "zpl", "-p", "socket://127.0.0.1:9"], "--media NAME"),
+        for args, words in ((["--format", "zpl", "-p", "labels.zpl"], "a FIFO or file cannot be asked"),
+                            (["--format", "epl2", "-p", "socket://127.0.0.1:9"], "--media NAME"),
                             (["--format", "epl2", "--media", MEDIA, "-p", "ipp://127.0.0.1:9/ipp/print"],
                              "raw bytes"),
                             (["--format", "zpl", "--media", "na_letter_8.5x11in", "-p", "x"], "sheet paper")):
@@ -199,6 +256,7 @@ class LabelPrinterPorts(unittest.TestCase):
                 self.assertIn(words, done.stderr)
         self.assertEqual(os.listdir(self.work), ["labels.csv"])
 
+
     def test_a_label_the_stock_cannot_take_sends_the_printer_nothing(self):
         printer = self.printer()
         done = subprocess.run([PRINT, "--format", "zpl", "--media", "oe_tiny-label_0.5x0.25in", "-p", printer.uri,
@@ -207,6 +265,21 @@ class LabelPrinterPorts(unittest.TestCase):
         self.assertIn("stock holds", done.stderr)
         self.assertNotIn("may have printed", done.stderr)
         self.assertEqual(bytes(printer.received), b"")
+
+
+class LabelPrinterStockCheck(unittest.TestCase):
+    def test_a_printer_that_does_not_say_its_stock_is_the_printer_check_at_the_run(self):
+        silent = SilentPrinter()
+        self.addCleanup(silent.stop)
+        env = {"TAVOMIRE_PRINTER": silent.uri, "TAVOMIRE_PRINTER_FORMAT": "zpl", "TAVOMIRE_PRINTER_TIMEOUT": "10"}
+        with TmuxSession(env=env) as t:
+            t.start_run("123", 1)
+            cause = wait_cause(t, "does not say its label stock")
+            self.assertIn("set TAVOMIRE_MEDIA", cause)
+            press_until(t, "a", "Create Labels")
+            self.assertEqual(t.quit(), 0)
+        self.assertNotIn(b"^XA^PW", bytes(silent.received))
+
 
 
 class LabelPrinterCheck(unittest.TestCase):

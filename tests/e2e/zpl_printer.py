@@ -13,6 +13,17 @@ layout:
                                                    uuuuuuuu labels left
   STX xxxx,y ETX CR LF                             password, static RAM
 
+A printer given its stock (stock=FOUR_BY_SIX_203 or TWO_BY_ONE_300, a
+PrinterStock) also answers ~HI (host identification) and ^HH (inside a format
+of its own: its configuration label as text), as the ZPL manual lays them out:
+
+  STX model,firmware,dpm,memory,options ETX CR LF  dpm its head's dots/mm
+  STX lines "  VALUE   NAME" CR LF ... ETX CR LF   PRINT WIDTH, LABEL LENGTH
+                                                   in dots among the others
+
+and its ~HS gives the stock's label length; without a stock it answers
+neither (an older printer, or one that names no stock).
+
 It is ready, out of paper, paused or has its head open (set_state, or out of
 paper by itself after label N with paper_out_after=N); it prints only while
 ready. With reset_after=N it resets its first connection once N formats have
@@ -32,11 +43,31 @@ import select
 import socket
 import struct
 import threading
+from collections import namedtuple
 
 _FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
-_QUERY = re.compile(rb"~HS|~JA")
+_QUERY = re.compile(rb"~HS|~JA|~HI")
+_CONFIGURATION_QUERY = b"^XA^HH^XZ"
 READY, PAPER_OUT, PAUSED, HEAD_OPEN = "ready", "paper out", "paused", "head open"
 STATES = (READY, PAPER_OUT, PAUSED, HEAD_OPEN)
+
+PrinterStock = namedtuple("PrinterStock", "model dots_per_mm width length")
+FOUR_BY_SIX_203 = PrinterStock("ZD420-203dpi", 8, 812, 1218)   # 4 x 6 in at 203 dpi
+TWO_BY_ONE_300 = PrinterStock("ZD421-300dpi", 12, 600, 300)    # 2 x 1 in at 300 dpi
+
+
+def host_identification_answer(stock):
+    """The ~HI answer of a printer with that stock's head."""
+    return b"\x02%s,V84.20.18Z,%d,8192KB,X\x03\r\n" % (stock.model.encode(), stock.dots_per_mm)
+
+
+def configuration_answer(stock):
+    """The ^HH answer: the configuration label's lines, value then name."""
+    lines = [("+10.0", "DARKNESS"), ("4 IPS", "PRINT SPEED"), ("+000", "TEAR OFF ADJUST"), ("TEAR OFF", "PRINT MODE"),
+             ("GAP/NOTCH", "MEDIA TYPE"), ("DIRECT-THERMAL", "PRINT METHOD"), (str(stock.width), "PRINT WIDTH"),
+             ("%04d" % stock.length, "LABEL LENGTH"), ("39.0IN   988MM", "MAXIMUM LENGTH"),
+             ("CONNECTED", "USB COMM.")]
+    return b"\x02" + b"".join(b"  %-20s%s\r\n" % (v.encode(), n.encode()) for v, n in lines) + b"\x03\r\n"
 
 
 def host_status_answer(state=READY, formats=0, remaining=0, length=406, ribbon_out=False):
@@ -58,12 +89,14 @@ class _LinkReading:
 
 class ZplPrinter:
     def __init__(self, pace=0.0, paper_out_after=None, label_length=406, answers=True, hold_from=None,
-                 drop_at=None, reset_after=None):
+                 drop_at=None, reset_after=None, stock=None):
         """pace: the seconds each format takes to print (0: at once);
-        paper_out_after: the printer runs out of paper after that label."""
+        paper_out_after: the printer runs out of paper after that label;
+        stock: the PrinterStock it says it holds (~HI, ^HH, ~HS)."""
         self.pace = pace
         self.paper_out_after = paper_out_after
-        self.label_length = label_length
+        self.stock = stock
+        self.label_length = stock.length if stock else label_length
         self.answers = answers
         self.hold_from = hold_from
         self.drop_at = drop_at
@@ -190,7 +223,8 @@ class ZplPrinter:
 
     def _take(self, reading, piece):
         """Takes a piece of what a link brought: its formats into the buffer,
-        ~JA at once; the numbers of the ~HS queries in it, to be answered."""
+        ~JA at once; the numbers of the ~HS queries in it, to be answered,
+        and b"~HI" and b"^HH" for those queries."""
         mine = reading.data
         with self._changed:
             self.received += piece
@@ -202,9 +236,15 @@ class ZplPrinter:
             events += [(m.start(), m.group(0), None, m.end()) for m in _QUERY.finditer(mine, reading.queries_at)]
             queries = []
             for _, kind, text, end in sorted(events, key=lambda e: (e[0], e[1] != "format")):
-                if kind == "format":
+                if kind == "format" and text == _CONFIGURATION_QUERY:
+                    queries.append(b"^HH")
+                    reading.formats_at = end
+                elif kind == "format":
                     self.formats.append(text)
                     reading.formats_at = end
+                elif kind == b"~HI":
+                    queries.append(b"~HI")
+                    reading.queries_at = max(reading.queries_at, end)
                 elif kind == b"~HS":
                     self.queries += 1
                     queries.append(self.queries)
@@ -227,6 +267,10 @@ class ZplPrinter:
         if query == self.drop_at:
             return False
         if not self.answers:
+            return True
+        if query in (b"~HI", b"^HH"):
+            if self.stock:
+                send(host_identification_answer(self.stock) if query == b"~HI" else configuration_answer(self.stock))
             return True
         if self.hold_from is not None and query >= self.hold_from:
             self._released.wait()

@@ -185,6 +185,12 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
         labelpage::HostStatusWord hostStatusOf(std::string_view received) const override {
             return maker().hostStatusOf(received);
         }
+        labelpage::StockWord resolutionOfIdentification(std::string_view received) const override {
+            return maker().resolutionOfIdentification(received);
+        }
+        labelpage::StockWord printWidthOfConfiguration(std::string_view received) const override {
+            return maker().printWidthOfConfiguration(received);
+        }
         labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override {
             return maker().languageOfDeviceId(answer);
         }
@@ -228,6 +234,44 @@ TEST(LaidOutPageMaker, DeviceIdNamesTheLanguage) {
         const labelpage::DeviceLanguage named = maker().languageOfDeviceId(c.answer);
         EXPECT_EQ(named.language, c.language) << c.answer.substr(2, 40);
         EXPECT_EQ(named.model, c.model) << c.answer.substr(2, 40);
+    }
+}
+
+// The seam of a ZPL printer's word on its stock: each answer whole or not,
+// and what it says, as the printer port reads them while they arrive.
+TEST(LaidOutPageMaker, AZplPrintersWordOnItsStock) {
+    const std::string identification = "\x02ZD421-300dpi,V84.20.18Z,12,8192KB\x03\r\n";
+    const std::string configuration = "\x02  600                 PRINT WIDTH\r\n\x03\r\n";
+    const auto status = [](const char* length) {
+        return std::string(
+                   "\x02"
+                   "030,0,0,") +
+               length +
+               ",000,0,0,0,000,0,0,0\x03\r\n\x02"
+               "001,0,0,0,0,2,6,0,00000000,1,000\x03\r\n\x02"
+               "1234,0\x03\r\n";
+    };
+    struct Case {
+        const char* what;
+        labelpage::StockWord word;
+        bool whole;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"~HI", maker().resolutionOfIdentification(identification), true, 300},
+        {"~HI cut", maker().resolutionOfIdentification(identification.substr(0, 20)), false, std::nullopt},
+        {"~HI of an unknown head", maker().resolutionOfIdentification("\x02X,V1,10,8KB\x03"), true, std::nullopt},
+        {"^HH", maker().printWidthOfConfiguration(configuration), true, 600},
+        {"^HH cut", maker().printWidthOfConfiguration(configuration.substr(0, 10)), false, std::nullopt},
+        {"^HH without the width", maker().printWidthOfConfiguration("\x02  300 LABEL LENGTH\x03"), true, std::nullopt},
+        {"~HS length", {true, maker().hostStatusOf(status("0300")).labelLengthDots}, true, 300},
+        // A printer that does not know its labels' length says 0.
+        {"~HS length 0", {true, maker().hostStatusOf(status("0000")).labelLengthDots}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.word.whole, c.whole);
+        EXPECT_EQ(c.word.value, c.value);
     }
 }
 

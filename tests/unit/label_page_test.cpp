@@ -256,6 +256,21 @@ std::vector<DecodedPage> decodePwg(const std::vector<uint8_t>& data) {
     return pages;
 }
 
+TEST(PageMedia, APrintersStockInDotsComesBackToTheSameDots) {
+    for (const int dpi : {152, 203, 300, 600}) {
+        for (const int dots : {1, 2, 7, 203, 300, 406, 599, 600, 812, 1218, 4799, 32000}) {
+            const PageMedia media = mediaOfDots(dots, dots + 1, dpi);
+            EXPECT_EQ(dotsOf(media.width, dpi), dots) << dots << " at " << dpi;
+            EXPECT_EQ(dotsOf(media.height, dpi), dots + 1) << dots << " at " << dpi;
+            EXPECT_EQ(media.leftMargin + media.rightMargin + media.topMargin + media.bottomMargin, 0);
+        }
+    }
+    const PageMedia fourBySix = mediaOfDots(812, 1218, 203);
+    EXPECT_EQ(fourBySix.name, "custom_812x1218-dots_101.6x152.4mm");
+    EXPECT_EQ(mediaSizeOfName(fourBySix.name), (MediaSize{fourBySix.width, fourBySix.height}));
+    EXPECT_EQ(mediaOfDots(600, 300, 300).name, "custom_600x300-dots_50.8x25.4mm");
+}
+
 TEST(PwgRaster, PagesDecodeBackToTheirDotsWithTheirHeaders) {
     const LabelArt art = labelArtOfStream(label("TAV-1", 2, "$1.95"), {203, 203});
     const auto plan = planSheet(art, label4x1, {203, 203});

@@ -250,6 +250,7 @@ int run(int argc, char** argv) {
     render.format = printerFormat.value_or(settings.settings->printerFormat);
     render.media = options.media.value_or(settings.settings->media);
     render.dotsPerInch = options.resolution.value_or(settings.settings->labelPrinterResolution);
+    render.dotsPerInchGiven = options.resolution || settings.settings->labelPrinterResolutionGiven;
     // Rendered label pages to a file (-o FILE with --format png, pdf or raster).
     const LabelFileChoice toFile = labelFileChoice(options, render.media, std::getenv("TAVOMIRE_SYMBOLOGY"),
                                                    {settings.settings->sheet, settings.settings->startLabel});
@@ -282,7 +283,7 @@ int run(int argc, char** argv) {
     }
     if (isLabelLanguage(render.format)) {
         const std::string refusal = labelLanguageRefusal(
-            *parsePrinterDestination(destination),
+            *parsePrinterDestination(destination), render.format,
             options.format ? "--format " + *options.format
                            : "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
             render.media, options.media ? "--media" : "--media NAME (or TAVOMIRE_MEDIA)");

@@ -29,7 +29,8 @@ namespace tav {
 struct RenderRequest {
     PrinterFormat format = PrinterFormat::automatic;
     std::string media;  // empty: the printer's ready, else default media
-    // A label printer's dots per inch, for zpl and epl2, which cannot ask it.
+    // A label printer's dots per inch, for zpl and epl2; where it is not
+    // given (dotsPerInchGiven below) a ZPL printer that answers says its own.
     int dotsPerInch = defaultLabelPrinterResolution;
     // Sheets of die-cut labels instead of a media; the first run's first
     // sheet begins at `startLabel` (1 to the sheet's labels).
@@ -38,6 +39,7 @@ struct RenderRequest {
     // Makes the labels' pages (it outlives the run); nothing: a rendered
     // run refuses every label.
     const labelpage::LabelPageMaker* pageMaker = nullptr;
+    bool dotsPerInchGiven = false;  // by a setting, which wins over the printer's word
 };
 
 std::unique_ptr<PrinterLink> openIppPrinter(const PrinterDestination& destination, const PrinterRun& run,

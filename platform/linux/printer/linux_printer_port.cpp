@@ -15,6 +15,13 @@ namespace {
 // printer's buffer.
 constexpr std::string_view hostStatusQuery = "~HS";
 constexpr std::string_view cancelAllFormats = "~JA";
+// ZPL's host identification (model, firmware, dots per millimetre, ...) and
+// its configuration label returned as text, inside a format of its own.
+constexpr std::string_view hostIdentificationQuery = "~HI";
+constexpr std::string_view configurationQuery = "^XA^HH^XZ";
+// The longest side ZPL lays a label out to (^PW, ^LL), in dots: a printer's
+// word beyond it is not believed.
+constexpr int longestLabelSide = 32000;
 // How often a printer working through its buffer is asked again.
 constexpr auto printedPollPause = std::chrono::milliseconds(100);
 
@@ -91,7 +98,10 @@ PrinterPort::Taking LinuxPrinterPort::beginRun(std::string_view jobTitle) {
             }
         }
     }
-    if (isLabelLanguage(runFormat_)) throughLink([&](PrinterLink&) { startLanguagePages(); });
+    if (isLabelLanguage(runFormat_)) {
+        const AskedStock asked = askStock();
+        throughLink([&](PrinterLink&) { startLanguagePages(asked); });
+    }
     // Asked before the first label's bytes, once every label is made.
     statusPending_ = runFormat_ == PrinterFormat::zpl && render_.pageMaker && link_->answers();
     return Taking::taken;
@@ -113,20 +123,73 @@ std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<Prin
     return notes;
 }
 
-void LinuxPrinterPort::startLanguagePages() {
+LinuxPrinterPort::AskedStock LinuxPrinterPort::askStock() {
+    AskedStock asked;
+    if (runFormat_ != PrinterFormat::zpl || !render_.media.empty() || render_.sheet || !render_.pageMaker ||
+        !link_->answers())
+        return asked;
+    asked.asked = true;
+    const labelpage::LabelPageMaker& maker = *render_.pageMaker;
+    asked.dotsPerInch = render_.dotsPerInch;
+    if (!render_.dotsPerInchGiven) {
+        const auto answer = askPrinter(hostIdentificationQuery, [&](std::string_view received) {
+            return maker.resolutionOfIdentification(received).whole;
+        });
+        const auto dots = answer ? maker.resolutionOfIdentification(*answer).value : std::nullopt;
+        if (!dots) {
+            asked.missing = answer ? "~HI names no print head resolution" : "no answer to ~HI";
+            return asked;
+        }
+        asked.dotsPerInch = *dots;
+    }
+    const auto configuration = askPrinter(
+        configurationQuery, [&](std::string_view received) { return maker.printWidthOfConfiguration(received).whole; });
+    const auto width = configuration ? maker.printWidthOfConfiguration(*configuration).value : std::nullopt;
+    if (!width || *width <= 0 || *width > longestLabelSide) {
+        asked.missing = configuration ? "^HH gives no PRINT WIDTH of 1 to 32000 dots" : "no answer to ^HH";
+        return asked;
+    }
+    asked.widthDots = *width;
+    const auto status = askHostStatus(hostStatusWait);
+    if (!status || !status->labelLengthDots || *status->labelLengthDots > longestLabelSide) {
+        asked.missing = status ? "~HS gives no label length" : "no answer to ~HS";
+        return asked;
+    }
+    asked.lengthDots = *status->labelLengthDots;
+    return asked;
+}
+
+std::optional<std::string> LinuxPrinterPort::askPrinter(std::string_view query,
+                                                        const std::function<bool(std::string_view)>& whole) {
+    put(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(query.data()), query.size()));
+    flush();
+    std::optional<std::string> answer;
+    throughLink([&](PrinterLink& link) { answer = link.readAnswer(hostStatusWait, whole); });
+    return answer;
+}
+
+void LinuxPrinterPort::startLanguagePages(const AskedStock& asked) {
     labelpage::PageMedia media;
     media.name = render_.media;
     if (const auto size = labelpage::mediaSizeOfName(render_.media)) {
         media.width = size->width;
         media.height = size->height;
     }
+    int dotsPerInch = render_.dotsPerInch;
+    if (asked.asked && asked.missing.empty()) {
+        dotsPerInch = asked.dotsPerInch;
+        media = labelpage::mediaOfDots(asked.widthDots, asked.lengthDots, dotsPerInch);
+    }
+    const std::string setting = "set TAVOMIRE_MEDIA (--media), such as oe_4x1-label_4x1in";
+    if (asked.asked && !asked.missing.empty())
+        raisePrinterFault(err::deviceIoError, pos::printerMedia, name_,
+                          (model_.empty() ? std::string("the printer") : model_) + " does not say its label stock (" +
+                              asked.missing + "): " + setting);
     const std::string printer = model_.empty() ? std::string("a ZPL or EPL2 printer") : model_;
     if (media.width <= 0 || labelpage::isSheet(media))
         raisePrinterFault(err::deviceIoError, pos::printerMedia, name_,
-                          printer +
-                              " cannot be asked its label stock: set TAVOMIRE_MEDIA (a PWG name such as "
-                              "oe_4x1-label_4x1in)");
-    languagePages_.emplace(render_.pageMaker, media, labelpage::Resolution{render_.dotsPerInch, render_.dotsPerInch});
+                          printer + " cannot be asked its label stock: " + setting);
+    languagePages_.emplace(render_.pageMaker, media, labelpage::Resolution{dotsPerInch, dotsPerInch});
 }
 
 std::string LinuxPrinterPort::languageLabel(const PrinterLabel& label) {

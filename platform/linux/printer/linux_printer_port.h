@@ -27,7 +27,10 @@
 // a run that resumes prints none twice, and a label counts as taken once the
 // printer has printed it (no longer among the formats in its buffer); the run
 // ends when the buffer is empty. One that does not answer in time is driven
-// as any raw printer.
+// as any raw printer. Where no media is given, such a printer is asked its
+// stock when the run takes it (askStock): its resolution (~HI, unless a
+// resolution is given), its print width (^HH) and label length (~HS), in its
+// dots; one that does not say them all is refused, naming the media setting.
 //
 // In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
 // names ZPL or EPL in its command sets is driven in that language, its model
@@ -117,8 +120,23 @@ private:
     // cannot be laid out for the media is refused in the layout's words
     // (within throughLink).
     std::string languageLabel(const PrinterLabel& label);
-    // zpl, epl2: the run's pages for the media given; none given is refused.
-    void startLanguagePages();
+    // What a ZPL printer that answers says of the stock it holds, where no
+    // setting names it: its resolution, print width and label length, or
+    // the first of them it does not say.
+    struct AskedStock {
+        bool asked = false;
+        int dotsPerInch = 0;
+        int widthDots = 0;
+        int lengthDots = 0;
+        std::string missing;  // empty: all three said
+    };
+    AskedStock askStock();
+    // Sends a query and reads the answer until `whole` says it is all there
+    // (within throughLink); nothing when none comes within hostStatusWait.
+    std::optional<std::string> askPrinter(std::string_view query, const std::function<bool(std::string_view)>& whole);
+    // zpl, epl2: the run's pages for the media given, else the stock the
+    // printer said; neither is refused, naming the setting.
+    void startLanguagePages(const AskedStock& asked);
     // A ZPL printer's word on its state (within throughLink); nothing when it
     // sends no whole answer within `wait`.
     std::optional<labelpage::HostStatusWord> askHostStatus(std::chrono::milliseconds wait);
