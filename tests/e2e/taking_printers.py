@@ -13,7 +13,8 @@ of its bytes.
                                what it took; later connections it reads whole
     SilentListener()           accepts and never reads; what its kernel holds
                                counts as taken
-    SlowListener()             reads 2 KB every 20 ms, everything it is sent
+    SlowListener()             reads 2 KB every 20 ms, everything it is sent, on any
+                               number of connections
     PtyPrinter(limit)          a serial printer on a pty that reads `limit`
                                bytes, stops the line with XOFF, takes what is
                                on its way and hangs up
@@ -178,21 +179,28 @@ class SlowListener:
         threading.Thread(target=self.run, daemon=True).start()
 
     def run(self):
-        connection, _ = self.server.accept()
+        # One connection a run, or one a label: each read to its end in turn.
         data = bytearray()
         while True:
-            chunk = connection.recv(2048)
-            if not chunk:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
                 break
-            data += chunk
-            time.sleep(0.02)
-        connection.close()
-        self.server.close()
-        self.data = bytes(data)
+            while True:
+                chunk = connection.recv(2048)
+                if not chunk:
+                    break
+                data += chunk
+                time.sleep(0.02)
+            connection.close()
+            self.data = bytes(data)
         self.done.set()
 
     def wait(self):
+        """Everything it was sent, once the program that sent it has ended."""
+        self.server.shutdown(socket.SHUT_RDWR)
         self.done.wait(60)
+        self.server.close()
         return self.data
 
 

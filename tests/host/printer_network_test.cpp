@@ -80,15 +80,33 @@ private:
 
 std::string socketAt(uint16_t port) { return "socket://127.0.0.1:" + std::to_string(port); }
 
-TEST(NetworkPrinter, EveryRunIsOneConnectionWithExactlyItsBytes) {
+// Each run on its own: one connection, or one a label where the window
+// does not tell of the printer's reads, never a connection across two runs.
+TEST(NetworkPrinter, EveryRunHasItsOwnConnectionsWithExactlyItsBytes) {
     Listener printer;
     LinuxPrinterPort port(socketAt(printer.port), 20);
     const Bytes big = everyByteValue(300000);
-    printRun(port, {bytesOf("first "), big});
+    printRun(port, {big, bytesOf("last")});
     printRun(port, {bytesOf("second")});
-    Bytes first = bytesOf("first ");
-    first.insert(first.end(), big.begin(), big.end());
-    EXPECT_EQ(printer.connections(2), (std::vector<Bytes>{first, bytesOf("second")}));
+    // Every connection ended before its run did.
+    std::vector<Bytes> runs(1);
+    for (const Bytes& connection : printer.connections(2)) {
+        if (runs.back().size() > big.size()) runs.emplace_back();
+        runs.back().insert(runs.back().end(), connection.begin(), connection.end());
+    }
+    Bytes first = big;
+    first.insert(first.end(), {'l', 'a', 's', 't'});
+    EXPECT_EQ(runs, (std::vector<Bytes>{first, bytesOf("second")}));
+}
+
+// A label short against the buffer, whose read the window never tells: the
+// run goes on a label a connection, each label whole.
+TEST(NetworkPrinter, ShortLabelsAgainstASmallBufferGetAConnectionEach) {
+    Listener printer;
+    LinuxPrinterPort port(socketAt(printer.port), 20);
+    printRun(port, {bytesOf("first "), bytesOf("next "), bytesOf("last")});
+    EXPECT_EQ(port.labelsTaken(), 3);
+    EXPECT_EQ(printer.connections(3), (std::vector<Bytes>{bytesOf("first "), bytesOf("next "), bytesOf("last")}));
 }
 
 TEST(NetworkPrinter, APrinterWhoseWindowTellsNothingGetsAConnectionALabel) {

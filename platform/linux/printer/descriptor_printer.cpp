@@ -33,13 +33,8 @@ constexpr auto refusedWritePause = std::chrono::milliseconds(10);
 // at first, then every refusedWritePause.
 constexpr auto firstQueuePause = std::chrono::microseconds(200);
 
-// A connection's probe: small, so that little of the next label waits in
-// the printer unread, and large enough that its acknowledgement shows what
-// the printer read rather than what the piece itself costs its buffer.
-constexpr size_t probeBytes = 256;
-
 // How long a connection's window may say nothing new, everything written
-// being acknowledged, before the next label goes without it.
+// being acknowledged, before its labels are confirmed by its close instead.
 constexpr auto windowSilence = std::chrono::milliseconds(250);
 
 const char* const tookNothing = " (off line or stopped?)";
@@ -392,23 +387,18 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
             if (written_ == lastEnd_ && !lastLabelSent_) confirmByClose();
             return wanted;
         }
-        if (kind_ == Kind::socket && reading_.acknowledged() >= written_) {
-            // The label before is not known to be read. Pieces of the next
-            // one, less than a label in all, each draw an acknowledgement
-            // that tells the window anew.
-            const uint64_t budget = std::max<uint64_t>(probeBytes, (lastEnd_ - endBefore_) / 2);
-            if (written_ < lastEnd_ + budget) return std::min(wanted, probeBytes);
-            // A stack that opens its window only in whole segments may
-            // never tell of a short label read: once everything is taken
-            // and the window has long said nothing new, the run's labels
-            // are confirmed by their connections' close from here on,
-            // beginning with the label before and the pieces of this one
-            // sent, so that no more than one label is ever unconfirmed.
-            if (PrinterClock::now() - waitStarted >= windowSilence) {
-                confirmsByClose_ = true;
-                if (!lastLabelSent_) confirmByClose();
-                return wanted;
-            }
+        if (kind_ == Kind::socket && reading_.acknowledged() >= written_ &&
+            PrinterClock::now() - waitStarted >= windowSilence) {
+            // The label before is taken but not known to be read. A stack
+            // tells of its reads by opening its window once enough of its
+            // buffer is free (a segment, or half the buffer, as Linux does);
+            // one silent for a quarter of a second with everything taken
+            // may never tell of a short label: the run's labels are
+            // confirmed by their connection's close from here on, beginning
+            // with the label before, on a label's boundary.
+            confirmsByClose_ = true;
+            if (!lastLabelSent_) confirmByClose();
+            return wanted;
         }
         waitForProgress(lastRead_, pause);
     }

@@ -16,17 +16,16 @@
 // connection's end; a capture file, what it holds.
 //
 // A connection or a FIFO holds at most one label the printer may not have
-// read: the next label's bytes go out once the label before is read; until
-// then a connection gets small pieces of it one at a time, each drawing an
-// acknowledgement that tells the window anew. A connection whose window
+// read: the next label's bytes go out once the label before is read. A
+// connection's window tells of a read once the printer's stack opens it
+// again (after a segment, or half its buffer, is free). A connection whose window
 // tells nothing of the printer's reads (one that grows with unread bytes, or
 // never narrows) confirms the label exactly instead: the connection ends
 // after it (its end sent, SHUT_WR), the label counts once the printer closes
 // its side after reading to the end, and the next label goes on a connection
 // of its own. So does one whose window has said nothing new for a quarter
-// of a second with everything taken (a stack that reopens its window only
-// in whole segments may never tell of a short label read), for the rest of
-// the run.
+// of a second with everything taken (a stack may never tell of a label
+// short against its buffer), for the rest of the run.
 // The closing command after the run's last label goes on that label's
 // connection. The last label of a run is confirmed by the close in any case (a printer
 // that keeps the connection open is a time-out, its label not counted). A
