@@ -16,6 +16,7 @@
 #include "platform/label_page/made_label_pages.h"
 #include "platform/label_page/pwg_raster.h"
 #include "platform/linux/printer/cups_printer.h"
+#include "platform/linux/printer/ipp_page_link.h"
 #include "platform/linux/printer/ipp_session.h"
 #include "platform/linux/printer/ipp_sheet_printer.h"
 #include "platform/linux/printer/printer_capabilities.h"
@@ -54,21 +55,11 @@ private:
 // One page a label, or a sheet of copies of one label, made from the label
 // itself: a page holds one label's copies, so a label of another run starts
 // a page of its own.
-class IppRenderedPrinter : public PrinterLink {
+class IppRenderedPrinter : public IppPageLink {
 public:
     IppRenderedPrinter(std::unique_ptr<IppSession> session, PageMedia media, labelpage::Resolution resolution,
                        std::string format, const labelpage::LabelPageMaker* maker)
-        : session_(std::move(session)), made_(maker, std::move(media), resolution), format_(std::move(format)) {
-        session_->watchPages([this](int pages) {
-            if (session_->run().labelsPrinted) session_->run().labelsPrinted(labelsOnPages(pages));
-        });
-    }
-
-    // The labels come whole (takeLabel): their 9-pin bytes, and what
-    // follows the last label (the spacing command), print nothing here.
-    void write(std::span<const uint8_t>, std::span<const uint8_t>) override {}
-    void labelEnds(uint64_t end) override { labelEnds_.push_back(end); }
-    bool takesLabels() const override { return true; }
+        : IppPageLink(std::move(session), maker, std::move(media), resolution), format_(std::move(format)) {}
 
     void takeLabel(const PrinterLabel& label, uint64_t end) override {
         const labelpage::MadeLabel& made = madeOrRefused(label);
@@ -86,38 +77,13 @@ public:
         if (++onPage_ == made.plan.labelsPerPage()) sendPage();
     }
 
-    std::vector<std::string> checkLabels(const std::vector<PrinterLabel>& labels) override {
-        std::vector<std::string> notes;
-        for (const PrinterLabel& label : labels) {
-            const labelpage::MadeLabel& made = madeOrRefused(label);
-            notes.insert(notes.end(), made.notes.begin(), made.notes.end());
-        }
-        return notes;
-    }
-
     void finish() override {
         if (onPage_ > 0) sendPage();
         if (started_) session_->finishJob(pages_);
         delivered_ = true;
     }
 
-    // The labels on the pages the printer reports printed; all of them once
-    // it has finished the job.
-    uint64_t bytesTaken() override {
-        if (delivered_) return labelEnds_.empty() ? 0 : labelEnds_.back();
-        const long labels = labelsOnPages(session_->pagesPrinted());
-        return labels > 0 ? labelEnds_[labels - 1] : 0;
-    }
-
 private:
-    // The label's page, made and read back the first time; a label that
-    // cannot be laid out for the media is refused in the layout's words.
-    const labelpage::MadeLabel& madeOrRefused(const PrinterLabel& label) {
-        const labelpage::MadeLabel& made = made_.made(label);
-        if (!made.label) session_->fail(err::deviceIoError, pos::printerMedia, made.refusal);
-        return made;
-    }
-
     void sendPage() {
         // A full page of the same label is the same bytes every time.
         const labelpage::MadeLabel& made = *onPageOf_;
@@ -129,38 +95,20 @@ private:
             if (!full) {
                 session_->write(bytes);
                 pageSent();
+                onPage_ = 0;
                 return;
             }
             fullPage_ = std::move(bytes);
         }
         session_->write(fullPage_);
         pageSent();
-    }
-
-    // The labels on the first `pages` pages sent.
-    long labelsOnPages(int pages) const {
-        if (pages <= 0) return 0;
-        return static_cast<size_t>(pages) <= pageLabels_.size() ? pageLabels_[pages - 1]
-                                                                : static_cast<long>(labelEnds_.size());
-    }
-
-    void pageSent() {
-        ++pages_;
-        pageLabels_.push_back(static_cast<long>(labelEnds_.size()));
         onPage_ = 0;
     }
 
-    std::unique_ptr<IppSession> session_;
-    labelpage::MadeLabelPages made_;
     std::string format_;
     std::vector<uint8_t> fullPage_;
     const labelpage::MadeLabel* onPageOf_ = nullptr;  // the label of the page being filled
     int onPage_ = 0;
-    int pages_ = 0;
-    bool started_ = false;
-    bool delivered_ = false;
-    std::vector<uint64_t> labelEnds_;  // where each label of the run ends
-    std::vector<long> pageLabels_;     // the labels on the pages up to each page
 };
 
 // What a rendered run sends: the page format, the media and the resolution.
