@@ -23,7 +23,9 @@ Step errorTrap(Session& session, const ProgramError& failure) {
     kit.waitTicks(errorScreenTicks);
     session.closeAllFiles();
     std::vector<std::string> report = lines;
-    report.push_back("(" + causeWithLabelNamed(session.run, failure.what()) + ")");
+    std::string cause = "(";
+    cause += causeWithLabelNamed(session.run, failure.what());
+    report.push_back(cause + ")");
     // A run the printer ended: how far it got, for whoever prints the rest.
     if (session.run.active && (failure.errorNumber == err::deviceTimeout || failure.errorNumber == err::diskFull)) {
         report.push_back(printedReport(session.run, session.run.currentLabel - 1));
