@@ -8,9 +8,9 @@ namespace tav {
 
 IppPageLink::IppPageLink(std::unique_ptr<IppSession> session, const labelpage::LabelPageMaker* maker,
                          labelpage::PageMedia media, labelpage::Resolution resolution)
-    : session_(std::move(session)), made_(maker, std::move(media), resolution) {
-    session_->watchPages([this](int pages) {
-        if (session_->run().labelsPrinted) session_->run().labelsPrinted(labelsOnPages(pages));
+    : ippSession(std::move(session)), madePages(maker, std::move(media), resolution) {
+    ippSession->watchPages([this](int pages) {
+        if (ippSession->run().labelsPrinted) ippSession->run().labelsPrinted(labelsOnPages(pages));
     });
 }
 
@@ -24,26 +24,26 @@ std::vector<std::string> IppPageLink::checkLabels(const std::vector<PrinterLabel
 }
 
 uint64_t IppPageLink::bytesTaken() {
-    if (delivered_) return labelEnds_.empty() ? 0 : labelEnds_.back();
-    const long labels = labelsOnPages(session_->pagesPrinted());
-    return labels > 0 ? labelEnds_[labels - 1] : 0;
+    if (jobDelivered) return labelEndsAt.empty() ? 0 : labelEndsAt.back();
+    const long labels = labelsOnPages(ippSession->pagesPrinted());
+    return labels > 0 ? labelEndsAt[labels - 1] : 0;
 }
 
 const labelpage::MadeLabel& IppPageLink::madeOrRefused(const PrinterLabel& label) {
-    const labelpage::MadeLabel& made = made_.made(label);
-    if (!made.label) session_->fail(err::deviceIoError, pos::printerMedia, made.refusal);
+    const labelpage::MadeLabel& made = madePages.made(label);
+    if (!made.label) ippSession->fail(err::deviceIoError, pos::printerMedia, made.refusal);
     return made;
 }
 
 void IppPageLink::pageSent() {
-    ++pages_;
-    pageLabels_.push_back(static_cast<long>(labelEnds_.size()));
+    ++pagesSent;
+    pageLabels_.push_back(static_cast<long>(labelEndsAt.size()));
 }
 
 long IppPageLink::labelsOnPages(int pages) const {
     if (pages <= 0) return 0;
     return static_cast<size_t>(pages) <= pageLabels_.size() ? pageLabels_[pages - 1]
-                                                            : static_cast<long>(labelEnds_.size());
+                                                            : static_cast<long>(labelEndsAt.size());
 }
 
 }  // namespace tav

@@ -23,7 +23,7 @@ public:
     // The labels come whole (takeLabel): their 9-pin bytes, and what
     // follows the last label (the spacing command), print nothing here.
     void write(std::span<const uint8_t>, std::span<const uint8_t>) override {}
-    void labelEnds(uint64_t end) override { labelEnds_.push_back(end); }
+    void labelEnds(uint64_t end) override { labelEndsAt.push_back(end); }
     bool takesLabels() const override { return true; }
     std::vector<std::string> checkLabels(const std::vector<PrinterLabel>& labels) override;
     // The labels on the pages the printer reports printed; all of them once
@@ -39,12 +39,12 @@ protected:
     // The labels on the first `pages` pages sent.
     long labelsOnPages(int pages) const;
 
-    std::unique_ptr<IppSession> session_;
-    labelpage::MadeLabelPages made_;
-    int pages_ = 0;
-    bool started_ = false;
-    bool delivered_ = false;
-    std::vector<uint64_t> labelEnds_;  // where each label of the run ends
+    std::unique_ptr<IppSession> ippSession;
+    labelpage::MadeLabelPages madePages;
+    int pagesSent = 0;
+    bool jobStarted = false;
+    bool jobDelivered = false;
+    std::vector<uint64_t> labelEndsAt;  // where each label of the run ends
 
 private:
     std::vector<long> pageLabels_;  // the labels on the pages up to each page

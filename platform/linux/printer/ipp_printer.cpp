@@ -68,19 +68,19 @@ public:
             onPageOf_ = &made;
             fullPage_.clear();
         }
-        labelEnds_.push_back(end);
-        if (!started_) {
-            session_->startJob(format_, made_.media().name);
-            session_->write(labelpage::pwgSyncWord());
-            started_ = true;
+        labelEndsAt.push_back(end);
+        if (!jobStarted) {
+            ippSession->startJob(format_, madePages.media().name);
+            ippSession->write(labelpage::pwgSyncWord());
+            jobStarted = true;
         }
         if (++onPage_ == made.plan.labelsPerPage()) sendPage();
     }
 
     void finish() override {
         if (onPage_ > 0) sendPage();
-        if (started_) session_->finishJob(pages_);
-        delivered_ = true;
+        if (jobStarted) ippSession->finishJob(pagesSent);
+        jobDelivered = true;
     }
 
 private:
@@ -88,19 +88,19 @@ private:
         // A full page of the same label is the same bytes every time.
         const labelpage::MadeLabel& made = *onPageOf_;
         const bool full = onPage_ == made.plan.labelsPerPage();
-        const labelpage::PwgPageInfo header{made_.resolution(), made_.media().name, 0};
+        const labelpage::PwgPageInfo header{madePages.resolution(), madePages.media().name, 0};
         if (!full || fullPage_.empty()) {
             std::vector<uint8_t> bytes;
             labelpage::appendPwgPage(bytes, labelpage::drawLabelsPage(*made.label, made.plan, onPage_), header);
             if (!full) {
-                session_->write(bytes);
+                ippSession->write(bytes);
                 pageSent();
                 onPage_ = 0;
                 return;
             }
             fullPage_ = std::move(bytes);
         }
-        session_->write(fullPage_);
+        ippSession->write(fullPage_);
         pageSent();
         onPage_ = 0;
     }

@@ -23,13 +23,13 @@ public:
     void takeLabel(const PrinterLabel& label, uint64_t end) override {
         const labelpage::MadeLabel& made = madeOrRefused(label);
         withSheetsTold([&] {
-            if (!started_) {
-                session_->startJob(job_.format, job_.paper.name);
-                session_->write(labelpage::pwgSyncWord());
-                started_ = true;
+            if (!jobStarted) {
+                ippSession->startJob(job_.format, job_.paper.name);
+                ippSession->write(labelpage::pwgSyncWord());
+                jobStarted = true;
             }
             onSheet_.emplace_back(&made, place_);
-            labelEnds_.push_back(end);
+            labelEndsAt.push_back(end);
             if (++place_ == job_.sheet.labelsPerSheet()) sendSheet();
         });
     }
@@ -37,9 +37,9 @@ public:
     void finish() override {
         withSheetsTold([&] {
             if (!onSheet_.empty()) sendSheet();
-            if (started_) session_->finishJob(pages_);
+            if (jobStarted) ippSession->finishJob(pagesSent);
         });
-        delivered_ = true;
+        jobDelivered = true;
     }
 
 private:
@@ -49,8 +49,8 @@ private:
         try {
             step();
         } catch (const ProgramError& failure) {
-            if (!started_) throw;
-            const int printed = std::min(session_->pagesPrinted(), pages_);
+            if (!jobStarted) throw;
+            const int printed = std::min(ippSession->pagesPrinted(), pagesSent);
             ProgramError told(
                 failure.errorNumber, failure.codePosition,
                 std::string(failure.what()) + labelpage::sheetsPrintedWords(printed, labelsOnPages(printed)));
@@ -72,7 +72,7 @@ private:
         }
         std::vector<uint8_t> bytes;
         labelpage::appendPwgPage(bytes, page, {at, job_.paper.name, 0});
-        session_->write(bytes);
+        ippSession->write(bytes);
         pageSent();
         onSheet_.clear();
         place_ = 0;
