@@ -236,6 +236,14 @@ def zpl_configuration():
     write(t, "twice_and_inches", b"\xc0\x02832 PRINT WIDTH\r\n600 PRINT WIDTH\r\n4.09IN LABEL LENGTH\x03")
 
 
+def epl2_configuration():
+    t = "epl2_configuration"   # the share of the answer in the first read, then the answer
+    write(t, "2x1_crlf", b"\x80UKQ1935HLU     V4.29\r\nS4 D08 R112,000 ZB UN\r\nI8,A,001 rY JF WY\r\n"
+                         b"q406 Q203,24\r\nOption:D,Ff\r\noEv,w,x,y,z\r\n16 18 24\r\n")
+    write(t, "lf_black_line", b"\x20UKQ1935HLU V4.70\nq816\tQ812,B24+0\nOption:D\n")
+    write(t, "no_line_end_and_long", b"\xf0q123456789 Q203,24\r\nq406 Q2")
+
+
 def device_id():
     t = "device_id"   # the answer: two length bytes, then the pairs
     for name, text in (("zpl", b"MFG:Zebra Technologies;CMD:ZPL;MDL:ZD420;CLS:PRINTER;"),
@@ -331,5 +339,5 @@ def printer_attributes():
 if __name__ == "__main__":
     for make in (memory_image, product_record, product_lookup, preview_paper, preview_options, key_decoder,
                  settings, product_list, label_list, delivery_list, zpl_host_status, zpl_host_identification,
-                 zpl_configuration, device_id, label_layout, printer_attributes):
+                 zpl_configuration, epl2_configuration, device_id, label_layout, printer_attributes):
         make()

@@ -126,27 +126,22 @@ std::optional<int> parseLabelPrinterResolution(std::string_view text) {
     return std::nullopt;
 }
 
-std::string labelLanguageRefusal(const PrinterDestination& destination, PrinterFormat format,
-                                 std::string_view formatSetting, std::string_view media,
-                                 std::string_view mediaSetting) {
+std::string labelLanguageRefusal(const PrinterDestination& destination, std::string_view formatSetting,
+                                 std::string_view media, std::string_view mediaSetting) {
     if (takesRenderedPages(destination))
         return std::string(formatSetting) +
                " goes to a destination that takes raw bytes (a device, FIFO, file or socket://); "
                "cups:QUEUE and ipp:// printers take rendered pages (raster)";
-    if (media.empty() && format == PrinterFormat::zpl) {
+    if (media.empty()) {
         std::error_code unread;
         if (destination.kind == PrinterDestination::Kind::socket ||
             std::filesystem::is_character_file(destination.path, unread))
             return {};
         return std::string(formatSetting) +
-               " lays labels out for the printer's stock, which a FIFO or file cannot be asked (a ZPL printer on "
-               "socket:// or a device is): " +
+               " lays labels out for the printer's stock, which a FIFO or file cannot be asked (a ZPL or EPL2 "
+               "printer on socket:// or a device is): " +
                std::string(mediaSetting) + " is missing (a label stock's PWG name such as oe_4x1-label_4x1in)";
     }
-    if (media.empty())
-        return std::string(formatSetting) +
-               " lays labels out for the printer's stock, which it cannot be asked: " + std::string(mediaSetting) +
-               " is missing (a label stock's PWG name such as oe_4x1-label_4x1in)";
     labelpage::PageMedia probe;
     probe.name = std::string(media);
     if (const auto size = labelpage::mediaSizeOfName(media)) {

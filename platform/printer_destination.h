@@ -58,13 +58,13 @@ inline constexpr int defaultLabelPrinterResolution = 203;
 
 // Why a run in a label printer's own language cannot go as asked: a
 // destination that takes jobs rather than raw bytes (cups:, ipp://), sheet
-// media, or no media where the printer cannot be asked its stock: EPL2, or
-// ZPL to a FIFO or file (a ZPL printer on a network port or a character
-// device, a USB or serial port, is asked at the run). Empty when it can.
+// media, or no media where the printer cannot be asked its stock: a FIFO
+// or file (a ZPL or EPL2 printer on a network port or a character device, a
+// USB or serial port, is asked at the run). Empty when it can.
 // `formatSetting` and `mediaSetting` name how they were given
 // ("--format zpl", "TAVOMIRE_MEDIA").
-std::string labelLanguageRefusal(const PrinterDestination& destination, PrinterFormat format,
-                                 std::string_view formatSetting, std::string_view media, std::string_view mediaSetting);
+std::string labelLanguageRefusal(const PrinterDestination& destination, std::string_view formatSetting,
+                                 std::string_view media, std::string_view mediaSetting);
 
 inline constexpr uint16_t rawPrinterPort = 9100;
 

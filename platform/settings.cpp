@@ -190,7 +190,7 @@ SettingsResult settingsFromEnvironment() {
     }
     if (isLabelLanguage(parsed.settings->printerFormat)) {
         const std::string refusal =
-            labelLanguageRefusal(*parsePrinterDestination(printer), parsed.settings->printerFormat,
+            labelLanguageRefusal(*parsePrinterDestination(printer),
                                  "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
                                  parsed.settings->media, "TAVOMIRE_MEDIA");
         if (!refusal.empty()) return {std::nullopt, refusal + "."};

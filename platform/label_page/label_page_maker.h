@@ -47,6 +47,14 @@ struct StockWord {
     std::optional<int> value;  // nothing: the answer does not say it
 };
 
+// An EPL2 printer's word on the size of its labels, from the bytes it
+// answered to UQ (its configuration as text).
+struct LabelSizeWord {
+    bool whole = false;             // the bytes hold the line of the size
+    std::optional<int> widthDots;   // nothing: the answer does not say it
+    std::optional<int> lengthDots;  // nothing: the answer does not say it
+};
+
 // The language a USB printer names in its IEEE 1284 device ID.
 struct DeviceLanguage {
     std::optional<PrinterLanguage> language;  // nothing: neither ZPL nor EPL2 (ESC/P then)
@@ -65,6 +73,8 @@ public:
     virtual StockWord resolutionOfIdentification(std::string_view received) const = 0;
     // In dots, from the answer to ^HH (the configuration label as text).
     virtual StockWord printWidthOfConfiguration(std::string_view received) const = 0;
+    // In dots, from the answer to UQ (q the width, Q the length).
+    virtual LabelSizeWord labelSizeOfEpl2Configuration(std::string_view received) const = 0;
     // From the device ID as the printer answered it (two length bytes, then
     // the KEY:value; pairs).
     virtual DeviceLanguage languageOfDeviceId(std::string_view answer) const = 0;

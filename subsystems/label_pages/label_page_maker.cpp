@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "subsystems/label_languages/device_id.h"
+#include "subsystems/label_languages/epl2_configuration.h"
 #include "subsystems/label_languages/epl2_label.h"
 #include "subsystems/label_languages/zpl_configuration.h"
 #include "subsystems/label_languages/zpl_host_identification.h"
@@ -188,6 +189,16 @@ labelpage::StockWord LaidOutPageMaker::printWidthOfConfiguration(std::string_vie
     word.whole = labellang::zplConfigurationComplete(received);
     if (const auto configuration = labellang::parseZplConfiguration(received))
         word.value = configuration->printWidthDots;
+    return word;
+}
+
+labelpage::LabelSizeWord LaidOutPageMaker::labelSizeOfEpl2Configuration(std::string_view received) const {
+    labelpage::LabelSizeWord word;
+    if (const auto configuration = labellang::parseEpl2Configuration(received)) {
+        word.whole = true;
+        word.widthDots = configuration->widthDots;
+        word.lengthDots = configuration->lengthDots;
+    }
     return word;
 }
 

@@ -44,6 +44,7 @@ public:
     labelpage::HostStatusWord hostStatusOf(std::string_view received) const override;
     labelpage::StockWord resolutionOfIdentification(std::string_view received) const override;
     labelpage::StockWord printWidthOfConfiguration(std::string_view received) const override;
+    labelpage::LabelSizeWord labelSizeOfEpl2Configuration(std::string_view received) const override;
     labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override;
 
 private:

@@ -12,7 +12,8 @@ whose drivers refuse the device-ID request, gets ESC/P; a label the stock
 cannot take, or a missing or sheet media, sends nothing. A ZPL printer that
 says its stock (~HI, ^HH, ~HS) gets, with no media set, labels of its print
 width and label length at its resolution; one that does not say it is
-refused in words naming TAVOMIRE_MEDIA. In the full-screen
+refused in words naming TAVOMIRE_MEDIA; so is an EPL2 printer, by its
+answer to UQ (q and Q). In the full-screen
 program (tmux) a printer with its head open, then paused, is the printer
 check in those words, and Retry once it is ready prints the run; while a
 printer holds back its answer, Escape gives the run up and Ctrl+C ends the
@@ -210,6 +211,45 @@ class LabelPrinterPorts(unittest.TestCase):
                     self.assertEqual(self.codes_of(decoded), CODES)
                     self.assertEqual(printer.printed, len(CODES))
 
+    def test_an_epl2_printer_that_says_its_stock_gets_labels_of_that_stock(self):
+        stock = zpl_printer.TWO_BY_ONE_EPL2
+        for kind in (zpl_printer.ZplPrinter, zpl_printer.PtyZplPrinter):   # its network port, a serial line
+            with self.subTest(printer=kind.__name__):
+                printer = self.printer(kind, epl2_stock=stock)
+                done = subprocess.run([PRINT, "-p", printer.uri, "--format", "epl2", "--from", self.list],
+                                      capture_output=True, text=True, timeout=120, cwd=self.work)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                received = bytes(printer.received)
+                self.assertTrue(received.startswith(b"\nUQ\n"), received[:40])
+                self.assertEqual(received.count(b"\nUQ\n"), 1, "asked its stock more than once")
+                self.assertEqual(received.count(b"\nq%d\nQ%d," % (stock.width, stock.length)), len(CODES))
+                decoded = ll.decode_epl(received)
+                self.assertEqual([len(rows) for rows, _ in decoded], [stock.length] * len(CODES))
+                self.assertEqual({len(row) >= stock.width and not any(row[stock.width:]) for rows, _ in decoded
+                                  for row in rows}, {True}, "a dot beyond the printer's width")
+                self.assertEqual(self.codes_of(decoded), CODES)
+
+    def test_an_epl2_printer_that_does_not_say_its_stock_is_refused_naming_the_media_setting(self):
+        silent = SilentPrinter()
+        self.addCleanup(silent.stop)
+        no_answer = "no answer to UQ with its q width and Q length"
+        for printer, words in ((silent, no_answer),
+                               (self.printer(zpl_printer.PtyZplPrinter, answers=False), no_answer),
+                               (self.printer(), no_answer),   # a printer that does not know UQ
+                               (self.printer(epl2_stock=zpl_printer.Epl2Stock(None, None, None)), no_answer),
+                               (self.printer(epl2_stock=zpl_printer.TWO_BY_ONE_EPL2._replace(width=0)),
+                                "UQ gives no q width and Q length")):
+            with self.subTest(printer=type(printer).__name__, words=words):
+                done = subprocess.run([PRINT, "-p", printer.uri, "--format", "epl2", "--count", "2", "123"],
+                                      capture_output=True, text=True, timeout=120, cwd=self.work)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                lines = done.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn("does not say its label stock (%s" % words, lines[0])
+                self.assertIn("set TAVOMIRE_MEDIA (--media)", lines[0])
+                self.assertIn("nothing printed", lines[0])
+                self.assertNotIn(b"GW", bytes(printer.received))
+
     def test_a_setting_given_wins_over_the_printers_word(self):
         stock = zpl_printer.FOUR_BY_SIX_203
         for given, size in ((["--media", MEDIA], (406, 203)), (["--resolution", "300"], (812, 1218))):
@@ -244,7 +284,7 @@ class LabelPrinterPorts(unittest.TestCase):
 
     def test_refused_before_anything_without_media_or_to_a_job_printer(self):
         for args, words in ((["--format", "zpl", "-p", "labels.zpl"], "a FIFO or file cannot be asked"),
-                            (["--format", "epl2", "-p", "socket://127.0.0.1:9"], "--media NAME"),
+                            (["--format", "epl2", "-p", "labels.epl"], "a FIFO or file cannot be asked"),
                             (["--format", "epl2", "--media", MEDIA, "-p", "ipp://127.0.0.1:9/ipp/print"],
                              "raw bytes"),
                             (["--format", "zpl", "--media", "na_letter_8.5x11in", "-p", "x"], "sheet paper")):
@@ -269,16 +309,21 @@ class LabelPrinterPorts(unittest.TestCase):
 
 class LabelPrinterStockCheck(unittest.TestCase):
     def test_a_printer_that_does_not_say_its_stock_is_the_printer_check_at_the_run(self):
-        silent = SilentPrinter()
-        self.addCleanup(silent.stop)
-        env = {"TAVOMIRE_PRINTER": silent.uri, "TAVOMIRE_PRINTER_FORMAT": "zpl", "TAVOMIRE_PRINTER_TIMEOUT": "10"}
-        with TmuxSession(env=env) as t:
-            t.start_run("123", 1)
-            cause = wait_cause(t, "does not say its label stock")
-            self.assertIn("set TAVOMIRE_MEDIA", cause)
-            press_until(t, "a", "Create Labels")
-            self.assertEqual(t.quit(), 0)
-        self.assertNotIn(b"^XA^PW", bytes(silent.received))
+        for language, query in (("zpl", "~HI"), ("epl2", "UQ")):
+            with self.subTest(language=language):
+                silent = SilentPrinter()
+                self.addCleanup(silent.stop)
+                env = {"TAVOMIRE_PRINTER": silent.uri, "TAVOMIRE_PRINTER_FORMAT": language,
+                       "TAVOMIRE_PRINTER_TIMEOUT": "10"}
+                with TmuxSession(env=env) as t:
+                    t.start_run("123", 1)
+                    cause = wait_cause(t, "does not say its label stock")
+                    self.assertIn("no answer to " + query, cause)
+                    self.assertIn("set TAVOMIRE_MEDIA", cause)
+                    press_until(t, "a", "Create Labels")
+                    self.assertEqual(t.quit(), 0)
+                self.assertNotIn(b"^XA^PW", bytes(silent.received))
+                self.assertNotIn(b"GW", bytes(silent.received))
 
 
 

@@ -24,6 +24,16 @@ of its own: its configuration label as text), as the ZPL manual lays them out:
 and its ~HS gives the stock's label length; without a stock it answers
 neither (an older printer, or one that names no stock).
 
+It also takes EPL2 labels (kept as bytes; decode them with label_languages).
+Given an EPL2 stock (epl2_stock=TWO_BY_ONE_EPL2, an Epl2Stock) it answers UQ,
+on a line of its own before the first label's graphic, with its configuration
+as lines of text, the label width (q) and length and gap (Q) in dots among
+them:
+
+  UKQ1935HLU     V4.29 CR LF  ...  q406 Q203,24 CR LF  ...  16 18 24 CR LF
+
+An Epl2Stock of width None answers without the q and Q line.
+
 It is ready, out of paper, paused or has its head open (set_state, or out of
 paper by itself after label N with paper_out_after=N); it prints only while
 ready. With reset_after=N it resets its first connection once N formats have
@@ -48,12 +58,15 @@ from collections import namedtuple
 _FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
 _QUERY = re.compile(rb"~HS|~JA|~HI")
 _CONFIGURATION_QUERY = b"^XA^HH^XZ"
+_EPL2_QUERY = re.compile(rb"(?:^|\n)UQ\r?\n")
 READY, PAPER_OUT, PAUSED, HEAD_OPEN = "ready", "paper out", "paused", "head open"
 STATES = (READY, PAPER_OUT, PAUSED, HEAD_OPEN)
 
 PrinterStock = namedtuple("PrinterStock", "model dots_per_mm width length")
 FOUR_BY_SIX_203 = PrinterStock("ZD420-203dpi", 8, 812, 1218)   # 4 x 6 in at 203 dpi
 TWO_BY_ONE_300 = PrinterStock("ZD421-300dpi", 12, 600, 300)    # 2 x 1 in at 300 dpi
+Epl2Stock = namedtuple("Epl2Stock", "width length gap")
+TWO_BY_ONE_EPL2 = Epl2Stock(406, 203, 24)                       # 2 x 1 in at 203 dpi
 
 
 def host_identification_answer(stock):
@@ -68,6 +81,14 @@ def configuration_answer(stock):
              ("%04d" % stock.length, "LABEL LENGTH"), ("39.0IN   988MM", "MAXIMUM LENGTH"),
              ("CONNECTED", "USB COMM.")]
     return b"\x02" + b"".join(b"  %-20s%s\r\n" % (v.encode(), n.encode()) for v, n in lines) + b"\x03\r\n"
+
+
+def epl2_configuration_answer(stock):
+    """The UQ answer of an EPL2 printer holding that stock."""
+    size = ["q%d Q%d,%d" % (stock.width, stock.length, stock.gap)] if stock.width is not None else []
+    lines = ["UKQ1935HLU     V4.29", "S4 D08 R112,000 ZB UN", "I8,A,001 rY JF WY"] + size + \
+        ["Option:D,Ff", "oEv,w,x,y,z", "16 18 24"]
+    return "".join(line + "\r\n" for line in lines).encode()
 
 
 def host_status_answer(state=READY, formats=0, remaining=0, length=406, ribbon_out=False):
@@ -85,15 +106,18 @@ class _LinkReading:
         self.data = bytearray()
         self.formats_at = 0
         self.queries_at = 0
+        self.epl2_queries_at = 0
 
 
 class ZplPrinter:
     def __init__(self, pace=0.0, paper_out_after=None, label_length=406, answers=True, hold_from=None,
-                 drop_at=None, reset_after=None, stock=None):
+                 drop_at=None, reset_after=None, stock=None, epl2_stock=None):
         """pace: the seconds each format takes to print (0: at once);
         paper_out_after: the printer runs out of paper after that label;
-        stock: the PrinterStock it says it holds (~HI, ^HH, ~HS)."""
+        stock: the PrinterStock it says it holds (~HI, ^HH, ~HS);
+        epl2_stock: the Epl2Stock it says it holds (UQ)."""
         self.pace = pace
+        self.epl2_stock = epl2_stock
         self.paper_out_after = paper_out_after
         self.stock = stock
         self.label_length = stock.length if stock else label_length
@@ -224,7 +248,7 @@ class ZplPrinter:
     def _take(self, reading, piece):
         """Takes a piece of what a link brought: its formats into the buffer,
         ~JA at once; the numbers of the ~HS queries in it, to be answered,
-        and b"~HI" and b"^HH" for those queries."""
+        and b"~HI", b"^HH" and b"UQ" for those queries."""
         mine = reading.data
         with self._changed:
             self.received += piece
@@ -234,6 +258,11 @@ class ZplPrinter:
             events = [(m.start(), "format", bytes(m.group(0)), m.end())
                       for m in _FORMAT.finditer(mine, reading.formats_at)]
             events += [(m.start(), m.group(0), None, m.end()) for m in _QUERY.finditer(mine, reading.queries_at)]
+            # UQ on a line of its own, before the first graphic's raw bytes.
+            graphic = mine.find(b"GW")
+            epl2_end = len(mine) if graphic < 0 else graphic
+            events += [(m.start(), b"UQ", None, m.end())
+                       for m in _EPL2_QUERY.finditer(mine, reading.epl2_queries_at, epl2_end)]
             queries = []
             for _, kind, text, end in sorted(events, key=lambda e: (e[0], e[1] != "format")):
                 if kind == "format" and text == _CONFIGURATION_QUERY:
@@ -245,6 +274,9 @@ class ZplPrinter:
                 elif kind == b"~HI":
                     queries.append(b"~HI")
                     reading.queries_at = max(reading.queries_at, end)
+                elif kind == b"UQ":
+                    queries.append(b"UQ")
+                    reading.epl2_queries_at = end - 1   # its line feed may begin the next line
                 elif kind == b"~HS":
                     self.queries += 1
                     queries.append(self.queries)
@@ -267,6 +299,10 @@ class ZplPrinter:
         if query == self.drop_at:
             return False
         if not self.answers:
+            return True
+        if query == b"UQ":
+            if self.epl2_stock:
+                send(epl2_configuration_answer(self.epl2_stock))
             return True
         if query in (b"~HI", b"^HH"):
             if self.stock:

@@ -191,6 +191,9 @@ TEST(MadeLabelPages, EachDistinctLabelIsMadeOnce) {
         labelpage::StockWord printWidthOfConfiguration(std::string_view received) const override {
             return maker().printWidthOfConfiguration(received);
         }
+        labelpage::LabelSizeWord labelSizeOfEpl2Configuration(std::string_view received) const override {
+            return maker().labelSizeOfEpl2Configuration(received);
+        }
         labelpage::DeviceLanguage languageOfDeviceId(std::string_view answer) const override {
             return maker().languageOfDeviceId(answer);
         }

@@ -245,30 +245,27 @@ TEST(PrinterDestination, LabelLanguagesGoRawWithALabelStock) {
     const std::string folder = here.path().string();
     const std::string file = folder + "/labels.zpl";
     struct Row {
-        PrinterFormat format;
         std::string printer;
         const char* media;
         const char* refusal;  // part of it; empty: accepted
     };
     const Row rows[] = {
-        {PrinterFormat::zpl, "socket://printer.shop", "oe_4x1-label_4x1in", ""},
-        {PrinterFormat::zpl, "/dev/usb/lp0", "oe_2x1-label_2x1in", ""},
-        {PrinterFormat::epl2, file, "oe_2x1-label_2x1in", ""},
-        // A ZPL printer on a port or a character device is asked its stock at the run.
-        {PrinterFormat::zpl, "socket://printer.shop", "", ""},
-        {PrinterFormat::zpl, "/dev/null", "", ""},
-        {PrinterFormat::zpl, file, "", "a FIFO or file cannot be asked"},
-        {PrinterFormat::zpl, folder, "", "--media is missing"},
-        {PrinterFormat::epl2, "socket://printer.shop", "", "--media is missing"},
-        {PrinterFormat::epl2, "/dev/null", "", "--media is missing"},
-        {PrinterFormat::zpl, "/dev/usb/lp0", "na_letter_8.5x11in", "sheet paper"},
-        {PrinterFormat::zpl, "cups:labels", "oe_4x1-label_4x1in", "raw bytes"},
-        {PrinterFormat::zpl, "cups:labels", "", "raw bytes"},
-        {PrinterFormat::zpl, "ipp://localhost:8631/ipp/print/zpl", "oe_4x1-label_4x1in", "raw bytes"},
+        {"socket://printer.shop", "oe_4x1-label_4x1in", ""},
+        {"/dev/usb/lp0", "oe_2x1-label_2x1in", ""},
+        {file, "oe_2x1-label_2x1in", ""},
+        // A printer on a port or a character device is asked its stock at the run.
+        {"socket://printer.shop", "", ""},
+        {"/dev/null", "", ""},
+        {file, "", "a FIFO or file cannot be asked"},
+        {folder, "", "--media is missing"},
+        {"/dev/usb/lp0", "na_letter_8.5x11in", "sheet paper"},
+        {"cups:labels", "oe_4x1-label_4x1in", "raw bytes"},
+        {"cups:labels", "", "raw bytes"},
+        {"ipp://localhost:8631/ipp/print/zpl", "oe_4x1-label_4x1in", "raw bytes"},
     };
     for (const Row& row : rows) {
-        const std::string refusal = labelLanguageRefusal(*parsePrinterDestination(row.printer), row.format,
-                                                         "--format zpl", row.media, "--media");
+        const std::string refusal =
+            labelLanguageRefusal(*parsePrinterDestination(row.printer), "--format zpl", row.media, "--media");
         if (*row.refusal == '\0') {
             EXPECT_EQ(refusal, "") << row.printer << " " << row.media;
             continue;

@@ -283,7 +283,7 @@ int run(int argc, char** argv) {
     }
     if (isLabelLanguage(render.format)) {
         const std::string refusal = labelLanguageRefusal(
-            *parsePrinterDestination(destination), render.format,
+            *parsePrinterDestination(destination),
             options.format ? "--format " + *options.format
                            : "TAVOMIRE_PRINTER_FORMAT=" + std::string(std::getenv("TAVOMIRE_PRINTER_FORMAT")),
             render.media, options.media ? "--media" : "--media NAME (or TAVOMIRE_MEDIA)");

@@ -19,8 +19,11 @@ constexpr std::string_view cancelAllFormats = "~JA";
 // its configuration label returned as text, inside a format of its own.
 constexpr std::string_view hostIdentificationQuery = "~HI";
 constexpr std::string_view configurationQuery = "^XA^HH^XZ";
-// The longest side ZPL lays a label out to (^PW, ^LL), in dots: a printer's
-// word beyond it is not believed.
+// EPL2's configuration as lines of text, its label width (q) and length (Q)
+// among them; on a line of its own.
+constexpr std::string_view epl2ConfigurationQuery = "\nUQ\n";
+// The longest side a label is laid out to (ZPL's ^PW and ^LL, EPL2's q and
+// Q), in dots: a printer's word beyond it is not believed.
 constexpr int longestLabelSide = 32000;
 // How often a printer working through its buffer is asked again.
 constexpr auto printedPollPause = std::chrono::milliseconds(100);
@@ -125,12 +128,31 @@ std::vector<std::string> LinuxPrinterPort::checkLabelsFit(const std::vector<Prin
 
 LinuxPrinterPort::AskedStock LinuxPrinterPort::askStock() {
     AskedStock asked;
-    if (runFormat_ != PrinterFormat::zpl || !render_.media.empty() || render_.sheet || !render_.pageMaker ||
+    if (!isLabelLanguage(runFormat_) || !render_.media.empty() || render_.sheet || !render_.pageMaker ||
         !link_->answers())
         return asked;
     asked.asked = true;
     const labelpage::LabelPageMaker& maker = *render_.pageMaker;
     asked.dotsPerInch = render_.dotsPerInch;
+    if (runFormat_ == PrinterFormat::epl2) {
+        // UQ does not say the resolution: the setting's stays.
+        const auto answer = askPrinter(epl2ConfigurationQuery, [&](std::string_view received) {
+            return maker.labelSizeOfEpl2Configuration(received).whole;
+        });
+        const labelpage::LabelSizeWord size =
+            answer ? maker.labelSizeOfEpl2Configuration(*answer) : labelpage::LabelSizeWord{};
+        const auto believed = [](const std::optional<int>& dots) {
+            return dots && *dots > 0 && *dots <= longestLabelSide;
+        };
+        if (!believed(size.widthDots) || !believed(size.lengthDots)) {
+            asked.missing = answer ? "UQ gives no q width and Q length of 1 to 32000 dots"
+                                   : "no answer to UQ with its q width and Q length";
+            return asked;
+        }
+        asked.widthDots = *size.widthDots;
+        asked.lengthDots = *size.lengthDots;
+        return asked;
+    }
     if (!render_.dotsPerInchGiven) {
         const auto answer = askPrinter(hostIdentificationQuery, [&](std::string_view received) {
             return maker.resolutionOfIdentification(received).whole;

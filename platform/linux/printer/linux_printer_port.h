@@ -31,6 +31,9 @@
 // stock when the run takes it (askStock): its resolution (~HI, unless a
 // resolution is given), its print width (^HH) and label length (~HS), in its
 // dots; one that does not say them all is refused, naming the media setting.
+// An EPL2 printer that answers is asked its stock the same way, once, its
+// label width and length (UQ: q and Q) at the resolution set, and is then
+// driven as any raw printer.
 //
 // In auto, a device whose driver answers the IEEE 1284 device ID (usblp) and
 // names ZPL or EPL in its command sets is driven in that language, its model
@@ -120,9 +123,9 @@ private:
     // cannot be laid out for the media is refused in the layout's words
     // (within throughLink).
     std::string languageLabel(const PrinterLabel& label);
-    // What a ZPL printer that answers says of the stock it holds, where no
-    // setting names it: its resolution, print width and label length, or
-    // the first of them it does not say.
+    // What a ZPL or EPL2 printer that answers says of the stock it holds,
+    // where no setting names it: its resolution (ZPL alone), print width and
+    // label length, or the first of them it does not say.
     struct AskedStock {
         bool asked = false;
         int dotsPerInch = 0;
