@@ -229,27 +229,6 @@ class LabelPrinterPorts(unittest.TestCase):
                                   for row in rows}, {True}, "a dot beyond the printer's width")
                 self.assertEqual(self.codes_of(decoded), CODES)
 
-    def test_an_epl2_printer_that_does_not_say_its_stock_is_refused_naming_the_media_setting(self):
-        silent = SilentPrinter()
-        self.addCleanup(silent.stop)
-        no_answer = "no answer to UQ with its q width and Q length"
-        for printer, words in ((silent, no_answer),
-                               (self.printer(zpl_printer.PtyZplPrinter, answers=False), no_answer),
-                               (self.printer(), no_answer),   # a printer that does not know UQ
-                               (self.printer(epl2_stock=zpl_printer.Epl2Stock(None, None, None)), no_answer),
-                               (self.printer(epl2_stock=zpl_printer.TWO_BY_ONE_EPL2._replace(width=0)),
-                                "UQ gives no q width and Q length")):
-            with self.subTest(printer=type(printer).__name__, words=words):
-                done = subprocess.run([PRINT, "-p", printer.uri, "--format", "epl2", "--count", "2", "123"],
-                                      capture_output=True, text=True, timeout=120, cwd=self.work)
-                self.assertEqual(done.returncode, 2, done.stderr)
-                lines = done.stderr.strip().splitlines()
-                self.assertEqual(len(lines), 1, done.stderr)
-                self.assertIn("does not say its label stock (%s" % words, lines[0])
-                self.assertIn("set TAVOMIRE_MEDIA (--media)", lines[0])
-                self.assertIn("nothing printed", lines[0])
-                self.assertNotIn(b"GW", bytes(printer.received))
-
     def test_a_setting_given_wins_over_the_printers_word(self):
         stock = zpl_printer.FOUR_BY_SIX_203
         for given, size in ((["--media", MEDIA], (406, 203)), (["--resolution", "300"], (812, 1218))):
@@ -266,13 +245,23 @@ class LabelPrinterPorts(unittest.TestCase):
     def test_a_printer_that_does_not_say_its_stock_is_refused_naming_the_media_setting(self):
         silent = SilentPrinter()
         self.addCleanup(silent.stop)
-        for printer, words in ((silent, "no answer to ~HI"),
-                               (self.printer(zpl_printer.PtyZplPrinter, answers=False), "no answer to ~HI"),
-                               (self.printer(), "no answer to ~HI"),   # answers ~HS alone
-                               (self.printer(stock=zpl_printer.FOUR_BY_SIX_203._replace(width=0)),
-                                "^HH gives no PRINT WIDTH")):
-            with self.subTest(printer=type(printer).__name__, words=words):
-                done = subprocess.run([PRINT, "-p", printer.uri, "--format", "zpl", "--count", "2", "123"],
+        no_uq = "no answer to UQ with its q width and Q length"
+        # The language, the printer, the words, what a label of it begins with.
+        for language, printer, words, label in (
+                ("zpl", silent, "no answer to ~HI", b"^XA^PW"),
+                ("zpl", self.printer(zpl_printer.PtyZplPrinter, answers=False), "no answer to ~HI", b"^XA^PW"),
+                ("zpl", self.printer(), "no answer to ~HI", b"^XA^PW"),   # answers ~HS alone
+                ("zpl", self.printer(stock=zpl_printer.FOUR_BY_SIX_203._replace(width=0)),
+                 "^HH gives no PRINT WIDTH", b"^XA^PW"),
+                ("epl2", silent, no_uq, b"GW"),
+                ("epl2", self.printer(zpl_printer.PtyZplPrinter, answers=False), no_uq, b"GW"),
+                ("epl2", self.printer(), no_uq, b"GW"),   # a printer that does not know UQ
+                ("epl2", self.printer(epl2_stock=zpl_printer.Epl2Stock(None, None, None)), no_uq, b"GW"),
+                ("epl2", self.printer(epl2_stock=zpl_printer.TWO_BY_ONE_EPL2._replace(width=0)),
+                 "UQ gives no q width and Q length", b"GW")):
+            with self.subTest(language=language, printer=type(printer).__name__, words=words):
+                sent = len(printer.received)
+                done = subprocess.run([PRINT, "-p", printer.uri, "--format", language, "--count", "2", "123"],
                                       capture_output=True, text=True, timeout=120, cwd=self.work)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 lines = done.stderr.strip().splitlines()
@@ -280,7 +269,7 @@ class LabelPrinterPorts(unittest.TestCase):
                 self.assertIn("does not say its label stock (%s" % words, lines[0])
                 self.assertIn("set TAVOMIRE_MEDIA (--media)", lines[0])
                 self.assertIn("nothing printed", lines[0])
-                self.assertNotIn(b"^XA^PW", bytes(printer.received))
+                self.assertNotIn(label, bytes(printer.received[sent:]))
 
     def test_refused_before_anything_without_media_or_to_a_job_printer(self):
         for args, words in ((["--format", "zpl", "-p", "labels.zpl"], "a FIFO or file cannot be asked"),
