@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
     }
 
     // The pages of printers that take them are laid out from the labels, in
-    // the labels' typeface, read once.
-    tav::FontBytes font = tav::readLabelFont();
-    const tav::labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
+    // the labels' typeface, read once, when the first such label is made.
+    const tav::labelpages::LaidOutPageMaker pageMaker([] {
+        tav::FontBytes font = tav::readLabelFont();
+        return tav::labelpages::LaidOutPageMaker::FontFile{std::move(font.bytes), std::move(font.problem)};
+    });
     std::unique_ptr<tav::LinuxPlatform> platform;
     try {
         platform = std::make_unique<tav::LinuxPlatform>(*parsed.settings, std::vector<std::string>(argv, argv + argc),

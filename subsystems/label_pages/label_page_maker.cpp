@@ -126,16 +126,30 @@ labellayout::LabelRequest layoutRequestOf(const PrinterLabel& label) {
 
 LaidOutPageMaker::LaidOutPageMaker(std::vector<uint8_t> fontBytes, std::string fontProblem)
     : fontBytes_(std::move(fontBytes)), problem_(std::move(fontProblem)) {
-    if (!problem_.empty()) return;
+    faceReady();
+}
+
+LaidOutPageMaker::LaidOutPageMaker(std::function<FontFile()> readFont) : readFont_(std::move(readFont)) {}
+
+bool LaidOutPageMaker::faceReady() const {
+    if (readFont_) {
+        FontFile file = readFont_();
+        readFont_ = nullptr;
+        fontBytes_ = std::move(file.bytes);
+        problem_ = std::move(file.problem);
+    }
+    if (!problem_.empty()) return false;
+    if (face_) return true;
     face_ = std::make_unique<labeltype::TypeFace>(fontBytes_);
     if (!face_->loaded()) problem_ = "the labels' typeface cannot be read: " + face_->problem();
+    return problem_.empty();
 }
 
 LaidOutPageMaker::~LaidOutPageMaker() = default;
 
 labelpage::MadePage LaidOutPageMaker::makePage(const PrinterLabel& label, const labelpage::PageMedia& media,
                                                labelpage::Resolution resolution) const {
-    if (!problem_.empty()) return {std::nullopt, problem_, {}};
+    if (!faceReady()) return {std::nullopt, problem_, {}};
     labelpage::MadePage made =
         makeOn(label, labelpage::isSheet(media) ? stockOnSheet(layoutRequestOf(label), media, resolution, *face_)
                                                 : labellayout::stockOfMedia(media, resolution));

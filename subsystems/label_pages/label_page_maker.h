@@ -9,6 +9,7 @@
 // out in square dots of the resolution across; where the resolution down
 // differs, its rows are brought to it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ public:
     // `fontProblem` says why they could not be read, and every label is
     // then refused with it.
     LaidOutPageMaker(std::vector<uint8_t> fontBytes, std::string fontProblem);
+    // The font file's bytes, or why they could not be read (`problem`).
+    struct FontFile {
+        std::vector<uint8_t> bytes;
+        std::string problem;
+    };
+    // The typeface read by `readFont` when the first label is laid out, so
+    // that a program printing only to the 9-pin printer never holds it.
+    explicit LaidOutPageMaker(std::function<FontFile()> readFont);
     ~LaidOutPageMaker() override;
     LaidOutPageMaker(const LaidOutPageMaker&) = delete;
     LaidOutPageMaker& operator=(const LaidOutPageMaker&) = delete;
@@ -49,10 +58,13 @@ public:
 
 private:
     labelpage::MadePage makeOn(const PrinterLabel& label, const labellayout::LabelStock& stock) const;
+    // The typeface made from the bytes, once: false with problem_ told.
+    bool faceReady() const;
 
-    std::vector<uint8_t> fontBytes_;
-    std::string problem_;
-    std::unique_ptr<labeltype::TypeFace> face_;
+    mutable std::function<FontFile()> readFont_;
+    mutable std::vector<uint8_t> fontBytes_;
+    mutable std::string problem_;
+    mutable std::unique_ptr<labeltype::TypeFace> face_;
 };
 
 }  // namespace tav::labelpages

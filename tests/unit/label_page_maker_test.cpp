@@ -45,6 +45,31 @@ PrinterLabel labelOf(const std::string& code, const std::string& text, LabelSymb
     return label;
 }
 
+// The typeface is read when the first label is made, once; a font that
+// cannot be read refuses every label in its words.
+TEST(LabelPageMaker, TheTypefaceIsReadWithTheFirstLabelOnly) {
+    int reads = 0;
+    const LaidOutPageMaker lazy([&reads] {
+        ++reads;
+        FontBytes font = readLabelFont();
+        return LaidOutPageMaker::FontFile{std::move(font.bytes), std::move(font.problem)};
+    });
+    EXPECT_EQ(reads, 0);
+    const labelpage::PageMedia media = mediaNamed("oe_2x1-label_2x1in");
+    for (int n = 0; n < 2; ++n)
+        EXPECT_TRUE(lazy.makePage(labelOf("123", "", LabelSymbology::code39), media, {203, 203}).page);
+    EXPECT_EQ(reads, 1);
+
+    const LaidOutPageMaker missing([] { return LaidOutPageMaker::FontFile{{}, "the font file is missing"}; });
+    const labelpage::MadePage refused = missing.makePage(labelOf("123", "", LabelSymbology::code39), media, {203, 203});
+    EXPECT_FALSE(refused.page);
+    EXPECT_EQ(refused.refusal, "the font file is missing");
+    const LaidOutPageMaker garbled([] { return LaidOutPageMaker::FontFile{{1, 2, 3}, ""}; });
+    EXPECT_NE(garbled.makePage(labelOf("123", "", LabelSymbology::code39), media, {203, 203})
+                  .refusal.find("the labels' typeface cannot be read"),
+              std::string::npos);
+}
+
 // Each name the setting takes is the name the label gives back.
 TEST(LabelPageMaker, SymbologyNamesRoundTrip) {
     for (const char* name : {"auto", "code39", "ean13", "upca", "ean8", "code128", "qr"}) {
