@@ -3,7 +3,9 @@
 // the session's request makes in the labels' symbology
 // (subsystems/nine_pin_symbols/symbol_run.h), printed label by label.
 #include <cctype>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/program_error.h"
@@ -55,28 +57,17 @@ private:
     Process& process_;
 };
 
-// Ends the printer's word on printed labels with the progress line it feeds.
-class PrintedWatch {
+// Ends a word the printer was given for the run (on printed labels, on a
+// wait) with the progress line it feeds: `end` gives it back empty.
+class WatchEnd {
 public:
-    explicit PrintedWatch(PrinterPort& printer) : printer_(printer) {}
-    ~PrintedWatch() { printer_.watchPrinted({}); }
-    PrintedWatch(const PrintedWatch&) = delete;
-    PrintedWatch& operator=(const PrintedWatch&) = delete;
+    explicit WatchEnd(std::function<void()> end) : end_(std::move(end)) {}
+    ~WatchEnd() { end_(); }
+    WatchEnd(const WatchEnd&) = delete;
+    WatchEnd& operator=(const WatchEnd&) = delete;
 
 private:
-    PrinterPort& printer_;
-};
-
-// Ends the run's word on a wait with the progress line it feeds.
-class StopWatch {
-public:
-    explicit StopWatch(PrinterPort& printer) : printer_(printer) {}
-    ~StopWatch() { printer_.watchForStop({}); }
-    StopWatch(const StopWatch&) = delete;
-    StopWatch& operator=(const StopWatch&) = delete;
-
-private:
-    PrinterPort& printer_;
+    std::function<void()> end_;
 };
 
 std::string joinedNotes(const std::vector<std::string>& notes) {
@@ -107,7 +98,7 @@ Step printLabels(Session& session) {
         progress.waiting();
         return process.endingSignalHeld() || kit.takeEscape();
     });
-    const StopWatch stopWatch(printer);
+    const WatchEnd stopWatch([&printer] { printer.watchForStop({}); });
     // A signal that ends the program lets the label and the closing command
     // finish first, so the printer is never left inside a command.
     const HeldEndingSignals hold(process);
@@ -128,7 +119,7 @@ Step printLabels(Session& session) {
         // through the labels it has taken.
         printer.watchPrinted(
             [&progress, first](long printed) { progress.printerAt(first - 1 + static_cast<int>(printed)); });
-        const PrintedWatch watch(printer);
+        const WatchEnd printedWatch([&printer] { printer.watchPrinted({}); });
         for (; run.currentLabel <= run.lastLabel; ++run.currentLabel) {
             printer.sendLabel(labelAt(run.currentLabel));
             if (process.endingSignalHeld() || progress.stopAfter(run.currentLabel)) run.lastLabel = run.currentLabel;
