@@ -334,10 +334,12 @@ class ReferencePrinter:
     had free, with a D-Bus of its own for its DNS-SD, its files in ROOT; it
     keeps every document it gets in ROOT/spool (`true` is its print command,
     so a job completes as soon as it is in). `attributes` are the lines of
-    its attributes file ("ATTR keyword media-supported ..."). The test runs
-    in a network namespace of its own (label_printers.enter_private_network)."""
+    its attributes file ("ATTR keyword media-supported ..."). With a
+    `keychain` folder it serves TLS with a certificate it makes there for
+    localhost. The test runs in a network namespace of its own
+    (label_printers.enter_private_network)."""
 
-    def __init__(self, root, attributes, port):
+    def __init__(self, root, attributes, port, keychain=None):
         self.root, self.port = root, port
         self.uri = "ipp://localhost:%d/ipp/print" % port
         os.makedirs(os.path.join(root, "spool"))
@@ -351,9 +353,13 @@ class ReferencePrinter:
         if not self.bus.stdout.readline():
             raise RuntimeError("the test's own D-Bus did not start")
         self.bus.stdout.close()
+        tls = []
+        if keychain:
+            os.makedirs(keychain, exist_ok=True)
+            tls = ["-K", keychain]
         with open(os.path.join(root, "log"), "w") as log:
             self.process = subprocess.Popen(
-                ["ippeveprinter", "-c", shutil.which("true"), "-n", "localhost", "-k", "-d",
+                ["ippeveprinter", "-c", shutil.which("true"), *tls, "-n", "localhost", "-k", "-d",
                  os.path.join(root, "spool"), "-p", str(port), "-r", "off", "-a", config, "office"],
                 env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS="unix:path=%s/bus" % root),
                 stdout=subprocess.DEVNULL, stderr=log)

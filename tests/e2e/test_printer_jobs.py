@@ -12,7 +12,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import time
@@ -21,7 +20,8 @@ import unittest
 import label_printers as lp
 import itertools
 
-from ipp_printers import KEYWORD, HoldingProxy, IppPrinter, attribute, label_printer_attributes, pwg_pages
+from ipp_printers import (KEYWORD, HoldingProxy, IppPrinter, ReferencePrinter, attribute, label_printer_attributes,
+                          pwg_pages)
 from printer_bytes import label_run
 from test_print_tool import PRINT, run_print
 from test_printer_cups import QUEUE, PrivateCups
@@ -150,11 +150,6 @@ class CupsJobs(unittest.TestCase):
         self.assertEqual(len(self.cups.jobs(0)), before, "the cancelled job printed")
 
 
-def listening(port):
-    with socket.socket() as s:
-        return s.connect_ex(("127.0.0.1", port)) == 0
-
-
 class IppEverywhereReferencePrinter(unittest.TestCase):
     """ippeveprinter in a network namespace of the test's own, with a D-Bus
     of its own for its DNS-SD, keeping every document it gets; `true` is its
@@ -169,13 +164,6 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
         if not lp.enter_private_network():
             raise unittest.SkipTest("no network namespace of the test's own (needs root)")
         cls.root = tempfile.mkdtemp(prefix="tavomire-ippeve-")
-        # The bus prints its address once it listens; ippeveprinter started
-        # before that fails to set up its DNS-SD.
-        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--address=unix:path=%s/bus" % cls.root, "--nofork",
-                                    "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        if not cls.bus.stdout.readline():
-            raise RuntimeError("the test's own D-Bus did not start")
-        cls.bus.stdout.close()
         cls.port = lp.free_port()
         cls.uri = "ipp://localhost:%d/ipp/print" % cls.port
         cls.printer = cls.start("plain")
@@ -185,43 +173,19 @@ class IppEverywhereReferencePrinter(unittest.TestCase):
         """ippeveprinter on the class's port, keeping its documents in
         ROOT/NAME/spool; with a keychain folder it serves TLS with a
         certificate it makes there for localhost."""
-        folder = os.path.join(cls.root, name)
-        os.makedirs(os.path.join(folder, "spool"))
-        attributes = os.path.join(folder, "attributes.conf")
-        with open(attributes, "w") as out:
-            out.write("ATTR keyword media-supported %s\nATTR keyword media-ready %s\n"
-                      "ATTR resolution pwg-raster-document-resolution-supported 203dpi\n"
-                      "ATTR keyword pwg-raster-document-type-supported black_1,sgray_8\n" % (MEDIA, MEDIA))
-        tls = []
-        if keychain:
-            tls = ["-K", os.path.join(cls.root, keychain)]
-            os.makedirs(tls[1], exist_ok=True)
-        with open(os.path.join(folder, "log"), "w") as log:
-            printer = subprocess.Popen(
-                ["ippeveprinter", "-c", shutil.which("true"), *tls, "-n", "localhost", "-k", "-d",
-                 os.path.join(folder, "spool"), "-p", str(cls.port), "-r", "off", "-a", attributes, "labels"],
-                env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS="unix:path=%s/bus" % cls.root),
-                stdout=subprocess.DEVNULL, stderr=log)
-        end = time.time() + 20
-        while not listening(cls.port):
-            if time.time() > end or printer.poll() is not None:
-                printer.kill()
-                with open(os.path.join(folder, "log")) as log:
-                    raise RuntimeError("ippeveprinter did not start: " + log.read()[-2000:])
-            time.sleep(0.1)
-        return printer
+        return ReferencePrinter(os.path.join(cls.root, name), [
+            "ATTR keyword media-supported %s" % MEDIA, "ATTR keyword media-ready %s" % MEDIA,
+            "ATTR resolution pwg-raster-document-resolution-supported 203dpi",
+            "ATTR keyword pwg-raster-document-type-supported black_1,sgray_8"], cls.port,
+            keychain=os.path.join(cls.root, keychain) if keychain else None)
 
     @staticmethod
     def stop(printer):
-        printer.terminate()
-        printer.wait(10)
+        printer.stop()
 
     @classmethod
     def tearDownClass(cls):
-        for process in (cls.printer, cls.bus):
-            if process.poll() is None:
-                process.terminate()
-                process.wait(10)
+        cls.printer.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def pages(self, name="plain"):
