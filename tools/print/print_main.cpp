@@ -326,9 +326,12 @@ int run(int argc, char** argv) {
     // Label files read the typeface themselves.
     if (toFile.wanted && !options.dryRun) return writeLabelFiles(toFile.request, runs);
     // The pages of printers that take them are laid out from the labels, in
-    // the labels' typeface, read once.
-    FontBytes font = readLabelFont();
-    const labelpages::LaidOutPageMaker pageMaker(std::move(font.bytes), font.problem);
+    // the labels' typeface, read once, when the first such label is made: a
+    // 9-pin run never reads it.
+    const labelpages::LaidOutPageMaker pageMaker([] {
+        FontBytes font = readLabelFont();
+        return labelpages::LaidOutPageMaker::FontFile{std::move(font.bytes), std::move(font.problem)};
+    });
     if (options.dryRun) {
         // Where the media is known and pages may be rendered for it, every
         // label must fit it, as the run would check.
