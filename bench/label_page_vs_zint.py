@@ -22,12 +22,12 @@ alone (each printing its version), then one JSON object. Goal: A within
 1.0 times B. The figures are printed, not checked."""
 import json
 import os
-import statistics
 import struct
 import sys
 import tempfile
-import time
 import zlib
+
+from process_timing import timed, spread
 
 MEDIA = "oe_2.25x1.25-label_2.25x1.25in"
 TEXT = "BRASS HINGE $1.95"
@@ -38,22 +38,6 @@ PAGES = [("code39", "WIDGET-7", "CODE39"), ("ean13", "4006381333931", "EANX_CHK"
          ("code128", "WIDGET-12345", "CODE128"), ("qr", "https://example.com/p/4711", "QRCODE")]
 RESOLUTIONS = (203, 300, 600)
 
-
-def timed(argv, fresh):
-    """Runs argv once as a process of its own, fresh removed first; returns
-    (wall seconds, user + sys seconds)."""
-    if os.path.exists(fresh):
-        os.remove(fresh)
-    start = time.monotonic()
-    # posix_spawn (vfork underneath): the start of a child costs both alike
-    # and little, where fork of this interpreter would copy its pages.
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=[
-        (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0), (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("%s ended with status %d" % (" ".join(argv), os.waitstatus_to_exitcode(status)))
-    return wall, usage.ru_utime + usage.ru_stime
 
 
 def black_rows(path):
@@ -135,12 +119,6 @@ def symbol_size(rows, matrix):
         best = max(best, longest)
     return min(r[1] for r in runs), best, runs[-1][0] + runs[-1][1] - runs[0][0]
 
-
-def spread(values, scale=1.0, form="%.4f"):
-    ordered = sorted(v * scale for v in values)
-    return {"median": statistics.median(ordered), "min": ordered[0], "max": ordered[-1],
-            "text": (form + " [" + form + " - " + form + "]") % (statistics.median(ordered), ordered[0],
-                                                                    ordered[-1])}
 
 
 def main():

@@ -26,7 +26,6 @@ checked."""
 import json
 import os
 import shutil
-import statistics
 import struct
 import subprocess
 import sys
@@ -35,6 +34,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import label_printers as lp  # noqa: E402
+from process_timing import spread  # noqa: E402
 
 LABELS = 999
 PAIRS = 21
@@ -87,12 +87,6 @@ def pwg_page(rows, dpi):
         y += repeat
     return bytes(header) + bytes(data)
 
-
-def spread(values, scale=1.0, form="%.4f"):
-    ordered = sorted(v * scale for v in values)
-    return {"median": statistics.median(ordered), "min": ordered[0], "max": ordered[-1],
-            "text": (form + " [" + form + " - " + form + "]") % (statistics.median(ordered), ordered[0],
-                                                                    ordered[-1])}
 
 
 def labels_in(job):

@@ -19,42 +19,15 @@ median [min - max], then one JSON object. The figures are printed, not
 checked."""
 import json
 import os
-import statistics
 import sys
 import tempfile
-import time
+
+from process_timing import timed, spread
 
 CODE = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%ABCDEF"
 TEXT = "DESCRIPTION OF THE PRODUCT   12.95"
 
 
-def timed(argv, fresh):
-    """Runs argv once as a process of its own, fresh removed first; returns
-    (wall seconds, user + sys seconds)."""
-    if os.path.exists(fresh):
-        os.remove(fresh)
-    start = time.monotonic()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            devnull = os.open(os.devnull, os.O_RDWR)
-            os.dup2(devnull, 0)
-            os.dup2(devnull, 1)
-            os.execvp(argv[0], argv)
-        finally:
-            os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("%s ended with status %d" % (argv[0], os.waitstatus_to_exitcode(status)))
-    return wall, usage.ru_utime + usage.ru_stime
-
-
-def spread(values, scale=1.0, form="%.4f"):
-    ordered = sorted(v * scale for v in values)
-    return {"median": statistics.median(ordered), "min": ordered[0], "max": ordered[-1],
-            "text": (form + " [" + form + " - " + form + "]") % (statistics.median(ordered), ordered[0],
-                                                                    ordered[-1])}
 
 
 def main():
