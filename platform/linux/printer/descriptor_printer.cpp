@@ -395,7 +395,9 @@ size_t DescriptorPrinter::allowanceNow(size_t wanted) {
             // one silent for a quarter of a second with everything taken
             // may never tell of a short label: the run's labels are
             // confirmed by their connection's close from here on, beginning
-            // with the label before, on a label's boundary.
+            // with the label before, on a label's boundary. A printer that
+            // counts its labels itself is paced by its answers instead.
+            if (printerCounts_) return wanted;
             confirmsByClose_ = true;
             if (!lastLabelSent_) confirmByClose();
             return wanted;

@@ -108,8 +108,9 @@ private:
     // it read more.
     bool lookAtReading();
     // A connection or a FIFO: waits until the printer has read the label
-    // before the one being written, or (a connection) until a probe may go;
-    // how many bytes of `wanted` may be written now.
+    // before the one being written, or (a connection) until that label is
+    // confirmed by the connection's close; how many bytes of `wanted` may be
+    // written now.
     size_t allowanceNow(size_t wanted);
     // A connection whose end is sent: waits until the printer has closed
     // cleanly after taking everything, or, where `windowMayTell`, until its
